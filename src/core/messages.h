@@ -1,0 +1,18 @@
+// The short corrective messages of the dialogue, in the system's style (capitals). Each is
+// written followed by a line end, and the prompt that caused it is shown again.
+#pragma once
+
+#include <string_view>
+
+namespace psgtune::messages {
+
+inline constexpr std::string_view kSpecifyOctave = "SPECIFY OCTAVE";
+inline constexpr std::string_view kNotANumber = "NOT A NUMBER";
+inline constexpr std::string_view kLineTooLong = "LINE TOO LONG";
+inline constexpr std::string_view kNoSuchMeasure = "MEASURES ARE 0 TO 200";
+inline constexpr std::string_view kVoiceCountRange = "VOICES ARE 1 TO 3";
+inline constexpr std::string_view kShortestNoteAboveZero = "SHORTEST NOTE MUST BE S, E, Q, H OR W";
+inline constexpr std::string_view kNoteOutOfRange = "NOTE OUT OF RANGE";
+inline constexpr std::string_view kEmptyFileName = "NO FILE NAME";
+
+}  // namespace psgtune::messages

@@ -1,0 +1,50 @@
+#include "core/numbers.h"
+
+#include <charconv>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <system_error>
+
+namespace psgtune {
+
+int RoundToWhole(float value) {
+  if (std::isnan(value)) return 0;
+  const float rounded = std::round(value);
+  if (rounded >= static_cast<float>(INT_MAX)) return INT_MAX;
+  if (rounded <= static_cast<float>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(rounded);
+}
+
+std::string NumberForm(float value) {
+  if (value == 0) value = 0;  // -0 is written as 0
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, std::fabs(value));
+  std::string out = value < 0 ? "-" : " ";
+  out.append(digits, result.ptr);
+  out += ' ';
+  return out;
+}
+
+bool ParseNumber(const std::string& field, float& value) {
+  std::size_t begin = field.find_first_not_of(' ');
+  std::size_t end = field.find_last_not_of(' ');
+  if (begin == std::string::npos) return false;
+  const char* first = field.data() + begin;
+  const char* last = field.data() + end + 1;
+  bool negative = false;
+  if (*first == '+' || *first == '-') {
+    negative = *first == '-';
+    ++first;
+  }
+  if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) {
+    return false;
+  }
+  float parsed = 0;
+  const auto result = std::from_chars(first, last, parsed, std::chars_format::general);
+  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(parsed)) return false;
+  value = negative ? -parsed : parsed;
+  return true;
+}
+
+}  // namespace psgtune

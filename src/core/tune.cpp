@@ -1,0 +1,14 @@
+#include "core/tune.h"
+
+namespace psgtune {
+
+std::optional<std::uint8_t> SlotCodeAt(const std::string& measure, int slots_per_measure, int voice,
+                                       int slot) {
+  // Positions count from 1: (v - 1) * slots per measure + j.
+  const long long position =
+      static_cast<long long>(voice - 1) * slots_per_measure + static_cast<long long>(slot);
+  if (position < 1 || position > static_cast<long long>(measure.size())) return std::nullopt;
+  return static_cast<std::uint8_t>(measure[static_cast<std::size_t>(position - 1)]);
+}
+
+}  // namespace psgtune

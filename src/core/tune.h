@@ -1,0 +1,41 @@
+// The tune held in memory: five tune parameters and the MeasureStore of 201 measure strings,
+// each a byte string of SlotCodes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace psgtune {
+
+// SlotCode: one byte per slot of one voice.
+inline constexpr int kNoteCodeBase = 48;   // a note starts: 48 + note index (0 to 72 gives 48 to 120)
+inline constexpr int kHighestNoteIndex = 72;  // the A above octave 5, 3,520 Hz
+inline constexpr std::uint8_t kRestCode = 254;  // the voice falls silent
+inline constexpr std::uint8_t kHoldCode = 255;  // the voice goes on as in the previous slot
+
+// Measures 0 to 200 exist; 1 to the measure count form the tune.
+inline constexpr int kHighestMeasure = 200;
+inline constexpr int kVoiceTableSize = 5;  // per-voice tables are numbered 0 to 4; voices are 1 to 4
+
+using MeasureStore = std::array<std::string, kHighestMeasure + 1>;
+
+struct Tune {
+  // The order is also the order of the tune file's parameter line.
+  float shortest_note = 0;      // length of one slot, in sixteenths
+  float slots_per_measure = 0;  // per voice
+  float measure_count = 0;
+  float voice_count = 0;
+  float tempo = 0;  // 1 = fast to 10 = slow
+  MeasureStore measures;
+
+  bool operator==(const Tune&) const = default;
+};
+
+// The slot code of voice v (from 1) in slot j (from 1) of a measure string, or nullopt when the
+// string is too short to hold that slot.
+std::optional<std::uint8_t> SlotCodeAt(const std::string& measure, int slots_per_measure, int voice,
+                                       int slot);
+
+}  // namespace psgtune

@@ -1,0 +1,13 @@
+// Chooses the Console for the run from the command line options.
+#pragma once
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/options.h"
+
+namespace psgtune {
+
+std::unique_ptr<Console> MakeConsole(const Options& options);
+
+}  // namespace psgtune

@@ -1,0 +1,29 @@
+// Access to named files: the tune files of the save and load commands.
+// Abstract so that the commands can run against the real file system and against fakes in tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace psgtune {
+
+// The outcome of a file operation: empty on success, otherwise why it failed
+// ("No such file or directory").
+struct FileStatus {
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+class FileAccess {
+ public:
+  virtual ~FileAccess() = default;
+
+  // Replaces the file `name` by `bytes` as one step: either the whole new content is there
+  // afterwards or the earlier file is left exactly as it was.
+  virtual FileStatus write_atomically(const std::string& name, std::string_view bytes) = 0;
+
+  // Reads the whole file `name` into `bytes`.
+  virtual FileStatus read_all(const std::string& name, std::string& bytes) = 0;
+};
+
+}  // namespace psgtune

@@ -1,0 +1,27 @@
+// The SoundPort: I/O port 80 (0x50), behind which sits the SN76489-family sound generator.
+// Abstract so that the same player drives the chip model, the port log and recording fakes.
+#pragma once
+
+#include <cstdint>
+
+namespace psgtune {
+
+// The I/O port the sound generator listens on.
+inline constexpr int kSoundPortNumber = 80;
+
+class SoundPort {
+ public:
+  virtual ~SoundPort() = default;
+
+  // Writes one command byte to the generator. No result, no acknowledgement.
+  virtual void write(std::uint8_t byte) = 0;
+
+  // One counted wait of `delay_units` delay units; callers pass at least 1.
+  virtual void wait(std::int64_t delay_units) = 0;
+
+  // Called before the system waits for the user's answer: nothing sounds on the timeline until the
+  // next write or wait, so a port may bring its outputs up to date here.
+  virtual void idle() {}
+};
+
+}  // namespace psgtune

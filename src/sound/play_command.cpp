@@ -1,0 +1,10 @@
+#include "sound/play_command.h"
+
+#include "core/state.h"
+
+namespace psgtune {
+
+// Not built yet: returns to the menu at once.
+void PlayTune(Session&) {}
+
+}  // namespace psgtune

@@ -1,0 +1,68 @@
+#include "core/menu.h"
+
+#include <gtest/gtest.h>
+
+#include "support/fakes.h"
+
+namespace psgtune {
+namespace {
+
+using testing::TestRig;
+
+constexpr const char* kMenu =
+    "OPTIONS:\n"
+    " <1> CREATE NEW TUNE\n"
+    " <2> PLAY TUNE\n"
+    " <3> EDIT TUNE\n"
+    " <4> SAVE TUNE TO FILE\n"
+    " <5> LOAD TUNE FROM FILE\n"
+    " <6> PRINT A TUNE\n"
+    "MAKE YOUR CHOICE: ";
+
+std::string Menus(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += kMenu;
+  return out;
+}
+
+TEST(MenuTest, MinusOneEndsAtOnceWithoutPortOutput) {
+  TestRig rig;
+  rig.console.add_lines({"-1", "1"});
+  RunEditor(rig.session);
+  EXPECT_EQ(rig.console.output, Menus(1));
+  EXPECT_TRUE(rig.port.events.empty());
+  EXPECT_EQ(rig.console.input.size(), 1u);  // the line after -1 is never read
+}
+
+TEST(MenuTest, ChoicesNamingNoCommandShowTheMenuAgain) {
+  TestRig rig;
+  // -1.2 is not -1: it rounds to -1, which names no command. So do 0, 7, 255 and 1000.
+  rig.console.add_lines({"0", "7", "-1.2", "255", "1000", "-7", "-1"});
+  RunEditor(rig.session);
+  EXPECT_EQ(rig.console.output, Menus(7));
+}
+
+TEST(MenuTest, EndOfInputEndsLikeMinusOne) {
+  TestRig rig;
+  rig.console.add_lines({"0"});
+  RunEditor(rig.session);
+  EXPECT_EQ(rig.console.output, Menus(2));
+}
+
+TEST(MenuTest, ANonNumberChoiceIsAskedAgain) {
+  TestRig rig;
+  rig.console.add_lines({"one", "-1"});
+  RunEditor(rig.session);
+  EXPECT_EQ(rig.console.output, Menus(1) + "NOT A NUMBER\nMAKE YOUR CHOICE: ");
+}
+
+TEST(MenuTest, StartUpSetsThePlaybackDelay) {
+  TestRig rig;
+  rig.state.PlaybackDelay = 0;
+  rig.console.add_lines({"-1"});
+  RunEditor(rig.session);
+  EXPECT_EQ(rig.state.PlaybackDelay, 200);
+}
+
+}  // namespace
+}  // namespace psgtune

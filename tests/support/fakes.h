@@ -1,0 +1,98 @@
+// Recording fakes of the platform interfaces, and a TestRig that bundles them with a Session.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "platform/console.h"
+#include "platform/file_access.h"
+#include "platform/playback_stop.h"
+#include "platform/sound_port.h"
+#include "sound/tone_tables.h"
+
+namespace psgtune::testing {
+
+// A console that answers prompts from a script and records everything shown, prompts included.
+class ScriptedConsole final : public Console {
+ public:
+  void add_lines(std::initializer_list<std::string> lines) { input.insert(input.end(), lines); }
+
+  void write(std::string_view bytes) override { output.append(bytes); }
+  std::optional<std::string> read_line(std::string_view prompt) override {
+    output.append(prompt);
+    ++prompts_read;
+    if (input.empty()) return std::nullopt;
+    std::string line = input.front();
+    input.pop_front();
+    return line;
+  }
+
+  std::deque<std::string> input;
+  std::string output;
+  int prompts_read = 0;
+};
+
+// A sound port that records its events in the port log's form: "out 159", "wait 6".
+class RecordingPort final : public SoundPort {
+ public:
+  void write(std::uint8_t byte) override { events.push_back("out " + std::to_string(byte)); }
+  void wait(std::int64_t delay_units) override {
+    events.push_back("wait " + std::to_string(delay_units));
+  }
+
+  // The bytes written, in order, without the waits.
+  std::vector<int> bytes() const {
+    std::vector<int> out;
+    for (const auto& event : events) {
+      if (event.rfind("out ", 0) == 0) out.push_back(std::stoi(event.substr(4)));
+    }
+    return out;
+  }
+
+  std::vector<std::string> events;
+};
+
+// Files held in memory; `failure` makes every operation fail with that reason.
+class MemoryFiles final : public FileAccess {
+ public:
+  FileStatus write_atomically(const std::string& name, std::string_view bytes) override {
+    if (!failure.empty()) return {failure};
+    files[name] = std::string(bytes);
+    return {};
+  }
+  FileStatus read_all(const std::string& name, std::string& bytes) override {
+    if (!failure.empty()) return {failure};
+    auto found = files.find(name);
+    if (found == files.end()) return {"No such file or directory"};
+    bytes = found->second;
+    return {};
+  }
+
+  std::map<std::string, std::string> files;
+  std::string failure;
+};
+
+// A playback stop that a test raises by hand.
+class ManualStop final : public PlaybackStop {
+ public:
+  bool requested() const override { return raised; }
+  void clear() override { raised = false; }
+  bool raised = false;
+};
+
+// A Session over the fakes, with the tone tables built as at start-up.
+struct TestRig {
+  TestRig() { BuildToneTables(session.state); }
+
+  ScriptedConsole console;
+  RecordingPort port;
+  MemoryFiles files;
+  ManualStop stop;
+  Session session{console, port, files, stop};
+  State& state = session.state;
+};
+
+}  // namespace psgtune::testing
