@@ -1,10 +1,95 @@
 #include "sound/measure_player.h"
 
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "core/numbers.h"
 #include "core/state.h"
+#include "platform/playback_stop.h"
+#include "platform/sound_port.h"
+#include "sound/voices.h"
 
 namespace psgtune {
+namespace {
 
-// Not built yet.
-void PlayMeasure(Session&, std::string_view) {}
+constexpr std::int64_t kHoldWait = 6;  // delay units a held voice takes in the voice pass
+constexpr std::int64_t kRestWait = 3;  // delay units a resting voice takes
+// The tone latch byte of voice v is 32 x v + 96 + DivisorLow: 1 cc 0 llll with cc = v - 1.
+constexpr int kLatchStep = 32;
+constexpr int kLatchBase = 96;
+// The longest end-of-slot wait taken, so that a huge PlaybackDelay still converts to a count.
+constexpr float kLongestSlotWait = 1e18f;
+
+// The code of voice v in slot j, positions counted from 1; nullopt beyond the string's end.
+std::optional<int> CodeAt(std::string_view measure, long long slots, int voice, long long slot) {
+  const long long position = (voice - 1) * slots + slot;
+  if (position < 1 || position > static_cast<long long>(measure.size())) return std::nullopt;
+  return static_cast<unsigned char>(measure[static_cast<std::size_t>(position - 1)]);
+}
+
+void Write(Session& session, int byte) { session.port.write(static_cast<std::uint8_t>(byte)); }
+
+void StartNote(Session& session, int voice, int note_index) {
+  const auto v = static_cast<std::size_t>(voice);
+  const auto n = static_cast<std::size_t>(note_index);
+  const ToneTables& tables = session.state.tables;
+  Write(session, tables.VolumeOffCode[v]);
+  session.state.VoiceSilent[v] = false;
+  Write(session, kLatchStep * voice + kLatchBase + tables.DivisorLow[n]);
+  Write(session, tables.DivisorHigh[n]);
+}
+
+void Rest(Session& session, int voice) {
+  const auto v = static_cast<std::size_t>(voice);
+  Write(session, session.state.tables.VolumeOffCode[v]);
+  session.port.wait(kRestWait);
+  session.state.VoiceSilent[v] = true;
+}
+
+// One voice's code of one slot. A missing slot, or a code that names no note of the tables
+// (0 to 47, 121 to 253, only from a loaded file), plays as a rest.
+void PlayCode(Session& session, int voice, std::optional<int> code) {
+  if (code == kHoldCode) {
+    session.port.wait(kHoldWait);
+    return;
+  }
+  const int note_index = code.value_or(kRestCode) - kNoteCodeBase;
+  if (code == kRestCode || note_index < 0 || note_index > kHighestNoteIndex) {
+    Rest(session, voice);
+    return;
+  }
+  StartNote(session, voice, note_index);
+}
+
+void EndSlot(Session& session) {
+  const float delay = std::floor(session.state.PlaybackDelay);
+  if (!(delay >= 1)) return;  // below 1 (or not a number): no wait
+  session.port.wait(static_cast<std::int64_t>(std::fmin(delay, kLongestSlotWait)));
+}
+
+}  // namespace
+
+void PlayMeasure(Session& session, std::string_view measure) {
+  State& state = session.state;
+  const long long slots = RoundToWhole(state.tune.slots_per_measure);
+  for (long long j = 1; j <= slots; ++j) {
+    const int voices = VoicesPlayed(state.tune);
+    for (int v = 1; v <= voices; ++v) PlayCode(session, v, CodeAt(measure, slots, v, j));
+    for (int v = 1; v <= VoicesPlayed(state.tune); ++v) {
+      if (!state.VoiceSilent[static_cast<std::size_t>(v)]) {
+        Write(session, state.tables.VolumeOnCode[static_cast<std::size_t>(v)]);
+      }
+    }
+    EndSlot(session);
+    if (session.stop.requested()) return;
+  }
+}
+
+void AuditionMeasure(Session& session, std::string_view measure) {
+  session.stop.clear();
+  PlayMeasure(session, measure);
+  SilenceAllVoices(session);
+}
 
 }  // namespace psgtune

@@ -1,11 +1,67 @@
 #include "sound/tone_tables.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/numbers.h"
 #include "core/state.h"
+#include "platform/sound_port.h"
+#include "sound/voices.h"
 
 namespace psgtune {
+namespace {
 
-// Not built yet: only the PlaybackDelay of start-up.
-void BuildToneTables(State& state) { state.PlaybackDelay = 200; }
-void SilenceAllVoices(Session&) {}
+constexpr float kLowestFrequency = 55.0f;  // note index 0: the A of 55 Hz
+// The generator's tone input clock (2 MHz) divided by 32: a channel sounds at this over its period.
+constexpr float kDivisorNumerator = 2'000'000.0f / 32.0f;  // 62500
+// The tone period register holds 10 bits; a longer period is the lowest pitch the chip makes.
+constexpr int kLongestPeriod = 1023;
+constexpr int kPeriodLowSpan = 16;  // the latch byte carries the period's low 4 bits
+constexpr float kStartupPlaybackDelay = 200;  // delay units, the same as a tempo of 4
+
+// Attenuation 15 (off) on channels 0 to 3: 1 cc 1 1111.
+constexpr std::array<int, kVoiceTableSize> kVolumeOffCodes{0, 159, 191, 223, 255};
+// From off (attenuation 15) down by 9 to attenuation 6, 12 dB below full.
+constexpr int kVolumeOnStep = 9;
+
+void BuildDivisors(ToneTables& tables) {
+  tables.NoteFrequency[0] = kLowestFrequency;
+  // The semitone ratio, 2^(1/12) with 1/12 in single precision; the table is built by repeated
+  // multiplication with it.
+  const float semitone_ratio = std::pow(2.0f, 1.0f / 12.0f);
+  for (int n = 0; n + 1 < kNoteCount; ++n) {
+    tables.NoteFrequency[static_cast<std::size_t>(n + 1)] =
+        tables.NoteFrequency[static_cast<std::size_t>(n)] * semitone_ratio;
+  }
+  for (std::size_t n = 0; n < kNoteCount; ++n) {
+    const float quotient = kDivisorNumerator / tables.NoteFrequency[n];
+    // Note indexes 0 and 1 need more than 10 bits; they get the longest period instead of a
+    // data byte whose seventh bit would be dropped by the chip (a pitch far too high).
+    const int divisor = std::min(RoundToWhole(quotient), kLongestPeriod);
+    tables.DivisorHigh[n] = divisor / kPeriodLowSpan;
+    tables.DivisorLow[n] = divisor % kPeriodLowSpan;
+  }
+}
+
+}  // namespace
+
+void BuildToneTables(State& state) {
+  ToneTables& tables = state.tables;
+  BuildDivisors(tables);
+  for (int v = 1; v <= kHighestVoice; ++v) {
+    const auto index = static_cast<std::size_t>(v);
+    tables.VolumeOffCode[index] = kVolumeOffCodes[index];
+    tables.VolumeOnCode[index] = kVolumeOffCodes[index] - kVolumeOnStep;
+  }
+  state.PlaybackDelay = kStartupPlaybackDelay;
+}
+
+void SilenceAllVoices(Session& session) {
+  const int voices = VoicesPlayed(session.state.tune);
+  for (int v = 1; v <= voices; ++v) {
+    session.port.write(
+        static_cast<std::uint8_t>(session.state.tables.VolumeOffCode[static_cast<std::size_t>(v)]));
+  }
+}
 
 }  // namespace psgtune
