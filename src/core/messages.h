@@ -14,5 +14,8 @@ inline constexpr std::string_view kVoiceCountRange = "VOICES ARE 1 TO 3";
 inline constexpr std::string_view kShortestNoteAboveZero = "SHORTEST NOTE MUST BE S, E, Q, H OR W";
 inline constexpr std::string_view kNoteOutOfRange = "NOTE OUT OF RANGE";
 inline constexpr std::string_view kEmptyFileName = "NO FILE NAME";
+inline constexpr std::string_view kAtMost256PerMeasure = "AT MOST 256 PER MEASURE";
+inline constexpr std::string_view kPitchMissing = "PITCH MISSING";
+inline constexpr std::string_view kNoTuneToEnter = "CREATE OR LOAD A TUNE FIRST";
 
 }  // namespace psgtune::messages
