@@ -19,7 +19,7 @@ constexpr std::int64_t kRestWait = 3;  // delay units a resting voice takes
 constexpr int kLatchStep = 32;
 constexpr int kLatchBase = 96;
 // The longest end-of-slot wait taken, so that a huge PlaybackDelay still converts to a count.
-constexpr float kLongestSlotWait = 1e18f;
+constexpr float kLongestSlotWait = 0x1p60f;  // 2^60, exact in single precision
 
 // The code of voice v in slot j, positions counted from 1; nullopt beyond the string's end.
 std::optional<int> CodeAt(std::string_view measure, long long slots, int voice, long long slot) {

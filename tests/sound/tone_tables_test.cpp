@@ -1,0 +1,119 @@
+#include "sound/tone_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sound/measure_player.h"
+#include "support/fakes.h"
+
+namespace psgtune {
+namespace {
+
+using testing::TestRig;
+
+struct ToneRow {
+  int note_index;
+  float frequency;
+  int divisor_high;
+  int divisor_low;
+};
+
+// Rows with the divisor 62500 / frequency rounded to the nearest whole number; note indexes 0
+// and 1 need more than the 10-bit period and get the longest, 1023 (63, 15).
+constexpr ToneRow kToneRows[] = {
+    {0, 55.00f, 63, 15},   {1, 58.27f, 63, 15},    {2, 61.74f, 63, 4},    {12, 110.00f, 35, 8},
+    {24, 220.00f, 17, 12}, {35, 415.30f, 9, 6},    {36, 440.00f, 8, 14},  {46, 783.99f, 5, 0},
+    {48, 880.00f, 4, 7},   {62, 1975.53f, 2, 0},   {72, 3520.00f, 1, 2},
+};
+
+TEST(ToneTablesTest, RowsOfTheTable) {
+  TestRig rig;
+  const ToneTables& tables = rig.state.tables;
+  for (const auto& row : kToneRows) {
+    SCOPED_TRACE("note index " + std::to_string(row.note_index));
+    const auto n = static_cast<std::size_t>(row.note_index);
+    EXPECT_NEAR(tables.NoteFrequency[n], row.frequency, 0.05f);  // repeated multiplication drifts
+    EXPECT_EQ(tables.DivisorHigh[n], row.divisor_high);
+    EXPECT_EQ(tables.DivisorLow[n], row.divisor_low);
+  }
+}
+
+TEST(ToneTablesTest, EveryPeriodFitsTheTenBitRegister) {
+  TestRig rig;
+  for (std::size_t n = 0; n < kNoteCount; ++n) {
+    EXPECT_LE(rig.state.tables.DivisorHigh[n], 63) << "note index " << n;
+    EXPECT_LE(rig.state.tables.DivisorLow[n], 15) << "note index " << n;
+  }
+}
+
+TEST(ToneTablesTest, VolumeCodesAndStartUpDelay) {
+  TestRig rig;
+  rig.state.PlaybackDelay = 7;
+  BuildToneTables(rig.state);
+  const auto& off = rig.state.tables.VolumeOffCode;
+  const auto& on = rig.state.tables.VolumeOnCode;
+  EXPECT_EQ((std::array<int, 4>{off[1], off[2], off[3], off[4]}),
+            (std::array<int, 4>{159, 191, 223, 255}));
+  EXPECT_EQ((std::array<int, 4>{on[1], on[2], on[3], on[4]}),
+            (std::array<int, 4>{150, 182, 214, 246}));
+  EXPECT_EQ(rig.state.PlaybackDelay, 200);
+  EXPECT_TRUE(rig.port.events.empty());
+}
+
+struct NoteBytes {
+  int voice;
+  int note_index;
+  std::vector<int> latch_and_data;
+};
+
+// One note slot of one voice in a one-slot tune: off code, latch byte, data byte, on code.
+TEST(ToneTablesTest, ToneBytesOfANote) {
+  const NoteBytes cases[] = {
+      {1, 36, {142, 8}},  {3, 36, {206, 8}}, {2, 12, {168, 35}}, {1, 2, {128 + 4, 63}},
+      {1, 0, {143, 63}},  // the longest period, not the unmasked 71
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("voice " + std::to_string(c.voice) + " note " + std::to_string(c.note_index));
+    TestRig rig;
+    rig.state.tune.voice_count = static_cast<float>(c.voice);
+    rig.state.tune.slots_per_measure = 1;
+    std::string measure(static_cast<std::size_t>(c.voice - 1), static_cast<char>(kHoldCode));
+    measure += static_cast<char>(kNoteCodeBase + c.note_index);
+    PlayMeasure(rig.session, measure);
+    const auto bytes = rig.port.bytes();
+    const auto v = static_cast<std::size_t>(c.voice);
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(bytes[0], rig.state.tables.VolumeOffCode[v]);
+    EXPECT_EQ(std::vector<int>(bytes.begin() + 1, bytes.begin() + 3), c.latch_and_data);
+  }
+}
+
+struct SilenceCase {
+  float voice_count;
+  std::vector<std::string> events;
+};
+
+TEST(SilenceAllVoicesTest, WritesTheOffCodeOfEachVoiceInOrder) {
+  const SilenceCase cases[] = {
+      {3, {"out 159", "out 191", "out 223"}},
+      {1, {"out 159"}},
+      {0, {}},
+      {-2, {}},
+      {4, {"out 159", "out 191", "out 223", "out 255"}},
+      {9, {"out 159", "out 191", "out 223", "out 255"}},  // the volume tables end at voice 4
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("voice count " + std::to_string(c.voice_count));
+    TestRig rig;
+    rig.state.tune.voice_count = c.voice_count;
+    rig.state.VoiceSilent[2] = true;
+    SilenceAllVoices(rig.session);
+    EXPECT_EQ(rig.port.events, c.events);
+    EXPECT_TRUE(rig.state.VoiceSilent[2]);   // the flags are left as they are
+    EXPECT_FALSE(rig.state.VoiceSilent[1]);
+  }
+}
+
+}  // namespace
+}  // namespace psgtune
