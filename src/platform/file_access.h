@@ -2,6 +2,7 @@
 // Abstract so that the commands can run against the real file system and against fakes in tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ struct FileStatus {
   bool ok() const { return error.empty(); }
 };
 
+// The largest file read_all takes: far above any tune file (200 measures of a few kilobytes),
+// small enough that a wrong name (a disk image, a device) cannot fill the memory.
+inline constexpr std::size_t kLargestFileRead = 16 * 1024 * 1024;
+
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
@@ -22,7 +27,7 @@ class FileAccess {
   // afterwards or the earlier file is left exactly as it was.
   virtual FileStatus write_atomically(const std::string& name, std::string_view bytes) = 0;
 
-  // Reads the whole file `name` into `bytes`.
+  // Reads the whole file `name` into `bytes`; a file larger than kLargestFileRead is refused.
   virtual FileStatus read_all(const std::string& name, std::string& bytes) = 0;
 };
 
