@@ -14,6 +14,12 @@ inline constexpr std::string_view kVoiceCountRange = "VOICES ARE 1 TO 3";
 inline constexpr std::string_view kShortestNoteAboveZero = "SHORTEST NOTE MUST BE S, E, Q, H OR W";
 inline constexpr std::string_view kNoteOutOfRange = "NOTE OUT OF RANGE";
 inline constexpr std::string_view kEmptyFileName = "NO FILE NAME";
+// The save and load commands' one-line reports, each followed by a blank, the file name, ": " and
+// why ("CANNOT SAVE tune.tun: No such file or directory"); the menu follows, nothing is asked again.
+inline constexpr std::string_view kCannotSave = "CANNOT SAVE";
+inline constexpr std::string_view kCannotLoad = "CANNOT LOAD";
+inline constexpr std::string_view kNotATuneFile = "NOT A TUNE FILE";
+inline constexpr std::string_view kTempoAtMost100 = "TEMPO IS AT MOST 100";
 inline constexpr std::string_view kAtMost256PerMeasure = "AT MOST 256 PER MEASURE";
 inline constexpr std::string_view kPitchMissing = "PITCH MISSING";
 inline constexpr std::string_view kNoTuneToEnter = "CREATE OR LOAD A TUNE FIRST";
