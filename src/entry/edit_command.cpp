@@ -1,10 +1,46 @@
 #include "entry/edit_command.h"
 
+#include <limits>
+
+#include "core/dialogue.h"
+#include "core/messages.h"
 #include "core/state.h"
+#include "entry/measure_entry.h"
+#include "entry/voice_line_entry.h"
+#include "listing/tune_listing.h"
+#include "sound/measure_player.h"
 
 namespace psgtune {
+namespace {
 
-// Not built yet: returns to the menu at once.
-void EditTune(Session&) {}
+// Shows and plays a measure that holds music, then clears it for entry.
+void ShowAndClear(Session& session, float measure_number) {
+  State& state = session.state;
+  ListMeasures(session, measure_number, measure_number);
+  state.current_measure = measure_number;  // the listing counted it on
+  AuditionMeasure(session, CurrentMeasureString(state));
+  CurrentMeasureString(state).clear();
+}
+
+}  // namespace
+
+void EditTune(Session& session) {
+  State& state = session.state;
+  // Without a shortest note (before any tune was created or loaded) no note can be entered:
+  // say so before a measure is cleared.
+  if (const auto refusal = EntryRefusal(state.tune)) {
+    WriteLine(session, *refusal);
+    return;
+  }
+  for (;;) {
+    state.current_measure =
+        AskNumberWithin(session, "WHICH MEASURE? ", std::numeric_limits<float>::lowest(),
+                        kHighestMeasure, messages::kNoSuchMeasure);
+    if (state.current_measure < 0) return;
+    if (!CurrentMeasureString(state).empty()) ShowAndClear(session, state.current_measure);
+    EnterMeasure(session);
+    AuditionMeasure(session, CurrentMeasureString(state));
+  }
+}
 
 }  // namespace psgtune

@@ -1,0 +1,57 @@
+#include "entry/measure_entry.h"
+
+#include <array>
+#include <string_view>
+
+#include "core/dialogue.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "entry/voice_line_entry.h"
+
+namespace psgtune {
+namespace {
+
+struct VoiceName {
+  int voice;
+  std::string_view heading;
+};
+
+constexpr std::array<VoiceName, 3> kVoiceNames{{
+    {1, "SOPRANO LINE"},
+    {2, "ALTO LINE"},
+    {3, "BASS LINE"},
+}};
+
+std::string EnterVoice(Session& session, const VoiceName& name) {
+  WriteLine(session, name.heading);
+  session.state.current_voice = name.voice;
+  return EnterVoiceLine(session);
+}
+
+}  // namespace
+
+std::string& CurrentMeasureString(State& state) {
+  return state.tune.measures.at(static_cast<std::size_t>(RoundToWhole(state.current_measure)));
+}
+
+void EnterMeasure(Session& session) {
+  State& state = session.state;
+  if (const auto refusal = EntryRefusal(state.tune)) {
+    WriteLine(session, *refusal);
+    return;
+  }
+  WriteLine(session, "MEASURE" + NumberForm(state.current_measure));
+  const std::string soprano = EnterVoice(session, kVoiceNames[0]);
+  // A quit or copy command in the soprano line drops it: the measure stays as it is (empty, or
+  // the copy).
+  const char first = state.pitch_field.empty() ? '\0' : state.pitch_field.front();
+  if (first == 'Q' || first == 'M') return;
+  CurrentMeasureString(state) += soprano;
+  // Only exactly 1 or 2 voices stop early; any other voice count gets all three lines.
+  if (state.tune.voice_count == 1) return;
+  CurrentMeasureString(state) += EnterVoice(session, kVoiceNames[1]);
+  if (state.tune.voice_count == 2) return;
+  CurrentMeasureString(state) += EnterVoice(session, kVoiceNames[2]);
+}
+
+}  // namespace psgtune

@@ -1,0 +1,23 @@
+// Measure entry: takes the current measure from the user voice by voice (soprano, then alto and
+// bass as the voice count asks) and appends each voice line to the measure's string.
+#pragma once
+
+#include <string>
+
+namespace psgtune {
+
+struct Session;
+struct State;
+
+// The string of the current measure in the MeasureStore. The current measure number, rounded to
+// a whole number, must be 0 to 200.
+std::string& CurrentMeasureString(State& state);
+
+// Enters the current measure: writes "MEASURE" and its number, then asks for the soprano line
+// and, unless a quit or copy command ended it, for the alto and bass lines as far as the voice
+// count asks, appending each to the measure's string (which the caller has cleared). On return
+// the pitch field holds the last pitch field typed. Writes why instead, and asks nothing, when
+// the tune's parameters do not allow entry.
+void EnterMeasure(Session& session);
+
+}  // namespace psgtune

@@ -1,0 +1,171 @@
+#include "entry/voice_line_entry.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+#include "core/dialogue.h"
+#include "core/messages.h"
+#include "core/numbers.h"
+#include "core/state.h"
+#include "entry/duration_parser.h"
+#include "entry/measure_entry.h"
+#include "entry/pitch_parser.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::string_view kPitchDurationPrompt = "PITCH, DURATION: ";
+constexpr char kQuitCommand = 'Q';
+constexpr char kCopyCommand = 'M';
+constexpr char kHoldCommand = 'T';
+constexpr char kRestCommand = 'R';
+// A first character below ":" in character-code order is a repeat prefix.
+constexpr char kAfterRepeatPrefixes = ':';
+// The last character of a pitch that can place itself without a reference: up to "5".
+constexpr char kHighestOctaveDigit = '5';
+
+bool StartsWith(std::string_view text, char c) { return !text.empty() && text.front() == c; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Removes a repeat prefix from the pitch field and returns the repeat count: the digit's value,
+// 0 for another character below ":", 1 when there is no prefix. An empty field counts as a
+// prefix with nothing to remove.
+int TakeRepeatPrefix(std::string& pitch) {
+  if (pitch.empty()) return 0;
+  const auto first = static_cast<unsigned char>(pitch.front());
+  if (first >= static_cast<unsigned char>(kAfterRepeatPrefixes)) return 1;
+  pitch.erase(0, 1);
+  return IsDigit(static_cast<char>(first)) ? first - '0' : 0;
+}
+
+std::size_t SkipDigits(std::string_view field, std::size_t at) {
+  while (at < field.size() && IsDigit(field[at])) ++at;
+  return at;
+}
+
+// The number a field begins with (sign, digits, decimal point, exponent), 0 when it begins with
+// none. A number too large for a double comes back infinite, one too small as 0.
+double LeadingNumber(std::string_view field) {
+  const bool negative = StartsWith(field, '-');
+  const std::size_t begin = negative || StartsWith(field, '+') ? 1 : 0;
+  std::size_t end = SkipDigits(field, begin);
+  std::size_t digits = end - begin;
+  if (end < field.size() && field[end] == '.') {
+    const std::size_t fraction = end + 1;
+    end = SkipDigits(field, fraction);
+    digits += end - fraction;
+  }
+  if (digits == 0) return 0;
+  bool exponent_negative = false;
+  if (end < field.size() && (field[end] == 'E' || field[end] == 'e')) {
+    std::size_t exponent = end + 1;
+    const bool sign = exponent < field.size() && (field[exponent] == '+' || field[exponent] == '-');
+    if (sign) ++exponent;
+    if (exponent < field.size() && IsDigit(field[exponent])) {
+      exponent_negative = sign && field[exponent - 1] == '-';
+      end = SkipDigits(field, exponent);
+    }
+  }
+  double value = 0;
+  const auto result = std::from_chars(field.data() + begin, field.data() + end, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = exponent_negative ? 0 : std::numeric_limits<double>::infinity();
+  }
+  return negative ? -value : value;
+}
+
+// The copy command: the current measure's string becomes a copy of the measure the duration
+// field names. A measure number outside 0 to 200 is refused; false then.
+bool CopyMeasure(Session& session) {
+  State& state = session.state;
+  const double number = LeadingNumber(state.duration_field);
+  if (!(number >= 0 && number <= kHighestMeasure)) {
+    WriteLine(session, messages::kNoSuchMeasure);
+    return false;
+  }
+  const auto source = static_cast<std::size_t>(RoundToWhole(static_cast<float>(number)));
+  CurrentMeasureString(state) = state.tune.measures.at(source);
+  return true;
+}
+
+// The slot code of a note, hold or rest line, or nullopt (with a message) when the line is
+// dropped: a note that needs an octave digit, or one outside the tone tables.
+std::optional<std::uint8_t> SlotCodeOfLine(Session& session) {
+  State& state = session.state;
+  const std::string& pitch = state.pitch_field;
+  if (pitch.front() == kHoldCommand) return kHoldCode;
+  if (pitch.front() == kRestCommand) return kRestCode;
+  const float reference = state.ReferenceNote.at(static_cast<std::size_t>(state.current_voice));
+  if (reference == 0 && static_cast<unsigned char>(pitch.back()) >
+                            static_cast<unsigned char>(kHighestOctaveDigit)) {
+    WriteLine(session, messages::kSpecifyOctave);
+    return std::nullopt;
+  }
+  const auto code = ParsePitch(state, pitch);
+  if (!code) WriteLine(session, messages::kNoteOutOfRange);
+  return code;
+}
+
+bool LineIsFull(const State& state, const std::string& line) {
+  // The slot counter is always 1 + the codes in the line.
+  return static_cast<float>(line.size() + 1) > state.tune.slots_per_measure;
+}
+
+// Enters `code` `repeat` times (at least once), each for the length the duration field gives:
+// the code in its first slot, hold codes in the rest. Returns true when the line is full; the
+// rest of a note and the repetitions that do not fit are dropped.
+bool EnterCode(State& state, std::string& line, std::uint8_t code, int repeat) {
+  for (;;) {
+    ParseDuration(state.duration_field, state.last_duration);
+    state.last_duration /= state.tune.shortest_note;  // now a count of slots
+    line.push_back(static_cast<char>(code));
+    for (;;) {
+      if (LineIsFull(state, line)) return true;
+      if (!(state.last_duration > 1)) break;
+      state.last_duration -= 1;
+      line.push_back(static_cast<char>(kHoldCode));
+    }
+    if (repeat <= 1) return false;
+    --repeat;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string_view> EntryRefusal(const Tune& tune) {
+  if (!(tune.shortest_note > 0 && std::isfinite(tune.shortest_note))) {
+    return messages::kNoTuneToEnter;
+  }
+  if (!(tune.slots_per_measure <= kMostSlotsPerMeasure)) return messages::kAtMost256PerMeasure;
+  return std::nullopt;
+}
+
+std::string EnterVoiceLine(Session& session) {
+  State& state = session.state;
+  std::string line;
+  if (EntryRefusal(state.tune)) return line;
+  for (;;) {
+    auto fields = AskFields(session, kPitchDurationPrompt, 2);
+    state.pitch_field = std::move(fields[0]);
+    state.duration_field = std::move(fields[1]);
+    // The quit test comes before the repeat prefix is removed: 2Q is a pitch Q.
+    if (StartsWith(state.pitch_field, kQuitCommand)) return line;
+    const int repeat = TakeRepeatPrefix(state.pitch_field);
+    if (state.pitch_field.empty()) {
+      WriteLine(session, messages::kPitchMissing);
+      continue;
+    }
+    if (state.pitch_field.front() == kCopyCommand) {
+      if (CopyMeasure(session)) return line;
+      continue;
+    }
+    const auto code = SlotCodeOfLine(session);
+    if (code && EnterCode(state, line, *code, repeat)) return line;
+  }
+}
+
+}  // namespace psgtune

@@ -1,0 +1,27 @@
+// Voice line entry: reads "PITCH, DURATION: " lines for the current voice and turns them into
+// the slot codes of one voice line, until the line is full or a quit or copy command ends it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace psgtune {
+
+struct Session;
+struct Tune;
+
+// A voice line holds at most this many slots: more cannot be typed or listed on one screen.
+inline constexpr float kMostSlotsPerMeasure = 256;
+
+// Why notes cannot be entered for `tune`, or nullopt when they can: the shortest note must be
+// above 0 (every length is divided by it) and slots per measure at most 256.
+std::optional<std::string_view> EntryRefusal(const Tune& tune);
+
+// Builds one voice line for the current voice and returns it. Leaves the last pitch field
+// (without its repeat prefix), duration field and last duration in the state; the copy command
+// replaces the current measure's string and ends the line. Returns an empty line at once,
+// asking nothing, when EntryRefusal gives a reason. The current measure must be 0 to 200.
+std::string EnterVoiceLine(Session& session);
+
+}  // namespace psgtune
