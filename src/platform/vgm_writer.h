@@ -1,0 +1,53 @@
+// A VGM 1.51 file of the run: every byte written to the sound generator as a chip write, at its
+// moment on the timeline, with the waits between them counted in 44,100 Hz samples. The file is
+// made complete (end of data, GD3 tag, header) on every update() and when the writer is
+// destroyed, so a run ended at any prompt leaves a playable file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace psgtune {
+
+// VGM waits count samples at this rate.
+inline constexpr std::int64_t kVgmSampleRate = 44'100;
+
+// The VGM sample at which a moment `time_us` microseconds into the timeline falls, to the
+// nearest sample. Converting the whole time every time keeps the waits from drifting.
+std::int64_t VgmSampleAt(std::int64_t time_us);
+
+// Appends the commands for a wait of `samples` samples, in as few bytes as the short forms
+// allow: 0x62 (735), 0x63 (882), 0x70-0x7F (1 to 16), else 0x61 with a 16-bit count.
+void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
+
+class VgmWriter {
+ public:
+  // Creates `path` and writes the header and the chip's power-up state (all volumes off, all
+  // periods 0); nullptr with `error` set when the file cannot be created.
+  static std::unique_ptr<VgmWriter> Open(const std::string& path, std::string& error);
+
+  ~VgmWriter();
+  VgmWriter(const VgmWriter&) = delete;
+  VgmWriter& operator=(const VgmWriter&) = delete;
+
+  // Records `byte` written to the chip at `time_us` on the timeline; times never go back.
+  void write(std::int64_t time_us, std::uint8_t byte);
+
+  // Records the waits up to `time_us` and makes the file complete up to there.
+  void update(std::int64_t time_us);
+
+ private:
+  explicit VgmWriter(std::FILE* file) : file_(file) {}
+  void wait_until(std::int64_t time_us);
+
+  std::FILE* file_;
+  std::vector<std::uint8_t> commands_;  // recorded but not yet in the file
+  long data_end_ = 0;                   // where the next commands go in the file
+  std::int64_t samples_ = 0;            // the samples of all waits recorded
+  std::int64_t last_time_us_ = 0;
+};
+
+}  // namespace psgtune

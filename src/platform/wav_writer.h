@@ -1,0 +1,37 @@
+// A WAV file of the chip's sound (48 kHz, 16-bit, mono PCM), written as the sound is made.
+// The header's sizes are brought up to date on every update_header() and when the writer is
+// destroyed, so a run ended at any prompt leaves a playable file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace psgtune {
+
+class WavWriter {
+ public:
+  // Creates `path` and writes the header of an empty recording; nullptr with `error` set when
+  // the file cannot be created.
+  static std::unique_ptr<WavWriter> Open(const std::string& path, std::string& error);
+
+  ~WavWriter();
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  // Appends samples to the recording.
+  void append(std::span<const std::int16_t> samples);
+
+  // Writes the header's sizes for the samples appended so far and flushes the file.
+  void update_header();
+
+ private:
+  explicit WavWriter(std::FILE* file) : file_(file) {}
+
+  std::FILE* file_;
+  std::int64_t samples_ = 0;
+};
+
+}  // namespace psgtune
