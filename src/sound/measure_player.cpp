@@ -74,9 +74,11 @@ void PlayMeasure(Session& session, std::string_view measure) {
   State& state = session.state;
   const long long slots = RoundToWhole(state.tune.slots_per_measure);
   for (long long j = 1; j <= slots; ++j) {
+    // Voice pass: every voice's note, hold or rest of this slot.
     const int voices = VoicesPlayed(state.tune);
     for (int v = 1; v <= voices; ++v) PlayCode(session, v, CodeAt(measure, slots, v, j));
-    for (int v = 1; v <= VoicesPlayed(state.tune); ++v) {
+    // Volume-on pass: the sounding voices come on together, after all of them are set.
+    for (int v = 1; v <= voices; ++v) {
       if (!state.VoiceSilent[static_cast<std::size_t>(v)]) {
         Write(session, state.tables.VolumeOnCode[static_cast<std::size_t>(v)]);
       }
