@@ -1,0 +1,85 @@
+// Fuzz target: arbitrary bytes loaded as a tune file. Whatever loads is listed, edited (one
+// measure shown, played and left empty), played and saved; the saved file must load back into a
+// fresh editor as the same tune, and saving that gives the same bytes again.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "core/dialogue.h"
+#include "core/state.h"
+#include "entry/edit_command.h"
+#include "files/tune_file_commands.h"
+#include "fuzz/fuzz_support.h"
+#include "listing/tune_listing.h"
+#include "sound/play_command.h"
+#include "sound/tone_tables.h"
+
+namespace {
+
+using namespace psgtune;
+using namespace psgtune::fuzz;
+
+constexpr std::int64_t kCommandBudget = 4'000'000;
+
+PrivateFolder& Folder() {
+  static PrivateFolder folder;
+  return folder;
+}
+
+// Runs one command on a copy of `state` with the given answers; returns the state it leaves.
+State RunCommand(void (*command)(Session&), const State& state, std::deque<std::string> answers) {
+  WorkBudget budget(kCommandBudget);
+  CountingPort port(budget);
+  BudgetStop stop(budget);
+  FuzzConsole console(budget, std::move(answers));
+  SandboxFiles files(Folder().path(), budget);
+  Session session(console, port, files, stop);
+  session.state = state;
+  console.on_prompt = [&session] { CheckStateBounds(session.state); };
+  try {
+    command(session);
+  } catch (const InputClosed&) {
+    // The command asked for more than the answers given: it ends as at the end of input.
+  }
+  CheckStateBounds(session.state);
+  return session.state;
+}
+
+std::string ReadFile(const std::string& name) {
+  std::ifstream in(Folder().path() / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& name) { return std::filesystem::exists(Folder().path() / name); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Folder().Empty();
+  {
+    std::ofstream out(Folder().path() / "in.tune", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  State start;
+  BuildToneTables(start);
+
+  const State loaded = RunCommand(LoadTune, start, {"in.tune"});
+  RunCommand(ListTune, loaded, {});
+  RunCommand(EditTune, loaded, {"1", "Q", "-1"});
+  RunCommand(PlayTune, loaded, {"1"});
+
+  const State saved = RunCommand(SaveTune, loaded, {"out.tune"});
+  if (!Exists("out.tune")) return 0;
+  const std::string first_save = ReadFile("out.tune");
+
+  const State reloaded = RunCommand(LoadTune, start, {"out.tune"});
+  const std::string difference = FileContentDifference(saved.tune, reloaded.tune);
+  Check(difference.empty(), "the saved tune loads back with a different " + difference);
+
+  RunCommand(SaveTune, reloaded, {"again.tune"});
+  Check(ReadFile("again.tune") == first_save, "saving the reloaded tune gives other bytes");
+  return 0;
+}
