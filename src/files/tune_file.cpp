@@ -1,0 +1,156 @@
+// The tune file's writer and reader (docs/tune-file.md).
+#include "files/tune_file.h"
+
+#include <array>
+#include <vector>
+
+#include "core/numbers.h"
+
+namespace psgtune {
+namespace {
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+constexpr std::size_t kParameterCount = 5;  // the parameter line's numbers, in Tune's order
+
+constexpr std::array<float Tune::*, kParameterCount> kParameters{
+    &Tune::shortest_note, &Tune::slots_per_measure, &Tune::measure_count, &Tune::voice_count,
+    &Tune::tempo};
+
+// The parameter line: each number in the number form (so blanks only between them), a line end.
+std::string ParameterLine(const Tune& tune) {
+  std::string line;
+  for (const auto parameter : kParameters) line += NumberForm(tune.*parameter);
+  line += kLineFeed;
+  return line;
+}
+
+// A number as it appears in a message: its number form without the blanks around it.
+std::string Shown(float value) {
+  std::string form = NumberForm(value);
+  form.pop_back();
+  if (form.front() == ' ') form.erase(0, 1);
+  return form;
+}
+
+std::string Line(int number) { return "LINE " + std::to_string(number) + ": "; }
+
+// The parameters every tune file keeps to (see kLargestSlotsPerMeasure).
+std::string CheckParameters(const Tune& tune) {
+  const float count = tune.measure_count;
+  if (!(count >= 0 && count <= kHighestMeasure && count == static_cast<float>(RoundToWhole(count)))) {
+    return "MEASURE COUNT " + Shown(count) + " IS NOT A WHOLE NUMBER FROM 0 TO " +
+           std::to_string(kHighestMeasure);
+  }
+  if (!(tune.voice_count >= 0 && tune.voice_count <= kLargestVoiceCount)) {
+    return "VOICE COUNT " + Shown(tune.voice_count) + " IS NOT FROM 0 TO " +
+           std::to_string(kLargestVoiceCount);
+  }
+  if (!(tune.slots_per_measure >= 0 && tune.slots_per_measure <= kLargestSlotsPerMeasure)) {
+    return "SLOTS PER MEASURE " + Shown(tune.slots_per_measure) + " IS NOT FROM 0 TO " +
+           std::to_string(kLargestSlotsPerMeasure);
+  }
+  return {};
+}
+
+// Takes the next line off `rest`, without its line end. False when nothing is left;
+// `ended` tells whether a line end closed the line (a file cut short has none).
+bool TakeLine(std::string_view& rest, std::string_view& line, bool& ended) {
+  if (rest.empty()) return false;
+  const auto end = rest.find(kLineFeed);
+  ended = end != std::string_view::npos;
+  line = rest.substr(0, end);
+  rest = ended ? rest.substr(end + 1) : std::string_view{};
+  if (ended && !line.empty() && line.back() == kCarriageReturn) line.remove_suffix(1);
+  return true;
+}
+
+// The blank-separated items of the parameter line.
+std::vector<std::string> Items(std::string_view line) {
+  std::vector<std::string> items;
+  std::size_t at = 0;
+  while ((at = line.find_first_not_of(" \t", at)) != std::string_view::npos) {
+    const auto end = line.find_first_of(" \t", at);
+    items.emplace_back(line.substr(at, end - at));
+    at = end;
+  }
+  return items;
+}
+
+// Reads the parameter line into `tune`'s parameters.
+std::string ParseParameterLine(std::string_view line, Tune& tune) {
+  const auto items = Items(line);
+  if (items.size() != kParameterCount) {
+    return Line(1) + "EXPECTED 5 NUMBERS, FOUND " + std::to_string(items.size());
+  }
+  for (std::size_t i = 0; i < kParameterCount; ++i) {
+    if (!ParseNumber(items[i], tune.*kParameters[i])) {
+      return Line(1) + "ITEM " + std::to_string(i + 1) + " IS NOT A NUMBER";
+    }
+  }
+  const std::string limits = CheckParameters(tune);
+  return limits.empty() ? limits : Line(1) + limits;
+}
+
+std::string CutShort(int line_number) {
+  return Line(line_number) + "NO LINE END, THE FILE IS CUT SHORT";
+}
+
+}  // namespace
+
+std::string CheckTuneFileLimits(const Tune& tune) {
+  if (std::string limits = CheckParameters(tune); !limits.empty()) return limits;
+  const int count = RoundToWhole(tune.measure_count);
+  std::size_t size = ParameterLine(tune).size();
+  for (int i = 1; i <= count; ++i) {
+    const std::string& measure = tune.measures[i];
+    const std::string which = "MEASURE " + std::to_string(i);
+    if (measure.find(kLineFeed) != std::string::npos) return which + " HOLDS A LINE END (BYTE 10)";
+    if (!measure.empty() && measure.back() == kCarriageReturn) {
+      return which + " ENDS IN A CARRIAGE RETURN (BYTE 13)";
+    }
+    size += measure.size() + 1;
+  }
+  if (size > kLargestFileRead) return "THE FILE WOULD BE LARGER THAN 16 MiB";
+  return {};
+}
+
+std::string FormatTuneFile(const Tune& tune) {
+  std::string bytes = ParameterLine(tune);
+  const int count = RoundToWhole(tune.measure_count);
+  for (int i = 1; i <= count && i <= kHighestMeasure; ++i) {
+    bytes += tune.measures[i];
+    bytes += kLineFeed;
+  }
+  return bytes;
+}
+
+std::string ParseTuneFile(std::string_view bytes, Tune& tune) {
+  while (!bytes.empty() && bytes.back() == kEndOfFilePadding) bytes.remove_suffix(1);
+  std::string_view line;
+  bool ended = false;
+  if (!TakeLine(bytes, line, ended)) return "THE FILE IS EMPTY";
+  if (!ended) return CutShort(1);
+
+  Tune loaded = tune;
+  if (std::string error = ParseParameterLine(line, loaded); !error.empty()) return error;
+  const int count = RoundToWhole(loaded.measure_count);
+  for (int i = 1; i <= count; ++i) {
+    const int line_number = i + 1;
+    if (!TakeLine(bytes, line, ended)) {
+      return Line(line_number) + "FILE ENDS BEFORE MEASURE " + std::to_string(i) + " OF " +
+             std::to_string(count);
+    }
+    if (!ended) return CutShort(line_number);
+    loaded.measures[i] = line;
+  }
+  tune = std::move(loaded);
+  return {};
+}
+
+FileStatus WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune) {
+  if (std::string limits = CheckTuneFileLimits(tune); !limits.empty()) return {std::move(limits)};
+  return files.write_atomically(name, FormatTuneFile(tune));
+}
+
+}  // namespace psgtune
