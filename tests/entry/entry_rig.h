@@ -1,0 +1,38 @@
+// A TestRig with a tune shape set, and helpers to write slot codes, for the note entry tests.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "support/fakes.h"
+
+namespace psgtune::testing {
+
+// Slot codes as a measure string or voice line.
+inline std::string Codes(std::initializer_list<int> codes) {
+  std::string out;
+  for (const int code : codes) out.push_back(static_cast<char>(code));
+  return out;
+}
+
+// A session whose tune has the given shortest note (sixteenths), slots per measure and voices.
+struct EntryRig : TestRig {
+  EntryRig(float shortest_note, float slots_per_measure, float voices = 1) {
+    state.tune.shortest_note = shortest_note;
+    state.tune.slots_per_measure = slots_per_measure;
+    state.tune.voice_count = voices;
+    state.current_voice = 1;
+  }
+
+  // How many times `text` was written to the console.
+  int CountOf(const std::string& text) const {
+    int count = 0;
+    for (auto at = console.output.find(text); at != std::string::npos;
+         at = console.output.find(text, at + text.size())) {
+      ++count;
+    }
+    return count;
+  }
+};
+
+}  // namespace psgtune::testing

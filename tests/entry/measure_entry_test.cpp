@@ -1,0 +1,139 @@
+#include "entry/measure_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entry/entry_rig.h"
+
+namespace psgtune {
+namespace {
+
+using testing::Codes;
+using testing::EntryRig;
+
+constexpr int kHold = kHoldCode;
+constexpr int kC3 = kNoteCodeBase + 39;
+constexpr int kE3 = kNoteCodeBase + 43;
+constexpr int kG3 = kNoteCodeBase + 46;
+
+// Measure 5 of a tune with shortest note Q, 2 slots per measure, and `voices` voices.
+struct MeasureEntryTest : ::testing::Test {
+  void Start(float voices) {
+    rig.state.tune.voice_count = voices;
+    rig.state.current_measure = 5;
+    rig.state.tune.measures[3] = Codes({kG3, kHold, kG3, kHold});
+  }
+  const std::string& Measure(std::size_t m) const { return rig.state.tune.measures[m]; }
+  EntryRig rig{4, 2};
+};
+
+TEST_F(MeasureEntryTest, EntersTheVoicesInOrder) {
+  Start(3);
+  rig.console.add_lines({"C3,H", "E3,Q", "G3,Q", "C3,Q", "Q"});
+  EnterMeasure(rig.session);
+  EXPECT_EQ(Measure(5), Codes({kC3, kHold, kE3, kG3, kC3}));  // the bass line was quit
+  EXPECT_EQ(rig.console.output,
+            "MEASURE 5 \nSOPRANO LINE\nPITCH, DURATION: ALTO LINE\nPITCH, DURATION: "
+            "PITCH, DURATION: BASS LINE\nPITCH, DURATION: PITCH, DURATION: ");
+  EXPECT_EQ(rig.state.current_voice, 3);
+}
+
+TEST_F(MeasureEntryTest, VoiceCountDecidesTheLinesAsked) {
+  struct Case {
+    float voices;
+    int lines;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{0, 3}, Case{1.5, 3}}) {
+    SCOPED_TRACE(c.voices);
+    EntryRig local(4, 1, c.voices);
+    local.state.current_measure = 1;
+    local.console.add_lines({"C3,Q", "C3,Q", "C3,Q", "not read"});
+    EnterMeasure(local.session);
+    EXPECT_EQ(local.state.tune.measures[1], std::string(static_cast<std::size_t>(c.lines),
+                                                         static_cast<char>(kC3)));
+    EXPECT_EQ(local.console.input.size(), static_cast<std::size_t>(4 - c.lines));
+  }
+}
+
+TEST_F(MeasureEntryTest, QuitInTheSopranoLineLeavesTheMeasureAndAsksNoMore) {
+  for (const char* quit : {"Q", "QUIT"}) {
+    SCOPED_TRACE(quit);
+    EntryRig local(4, 2, 3);
+    local.state.current_measure = 1;
+    local.console.add_lines({"C3,Q", quit, "not read"});
+    EnterMeasure(local.session);
+    EXPECT_EQ(local.state.tune.measures[1], "");
+    EXPECT_EQ(local.console.output.find("ALTO LINE"), std::string::npos);
+    EXPECT_EQ(local.state.pitch_field, quit);
+  }
+}
+
+TEST_F(MeasureEntryTest, QuitInTheAltoLineAppendsTheShortLineAndGoesOnToTheBass) {
+  Start(3);
+  rig.console.add_lines({"C3,H", "Q", "G3,H"});
+  EnterMeasure(rig.session);
+  EXPECT_EQ(Measure(5), Codes({kC3, kHold, kG3, kHold}));  // shorter than 3 x 2
+}
+
+TEST_F(MeasureEntryTest, CopyInTheSopranoLineGivesTheCopyAndAsksNoMore) {
+  Start(2);
+  rig.console.add_lines({"C3,Q", "M,3", "not read"});
+  EnterMeasure(rig.session);
+  EXPECT_EQ(Measure(5), Measure(3));
+  EXPECT_EQ(rig.console.input.size(), 1u);
+}
+
+TEST_F(MeasureEntryTest, CopyInTheAltoLinePutsTheCopyInFront) {
+  Start(3);
+  rig.console.add_lines({"C3,H", "E3,Q", "M,3", "C3,H"});
+  EnterMeasure(rig.session);
+  // The copy, then the alto codes typed before it, then the bass line: longer than 3 x 2.
+  EXPECT_EQ(Measure(5), Measure(3) + Codes({kE3, kC3, kHold}));
+}
+
+TEST_F(MeasureEntryTest, CopyOfTheMeasureBeingEnteredGivesBackItsContents) {
+  Start(2);
+  rig.console.add_lines({"C3,H", "M,5"});
+  EnterMeasure(rig.session);
+  EXPECT_EQ(Measure(5), Codes({kC3, kHold}));
+}
+
+TEST_F(MeasureEntryTest, RepeatedQFillingTheSopranoLineDropsIt) {
+  Start(2);
+  rig.state.ReferenceNote[1] = 39;
+  rig.console.add_lines({"2Q,Q", "not read"});
+  EnterMeasure(rig.session);
+  EXPECT_EQ(Measure(5), "");
+  EXPECT_EQ(rig.state.pitch_field, "Q");
+  EXPECT_EQ(rig.console.input.size(), 1u);
+}
+
+TEST_F(MeasureEntryTest, ReferencesAreKeptPerVoiceAcrossMeasures) {
+  Start(2);
+  rig.console.add_lines({"C3,H", "E1,H", "D,H", "F,H"});
+  EnterMeasure(rig.session);
+  rig.state.current_measure = 6;
+  EnterMeasure(rig.session);
+  // D is placed near the soprano's C3, F near the alto's E1.
+  EXPECT_EQ(Measure(6), Codes({kNoteCodeBase + 41, kHold, kNoteCodeBase + 20, kHold}));
+}
+
+TEST_F(MeasureEntryTest, FractionalMeasureNumberIsShownAsTypedAndRounded) {
+  rig.state.current_measure = 0.4f;
+  rig.console.add_lines({"C3,H"});
+  EnterMeasure(rig.session);
+  EXPECT_EQ(rig.console.output.rfind("MEASURE 0.4 \n", 0), 0u);
+  EXPECT_EQ(Measure(0), Codes({kC3, kHold}));
+}
+
+TEST_F(MeasureEntryTest, TuneWithoutShortestNoteIsRefusedWithoutAsking) {
+  EntryRig empty(0, 0, 0);  // as at program start
+  empty.state.current_measure = 1;
+  EnterMeasure(empty.session);
+  EXPECT_EQ(empty.console.output, "CREATE OR LOAD A TUNE FIRST\n");
+  EXPECT_EQ(empty.console.prompts_read, 0);
+}
+
+}  // namespace
+}  // namespace psgtune
