@@ -36,8 +36,10 @@ void Pacer::play(std::span<const std::int16_t> samples) {
       clock_.now_us() + MicrosecondsOf(device_.queued()) + kStallAllowanceUs;
   for (;;) {
     const std::int64_t excess = device_.queued() - lead_samples_;
-    if (excess <= 0 || clock_.now_us() >= give_up_us) return;
-    clock_.sleep_us(std::max(MicrosecondsOf(excess), kShortestSleepUs));
+    const std::int64_t now_us = clock_.now_us();
+    if (excess <= 0 || now_us >= give_up_us) return;
+    const std::int64_t sleep_us = std::max(MicrosecondsOf(excess), kShortestSleepUs);
+    clock_.sleep_us(std::min(sleep_us, give_up_us - now_us));
   }
 }
 
