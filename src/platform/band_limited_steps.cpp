@@ -1,0 +1,119 @@
+#include "platform/band_limited_steps.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+namespace psgtune {
+namespace {
+
+constexpr double kOutputRateHz = 48'000.0;
+// Room for the steps of kMaxStepsBetweenReads chip steps and two kernels.
+constexpr std::size_t kBufferSamples = 4'096;
+static_assert(BandLimitedSteps::kMaxStepsBetweenReads * BandLimitedSteps::kSamplesPerCycle /
+                      BandLimitedSteps::kStepsPerCycle + 2 * BandLimitedSteps::kTaps + 2 <=
+              static_cast<std::int64_t>(kBufferSamples));
+
+// The modified Bessel function I0, by its power series.
+double BesselI0(double x) {
+  double sum = 1.0;
+  double term = 1.0;
+  for (int k = 1; k < 50; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+  }
+  return sum;
+}
+
+// Kaiser's formula for the window parameter that reaches `stop_band_db`.
+double KaiserBeta(double stop_band_db) {
+  if (stop_band_db > 50.0) return 0.1102 * (stop_band_db - 8.7);
+  return 0.5842 * std::pow(stop_band_db - 21.0, 0.4) + 0.07886 * (stop_band_db - 21.0);
+}
+
+// The low-pass impulse response at `t` samples from its centre.
+double Impulse(double t, double cutoff, double beta) {
+  constexpr double kHalf = BandLimitedSteps::kHalfWidth;
+  if (std::abs(t) >= kHalf) return 0.0;
+  const double x = 2.0 * cutoff * t;
+  const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
+  const double r = t / kHalf;
+  return sinc * BesselI0(beta * std::sqrt(1.0 - r * r)) / BesselI0(beta);
+}
+
+}  // namespace
+
+BandLimitedSteps::BandLimitedSteps(BandLimitedStepsOptions options)
+    : kernels_(kPhases), buffer_(kBufferSamples, 0.0f) {
+  const double cutoff = options.cutoff_hz / kOutputRateHz;
+  const double beta = KaiserBeta(options.stop_band_db);
+  // Phase m: the step lies m / 125 of a sample after the sample before it; tap j lands on the
+  // sample j + 1 - kHalfWidth after that one. Each phase sums to `scale`, so a step of 1 settles
+  // at exactly `scale`.
+  for (int m = 0; m < kPhases; ++m) {
+    std::array<double, kTaps> taps{};
+    double sum = 0.0;
+    for (int j = 0; j < kTaps; ++j) {
+      taps[j] = Impulse(j + 1 - kHalfWidth - static_cast<double>(m) / kPhases, cutoff, beta);
+      sum += taps[j];
+    }
+    for (int j = 0; j < kTaps; ++j) kernels_[m][j] = static_cast<float>(taps[j] * options.scale / sum);
+  }
+  leak_ = std::exp(-2.0 * std::numbers::pi * options.dc_block_hz / kOutputRateHz);
+  reset();
+}
+
+void BandLimitedSteps::reset() {
+  std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+  // The first samples of the buffer lie before time 0, so that the pre-ringing of a step at
+  // time 0 still adds to the level.
+  first_ = -kHalfWidth;
+  used_ = 0;
+  level_ = 0.0;
+}
+
+void BandLimitedSteps::add_step(std::int64_t step, float delta) {
+  const std::int64_t position = step * kSamplesPerCycle;
+  const std::int64_t sample = position / kStepsPerCycle;
+  const auto& kernel = kernels_[static_cast<std::size_t>(position % kStepsPerCycle)];
+  const std::int64_t offset = sample + 1 - kHalfWidth - first_;
+  assert(offset >= 0 && offset + kTaps <= static_cast<std::int64_t>(buffer_.size()));
+  float* target = buffer_.data() + offset;
+  for (int j = 0; j < kTaps; ++j) target[j] += delta * kernel[j];
+  used_ = std::max(used_, static_cast<std::size_t>(offset + kTaps));
+}
+
+void BandLimitedSteps::read_until(std::int64_t step, std::vector<std::int16_t>& out) {
+  emit(step * kSamplesPerCycle / kStepsPerCycle + 1 - kHalfWidth, out);
+}
+
+void BandLimitedSteps::read_to_sample(std::int64_t end, std::vector<std::int16_t>& out) { emit(end, out); }
+
+void BandLimitedSteps::emit(std::int64_t end, std::vector<std::int16_t>& out) {
+  if (end <= first_) return;
+  const auto count = static_cast<std::size_t>(end - first_);
+  assert(count <= buffer_.size());
+  const auto skipped = static_cast<std::size_t>(std::max<std::int64_t>(0, -first_));
+  const std::size_t start = out.size();
+  out.resize(start + count - std::min(count, skipped));
+  double level = level_;
+  for (std::size_t i = 0; i < count; ++i) {
+    level = level * leak_ + buffer_[i];
+    if (i >= skipped) {
+      const double rounded = std::clamp(std::nearbyint(level), -32768.0, 32767.0);
+      out[start + i - skipped] = static_cast<std::int16_t>(rounded);
+    }
+  }
+  // A long silence would otherwise decay into subnormal numbers.
+  level_ = std::abs(level) < 1e-30 ? 0.0 : level;
+  // Move the part still held back to the front.
+  const std::size_t kept = used_ > count ? used_ - count : 0;
+  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(count), kept, buffer_.begin());
+  std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(kept),
+            buffer_.begin() + static_cast<std::ptrdiff_t>(std::max(kept, used_)), 0.0f);
+  used_ = kept;
+  first_ = end;
+}
+
+}  // namespace psgtune

@@ -1,0 +1,68 @@
+// Band-limited synthesis of a stepped signal at 48 kHz: every step of the chip's output, at a
+// 125 kHz chip step, is added to the output as a windowed-sinc step, and the sum passes a gentle
+// DC-blocking high-pass like the chip's output capacitor.
+//
+// Since 125,000 / 48,000 = 125 / 48, a chip step always falls on one of 125 positions between two
+// output samples, so a table of 125 kernel phases places every step exactly. Each kernel is the
+// impulse response of a low-pass (cutoff 21.8 kHz, Kaiser window) over 64 samples; the buffer holds
+// these impulses and a leaky integrator turns them into steps and removes the DC at once.
+// Sample k stands for time k / 48000 s: the kernel is centred on the step's exact time, so a
+// sample is complete only when no step can reach it any more, which holds output back by the
+// kernel's half width (kHeldBackSamples).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace psgtune {
+
+struct BandLimitedStepsOptions {
+  // Output units of a step of size 1.
+  float scale = 1.0f;
+  // The pass band edge of the low-pass, in Hz, and its stop band attenuation in dB.
+  double cutoff_hz = 21'800.0;
+  double stop_band_db = 92.0;
+  // The corner of the DC-blocking high-pass, in Hz.
+  double dc_block_hz = 3.0;
+};
+
+class BandLimitedSteps {
+ public:
+  static constexpr int kHalfWidth = 32;
+  static constexpr int kTaps = 2 * kHalfWidth;
+  // 125 chip steps last exactly 48 output samples (125,000 Hz / 48,000 Hz = 125 / 48).
+  static constexpr int kStepsPerCycle = 125;
+  static constexpr int kSamplesPerCycle = 48;
+  static constexpr int kPhases = kStepsPerCycle;
+
+  explicit BandLimitedSteps(BandLimitedStepsOptions options = {});
+
+  // Empties the buffer: time 0, level 0.
+  void reset();
+
+  // Adds a step of `delta` at chip step `step`; `step` must not lie before the time passed to the
+  // last read_until().
+  void add_step(std::int64_t step, float delta);
+
+  // Appends every sample that no step at chip step `step` or later can change any more.
+  void read_until(std::int64_t step, std::vector<std::int16_t>& out);
+
+  // Appends the samples still held back, up to (not including) sample `end`.
+  void read_to_sample(std::int64_t end, std::vector<std::int16_t>& out);
+
+  // Chip steps a caller may run before reading, so that every step still fits the buffer.
+  static constexpr std::int64_t kMaxStepsBetweenReads = 8'000;
+
+ private:
+  void emit(std::int64_t end, std::vector<std::int16_t>& out);
+
+  std::vector<std::array<float, kTaps>> kernels_;  // kPhases impulse responses
+  std::vector<float> buffer_;                     // buffer_[i] belongs to sample first_ + i
+  std::int64_t first_ = 0;                        // the first sample not yet emitted
+  std::size_t used_ = 0;                          // buffer_ is zero from here on
+  double level_ = 0.0;                            // the high-passed running sum
+  double leak_ = 1.0;                             // the integrator's factor per sample
+};
+
+}  // namespace psgtune

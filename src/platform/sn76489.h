@@ -1,0 +1,90 @@
+// TI SN76489 programmable sound generator: three square-wave tone channels and a noise channel.
+// The model keeps the registers and counters of the discrete part at 2 MHz, whose counters step at
+// 125 kHz, and catches up from one output change to the next: it reports every change of a
+// channel's output level, at the chip step where it happens, to a LevelSink.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace psgtune {
+
+// The variants of the chip family, as VGM players describe them.
+struct Sn76489Options {
+  // The shift register bits whose XOR feeds back in white noise: bits 0 and 1 on the TI part.
+  std::uint32_t white_noise_taps = 0x0003;
+  // The width of the noise shift register in bits; 15 on the TI part.
+  int shift_register_width = 15;
+  // A tone period of 0 counts as 1024 (TI parts); otherwise as 1.
+  bool period_zero_is_1024 = true;
+};
+
+// Receives the output changes of the chip.
+class LevelSink {
+ public:
+  virtual ~LevelSink() = default;
+  // The output of `channel` (0-2 tones, 3 noise) changed by `delta` at chip step `step`. Levels
+  // swing 2 x gain from low to high (gain 1 at attenuation 0, 0 at 15) around zero: a tone
+  // between +gain and -gain, noise so that its mean is zero (periodic noise, high one shift in
+  // 15, between +28/15 and -2/15 of gain), as the chip's output capacitor would settle it.
+  virtual void level_changed(std::int64_t step, int channel, float delta) = 0;
+};
+
+class Sn76489 {
+ public:
+  static constexpr int kChannels = 4;
+  static constexpr int kNoiseChannel = 3;
+  static constexpr int kSilentAttenuation = 15;
+
+  explicit Sn76489(Sn76489Options options = {});
+
+  // Back to power-up: every attenuation 15 (silent), every period 0, the time 0, the noise seeded.
+  void reset();
+
+  // Writes one command byte at the current time; reports the level changes it causes.
+  void write(std::uint8_t byte, LevelSink& sink);
+
+  // Runs the counters for `steps` chip steps (at least 0) and reports every level change.
+  void run(std::int64_t steps, LevelSink& sink);
+
+  // Chip steps run since reset().
+  std::int64_t now() const { return now_; }
+
+  // The registers as last written: the 10-bit tone period of channels 0-2 (the noise control
+  // value, 3 bits, for channel 3) and the attenuation of each channel.
+  int period(int channel) const;
+  int attenuation(int channel) const { return channels_[channel].attenuation; }
+  std::uint32_t shift_register() const { return shift_register_; }
+  // The channel's output flip-flop: 1 high, 0 low (for noise, bit 0 of the shift register).
+  int output_bit(int channel) const { return channels_[channel].bit; }
+
+ private:
+  struct Channel {
+    int period = 0;       // tone period register, or noise control for the noise channel
+    int attenuation = kSilentAttenuation;
+    int countdown = 0;    // steps until the counter next runs out
+    int bit = 1;          // the output flip-flop
+    float gain = 0.0f;    // output amplitude at this attenuation
+    float level = 0.0f;   // the output level last reported
+  };
+
+  void write_register(int low_or_high_bits, bool data_byte, LevelSink& sink);
+  void set_bit(int channel, int bit, std::int64_t step, LevelSink& sink);
+  void update_level(int channel, std::int64_t step, LevelSink& sink);
+  void set_attenuation(int channel, int attenuation, LevelSink& sink);
+  void seed_noise(LevelSink& sink);
+  void shift_noise(std::int64_t step, LevelSink& sink);
+  int tone_reload(int channel) const;
+  int noise_reload() const;
+  void run_tone(int channel, std::int64_t steps, LevelSink& sink);
+  void run_noise(std::int64_t steps, LevelSink& sink);
+
+  Sn76489Options options_;
+  std::array<Channel, kChannels> channels_{};
+  std::uint32_t shift_register_ = 0;
+  int latched_channel_ = 0;
+  bool latched_volume_ = false;
+  std::int64_t now_ = 0;
+};
+
+}  // namespace psgtune

@@ -1,0 +1,110 @@
+// Measurements of rendered sound for the chip renderer's tests and benchmarks: frequency by
+// interpolated zero crossings, RMS and mean, and a windowed FFT that finds the strongest component
+// that is not a harmonic of a tone.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace psgtune::testing {
+
+// The frequency in Hz (at `rate` samples per second) of a periodic signal, from its first to its
+// last rising zero crossing at or after sample `from`, each placed by linear interpolation.
+inline double MeasureFrequency(const std::vector<std::int16_t>& samples, std::size_t from, double rate) {
+  double first = -1.0;
+  double last = -1.0;
+  int crossings = 0;
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < samples.size(); ++i) {
+    const double a = samples[i - 1];
+    const double b = samples[i];
+    if (a < 0.0 && b >= 0.0) {
+      const double at = static_cast<double>(i - 1) + (-a) / (b - a);
+      if (crossings == 0) first = at;
+      last = at;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0.0;
+  return (crossings - 1) * rate / (last - first);
+}
+
+inline double Mean(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < to; ++i) sum += samples[i];
+  return sum / static_cast<double>(to - from);
+}
+
+inline double Rms(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// In-place radix-2 FFT; the size must be a power of two.
+inline void Fft(std::vector<std::complex<double>>& data) {
+  const std::size_t n = data.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(data[i], data[j]);
+  }
+  for (std::size_t len = 2; len <= n; len <<= 1) {
+    const double angle = -2.0 * std::numbers::pi / static_cast<double>(len);
+    const std::complex<double> unit(std::cos(angle), std::sin(angle));
+    for (std::size_t i = 0; i < n; i += len) {
+      std::complex<double> w(1.0, 0.0);
+      for (std::size_t k = 0; k < len / 2; ++k) {
+        const std::complex<double> even = data[i + k];
+        const std::complex<double> odd = data[i + k + len / 2] * w;
+        data[i + k] = even + odd;
+        data[i + k + len / 2] = even - odd;
+        w *= unit;
+      }
+    }
+  }
+}
+
+// Magnitudes of bins 0 to size / 2 of `size` samples from `from`, under a 4-term Blackman-Harris
+// window (side lobes 92 dB down).
+inline std::vector<double> WindowedSpectrum(const std::vector<std::int16_t>& samples, std::size_t from,
+                                            std::size_t size) {
+  std::vector<std::complex<double>> data(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
+    const double window =
+        0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+    data[i] = window * samples[from + i];
+  }
+  Fft(data);
+  std::vector<double> magnitude(size / 2 + 1);
+  for (std::size_t i = 0; i < magnitude.size(); ++i) magnitude[i] = std::abs(data[i]);
+  return magnitude;
+}
+
+// How far, in dB, the strongest component lies below the fundamental `fundamental_bins` (in bins,
+// fractional), not counting the bins within `guard` of a harmonic nor those near DC.
+inline double NonHarmonicRejectionDb(const std::vector<double>& magnitude, double fundamental_bins,
+                                     double guard = 8.0) {
+  const auto peak_near = [&](double bin) {
+    double peak = 0.0;
+    for (auto i = static_cast<std::ptrdiff_t>(bin - guard); i <= static_cast<std::ptrdiff_t>(bin + guard); ++i) {
+      if (i >= 0 && i < static_cast<std::ptrdiff_t>(magnitude.size())) peak = std::max(peak, magnitude[i]);
+    }
+    return peak;
+  };
+  const double fundamental = peak_near(fundamental_bins);
+  double strongest = 0.0;
+  for (std::size_t i = static_cast<std::size_t>(guard) + 1; i < magnitude.size(); ++i) {
+    const double harmonic = std::round(static_cast<double>(i) / fundamental_bins);
+    if (harmonic >= 1.0 && std::abs(static_cast<double>(i) - harmonic * fundamental_bins) <= guard) continue;
+    strongest = std::max(strongest, magnitude[i]);
+  }
+  return 20.0 * std::log10(fundamental / strongest);
+}
+
+}  // namespace psgtune::testing
