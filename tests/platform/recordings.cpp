@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -70,6 +72,54 @@ VgmData ReadVgmData(const std::vector<std::uint8_t>& file) {
     }
   }
   return data;
+}
+
+double ToneFrequency(const std::vector<std::int16_t>& samples, std::size_t begin, std::size_t end) {
+  end = std::min(end, samples.size());
+  if (begin >= end) return 0;
+  const auto [low, high] = std::minmax_element(samples.begin() + static_cast<long>(begin),
+                                               samples.begin() + static_cast<long>(end));
+  const double middle = (static_cast<double>(*low) + static_cast<double>(*high)) / 2;
+  const double margin = (static_cast<double>(*high) - static_cast<double>(*low)) / 4;
+  bool below = true;
+  double first = -1;
+  double last = -1;
+  int crossings = 0;
+  for (std::size_t i = begin + 1; i < end; ++i) {
+    if (below && samples[i] > middle + margin) {
+      below = false;
+      // Where the line through the two samples around the middle crosses it.
+      std::size_t j = i;
+      while (j > begin + 1 && samples[j - 1] > middle) --j;
+      const double a = samples[j - 1] - middle;
+      const double b = samples[j] - middle;
+      const double at = static_cast<double>(j - 1) + (b == a ? 0.0 : -a / (b - a));
+      if (first < 0) first = at;
+      last = at;
+      ++crossings;
+    } else if (!below && samples[i] < middle - margin) {
+      below = true;
+    }
+  }
+  if (crossings < 2) return 0;
+  return (crossings - 1) * 48'000.0 / (last - first);
+}
+
+std::size_t FirstAtLeast(const std::vector<std::int16_t>& samples, std::size_t from, int level) {
+  for (std::size_t i = from; i < samples.size(); ++i) {
+    if (std::abs(int{samples[i]}) >= level) return i;
+  }
+  return samples.size();
+}
+
+std::size_t FirstQuietRun(const std::vector<std::int16_t>& samples, std::size_t from, int level,
+                          std::size_t run) {
+  std::size_t quiet = 0;
+  for (std::size_t i = from; i < samples.size(); ++i) {
+    quiet = std::abs(int{samples[i]}) < level ? quiet + 1 : 0;
+    if (quiet == run) return i + 1 - run;
+  }
+  return samples.size();
 }
 
 }  // namespace psgtune::testing

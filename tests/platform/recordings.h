@@ -46,4 +46,16 @@ struct VgmData {
 };
 VgmData ReadVgmData(const std::vector<std::uint8_t>& file);
 
+// The frequency of the tone in samples [begin, end) of a 48 kHz stream, from the upward
+// crossings of its middle level (with a margin, so that ripple does not count); 0 for none.
+double ToneFrequency(const std::vector<std::int16_t>& samples, std::size_t begin, std::size_t end);
+
+// The first sample from `from` on whose size is at least `level`; samples.size() for none.
+std::size_t FirstAtLeast(const std::vector<std::int16_t>& samples, std::size_t from, int level);
+
+// The first sample from `from` on from which `run` samples in a row are all smaller than
+// `level`; samples.size() for none.
+std::size_t FirstQuietRun(const std::vector<std::int16_t>& samples, std::size_t from, int level,
+                          std::size_t run);
+
 }  // namespace psgtune::testing
