@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace psgtune {
 namespace {
 
@@ -10,6 +12,10 @@ struct DurationCase {
   float before;  // the last duration the parser starts from
   float after;
 };
+
+void PrintTo(const DurationCase& c, std::ostream* out) {
+  *out << "\"" << c.field << "\" from " << c.before;
+}
 
 class DurationParserTest : public ::testing::TestWithParam<DurationCase> {};
 

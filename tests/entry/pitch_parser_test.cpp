@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "support/fakes.h"
@@ -16,6 +17,10 @@ struct PitchCase {
   float reference;
   int note_value;
 };
+
+void PrintTo(const PitchCase& c, std::ostream* out) {
+  *out << c.pitch << " with reference " << c.reference;
+}
 
 class PitchParserTest : public ::testing::TestWithParam<PitchCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -74,6 +75,8 @@ struct LineCase {
   std::string codes;
   std::string messages;  // written between the prompts, in order
 };
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class VoiceLineCaseTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -187,6 +190,8 @@ struct CopyCase {
   const char* duration_field;
   int copied_measure;  // -1: refused
 };
+
+void PrintTo(const CopyCase& c, std::ostream* out) { *out << "M," << c.duration_field; }
 
 class CopyCommandTest : public ::testing::TestWithParam<CopyCase> {};
 
