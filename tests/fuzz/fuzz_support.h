@@ -95,6 +95,7 @@ class FuzzConsole final : public Console {
       : budget_(budget), lines_(std::move(lines)) {}
 
   void write(std::string_view bytes) override {
+    if (echo_) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     bytes_written += static_cast<std::int64_t>(bytes.size());
     budget_.spend(static_cast<std::int64_t>(bytes.size() / 16 + 1));
   }
@@ -105,6 +106,7 @@ class FuzzConsole final : public Console {
     if (lines_.empty() || budget_.spent()) return std::nullopt;
     std::string line = std::move(lines_.front());
     lines_.pop_front();
+    if (echo_) std::fprintf(stderr, "%s\n", line.c_str());
     return line;
   }
 
@@ -127,6 +129,8 @@ class FuzzConsole final : public Console {
  private:
   WorkBudget& budget_;
   std::deque<std::string> lines_;
+  // PSGTUNE_FUZZ_ECHO=1 shows the dialogue on standard error, to read what a reproducer does.
+  bool echo_ = std::getenv("PSGTUNE_FUZZ_ECHO") != nullptr;
 };
 
 // The real file access, confined to one folder: every name typed is a name inside it, and a name
@@ -167,8 +171,11 @@ class SandboxFiles final : public FileAccess {
 class PrivateFolder {
  public:
   PrivateFolder() {
+    // Memory-backed where there is one: every save syncs its file, which is slow on a disk.
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/psgtune-fuzz-XXXXXX";
+    std::string base = tmp && *tmp ? tmp : "/tmp";
+    if (!(tmp && *tmp) && std::filesystem::is_directory("/dev/shm")) base = "/dev/shm";
+    std::string pattern = base + "/psgtune-fuzz-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data())) Fail("cannot create the private folder " + pattern);

@@ -3,9 +3,13 @@
 // port and files in a private temporary folder. Beyond what the sanitizers catch (crashes, leaks,
 // undefined behaviour) it checks that the session ends by itself when the input ends, that the
 // state keeps its bounds at every prompt, and that the tune left at the end saves and loads back
-// unchanged.
+// unchanged. The private folder holds, before every input, the tune files of
+// tests/fuzz/session_files (song.tun, dos.tun, odd.tun, cut.tun), so sessions can load them.
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -21,13 +25,34 @@ namespace {
 using namespace psgtune;
 using namespace psgtune::fuzz;
 
-// Port events plus console and file bytes / 16 that one input may cost: about a second of work.
-constexpr std::int64_t kSessionBudget = 4'000'000;
-constexpr std::int64_t kRoundTripBudget = 4'000'000;
+// Port events plus console and file bytes / 16 that one input may cost: enough for one play of
+// the largest tune (200 measures of 256 slots in 3 voices), a fraction of a second.
+constexpr std::int64_t kSessionBudget = 1'000'000;
+constexpr std::int64_t kRoundTripBudget = 1'000'000;
 
 PrivateFolder& Folder() {
   static PrivateFolder folder;
   return folder;
+}
+
+// The tune files placed in the private folder before every input, read once.
+const std::map<std::string, std::string>& PlacedFiles() {
+  static const std::map<std::string, std::string> files = [] {
+    std::map<std::string, std::string> read;
+    for (const auto& entry : std::filesystem::directory_iterator(PSGTUNE_FUZZ_SESSION_FILES)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      read[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return read;
+  }();
+  return files;
+}
+
+void PlaceFiles() {
+  for (const auto& [name, bytes] : PlacedFiles()) {
+    std::ofstream out(Folder().path() / name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
 }
 
 // Runs one command on a copy of `state` with the given answers; returns the state it leaves.
@@ -65,6 +90,7 @@ void CheckTuneSurvivesSaveAndLoad(const State& left) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Folder().Empty();
+  PlaceFiles();
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   WorkBudget budget(kSessionBudget);

@@ -11,6 +11,7 @@
 #include "core/dialogue.h"
 #include "core/state.h"
 #include "entry/edit_command.h"
+#include "files/tune_file.h"
 #include "files/tune_file_commands.h"
 #include "fuzz/fuzz_support.h"
 #include "listing/tune_listing.h"
@@ -55,9 +56,26 @@ std::string ReadFile(const std::string& name) {
 
 bool Exists(const std::string& name) { return std::filesystem::exists(Folder().path() / name); }
 
+// The file format alone: a file the reader takes is one the writer can write, and what it
+// writes reads back as the same tune and formats to the same bytes.
+void CheckFormatRoundTrip(std::string_view bytes) {
+  Tune tune;
+  if (!ParseTuneFile(bytes, tune).empty()) return;
+  const std::string limits = CheckTuneFileLimits(tune);
+  Check(limits.empty(), "a file the reader takes breaks the writer's limits: " + limits);
+  const std::string written = FormatTuneFile(tune);
+  Tune again;
+  const std::string error = ParseTuneFile(written, again);
+  Check(error.empty(), "a written tune file does not read back: " + error);
+  const std::string difference = FileContentDifference(tune, again);
+  Check(difference.empty(), "a written tune file reads back with a different " + difference);
+  Check(FormatTuneFile(again) == written, "a tune file read back formats to other bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  CheckFormatRoundTrip(std::string_view(reinterpret_cast<const char*>(data), size));
   Folder().Empty();
   {
     std::ofstream out(Folder().path() / "in.tune", std::ios::binary);
