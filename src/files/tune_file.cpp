@@ -61,7 +61,9 @@ bool TakeLine(std::string_view& rest, std::string_view& line, bool& ended) {
   ended = end != std::string_view::npos;
   line = rest.substr(0, end);
   rest = ended ? rest.substr(end + 1) : std::string_view{};
-  if (ended && !line.empty() && line.back() == kCarriageReturn) line.remove_suffix(1);
+  // Carriage returns before the line feed belong to the line end (CR LF, and CR CR LF of files
+  // that went through two conversions); the writer never ends a measure with one.
+  while (ended && !line.empty() && line.back() == kCarriageReturn) line.remove_suffix(1);
   return true;
 }
 

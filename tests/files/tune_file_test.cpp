@@ -104,10 +104,12 @@ TEST(ParseTuneFile, ReadsCarriageReturnLineEndsPaddingAndAnyBlanks) {
 }
 
 TEST(ParseTuneFile, KeepsControlBytesInsideMeasureLines) {
-  // Only a carriage return right before the line feed belongs to the line end.
+  // Only carriage returns right before the line feed belong to the line end.
   Tune tune;
-  ASSERT_EQ(ParseTuneFile(" 4  4  1  1  5 \nA\r\x1a\t, \"B\x1a\n", tune), "");
+  ASSERT_EQ(ParseTuneFile(" 4  4  2  1  5 \nA\r\x1a\t, \"B\x1a\nC\r\r\n", tune), "");
   EXPECT_EQ(tune.measures[1], "A\r\x1a\t, \"B\x1a");
+  EXPECT_EQ(tune.measures[2], "C");
+  EXPECT_EQ(CheckTuneFileLimits(tune), "");
 }
 
 TEST(ParseTuneFile, RefusesWhatIsNotATuneFileAndChangesNothing) {
