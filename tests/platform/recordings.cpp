@@ -81,7 +81,8 @@ double ToneFrequency(const std::vector<std::int16_t>& samples, std::size_t begin
                                                samples.begin() + static_cast<long>(end));
   const double middle = (static_cast<double>(*low) + static_cast<double>(*high)) / 2;
   const double margin = (static_cast<double>(*high) - static_cast<double>(*low)) / 4;
-  bool below = true;
+  // A rise counts only after the tone has been seen below the middle.
+  bool below = samples[begin] < middle;
   double first = -1;
   double last = -1;
   int crossings = 0;
