@@ -1,13 +1,35 @@
 #include "platform/console_setup.h"
 
-#include <cstdio>
+#include <langinfo.h>
+#include <unistd.h>
 
-#include "platform/stdio_console.h"
+#include <clocale>
+#include <cstdlib>
+
+#include "platform/line_editor_console.h"
+#include "platform/plain_console.h"
+#include "platform/signals.h"
+#include "platform/translating_console.h"
 
 namespace psgtune {
 
-std::unique_ptr<Console> MakeConsole(const Options&) {
-  return std::make_unique<StdioConsole>(stdin, stdout);
+// With --raw-terminal the system's bytes go out unchanged and answers are read as plain lines,
+// even from a terminal (whose own line discipline then does the editing). Otherwise the output
+// is translated for today's terminals, and answers typed at a terminal are edited with libedit.
+std::unique_ptr<Console> MakeConsole(const Options& options) {
+  InstallSignalHandlers();
+  if (options.raw_terminal) return std::make_unique<PlainConsole>(STDIN_FILENO, STDOUT_FILENO);
+
+  std::setlocale(LC_CTYPE, "");
+  const char* term = std::getenv("TERM");
+  TerminalTranslator translator(SharpMarkFor(nl_langinfo(CODESET), term ? term : ""));
+  std::unique_ptr<Console> terminal;
+  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+    terminal = std::make_unique<LineEditorConsole>();
+  } else {
+    terminal = std::make_unique<PlainConsole>(STDIN_FILENO, STDOUT_FILENO);
+  }
+  return std::make_unique<TranslatingConsole>(std::move(terminal), std::move(translator));
 }
 
 }  // namespace psgtune

@@ -1,0 +1,71 @@
+#include "platform/plain_console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/console_io.h"
+#include "platform/signals.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+
+std::string TakeLine(std::string& pending, std::size_t length, std::size_t skip) {
+  std::string line = pending.substr(0, length);
+  pending.erase(0, length + skip);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace
+
+void PlainConsole::write(std::string_view bytes) { WriteAll(out_fd_, bytes); }
+
+std::optional<std::string> PlainConsole::read_line(std::string_view prompt) {
+  if (EndingSignal() != 0) return std::nullopt;
+  write(prompt);
+  return next_line(prompt);
+}
+
+std::optional<std::string> PlainConsole::next_line(std::string_view prompt) {
+  unsigned interrupts = InterruptCount();
+  for (;;) {
+    if (const auto end = pending_.find('\n'); end != std::string::npos) {
+      return TakeLine(pending_, end, 1);
+    }
+    if (input_ended_) {
+      if (pending_.empty()) return std::nullopt;
+      return TakeLine(pending_, pending_.size(), 0);  // a last line without its line end
+    }
+    switch (WaitForInput(in_fd_, interrupts)) {
+      case InputWait::kEnding:
+        return std::nullopt;
+      case InputWait::kInterrupted:
+        interrupts = InterruptCount();
+        write("\n");
+        write(prompt);
+        break;
+      case InputWait::kReady:
+        input_ended_ = !read_more();
+        break;
+    }
+  }
+}
+
+bool PlainConsole::read_more() {
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t count = read(in_fd_, chunk, sizeof chunk);
+    if (count > 0) {
+      pending_.append(chunk, static_cast<std::size_t>(count));
+      return true;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // poll again
+    return false;
+  }
+}
+
+}  // namespace psgtune

@@ -1,0 +1,36 @@
+// The Console on two file descriptors without line editing: the prompt is written, then one
+// line is read (LF or CR LF) with no echo of its own. Used when standard input is not a
+// terminal, and with --raw-terminal.
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace psgtune {
+
+class PlainConsole final : public Console {
+ public:
+  // The descriptors must stay open while the console is in use; the console does not close them.
+  PlainConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+
+  void write(std::string_view bytes) override;
+
+  // A Ctrl-C while waiting shows the prompt again on a new line; input already received is
+  // kept (from a pipe nothing is being typed; a terminal drops its own unfinished line).
+  // Returns nullopt at the end of input and after SIGHUP or SIGTERM.
+  std::optional<std::string> read_line(std::string_view prompt) override;
+
+ private:
+  // One line from the input, or nullopt at its end (or a signal that ends the run).
+  std::optional<std::string> next_line(std::string_view prompt);
+  // Reads more input into pending_; false at the end of input or on an error.
+  bool read_more();
+
+  int in_fd_;
+  int out_fd_;
+  std::string pending_;  // input received but not yet handed over
+  bool input_ended_ = false;
+};
+
+}  // namespace psgtune

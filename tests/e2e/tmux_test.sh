@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The editor in a real terminal: tmux runs it in an 80 x 24 pane, keys are typed with send-keys
+# and the screen is read back with capture-pane, as a person would see it. Checks the menu, line
+# editing and history at the prompts, Ctrl-C at a prompt and while playing, a listing with a
+# sharp note, and the play command's measure number at the start of the fourth screen line.
+#
+#   tmux_test.sh BINARY
+#
+# Every wait polls the screen with a bounded timeout; the tmux server has its own socket and is
+# always killed at the end.
+set -u
+binary=$(realpath "$1")
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+
+socket="psgtune-test-$$-$RANDOM"
+work=$(mktemp -d)
+cleanup() { tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+tm() { tmux -L "$socket" "$@"; }
+fail() {
+  echo "FAIL: $*"
+  echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
+  exit 1
+}
+screen() { tm capture-pane -p -t editor; }                  # the visible 24 lines
+everything() { tm capture-pane -p -S - -t editor; }         # with what scrolled off the top
+screen_line() { screen | sed -n "$(($1 + 1))p"; }           # a line of the screen, from 0
+cursor() { tm display-message -p -t editor '#{cursor_x},#{cursor_y}'; }
+cursor_line() { screen_line "$(tm display-message -p -t editor '#{cursor_y}')"; }
+
+# Polls `condition` (a command) every 0.05 s for at most `seconds`.
+wait_until() {  # seconds what condition...
+  local seconds=$1 what=$2; shift 2
+  local tries=$((seconds * 20))
+  while ((tries-- > 0)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  fail "waited ${seconds}s for $what"
+}
+# The cursor stands right behind `text` at the start of its line. (The screen is never cleared,
+# so older text may still stand to the right of a prompt; capture-pane drops trailing blanks.)
+at_prompt() {  # text
+  local line x
+  line=$(cursor_line); x=$(tm display-message -p -t editor '#{cursor_x}')
+  [ "${line:0:${#1}}" = "$1" ] || [ "$line" = "${1% }" ] || return 1
+  [ "$x" = "${#1}" ]
+}
+waiting_at() { wait_until 10 "the prompt \"$1\"" at_prompt "$1"; }
+# Types `text` and Enter once `prompt` stands alone on the cursor's line.
+answer() {  # prompt text
+  waiting_at "$1"
+  [ -n "$2" ] && tm send-keys -t editor -l -- "$2"
+  tm send-keys -t editor Enter
+}
+
+# The audio device is SDL's dummy driver, so playing is paced in real time without a sound
+# card: 1 ms a delay unit makes a slot at tempo 10 last about half a second.
+tm start-server \; set-option -g remain-on-exit on \; \
+  new-session -d -s editor -x 80 -y 24 -c "$work" \
+  "exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy '$binary' --delay-unit-us 1000" ||
+  fail "tmux did not start"
+
+# The menu, as the first eight lines of the screen.
+waiting_at "MAKE YOUR CHOICE: "
+expected_menu=$'OPTIONS:\n <1> CREATE NEW TUNE\n <2> PLAY TUNE\n <3> EDIT TUNE\n <4> SAVE TUNE TO FILE\n <5> LOAD TUNE FROM FILE\n <6> PRINT A TUNE\nMAKE YOUR CHOICE:'
+[ "$(screen | head -n 8)" = "$expected_menu" ] || fail "the menu"
+
+# Line editing: the arrow keys move within the answer; Ctrl-C drops it and asks again.
+tm send-keys -t editor -l "19"
+tm send-keys -t editor Left
+tm send-keys -t editor -l "2"
+edited() { [ "$(cursor_line)" = "MAKE YOUR CHOICE: 129" ] && [ "$(cursor)" = "20,7" ]; }
+wait_until 5 "the edited answer, the cursor before the 9" edited
+tm send-keys -t editor C-c
+wait_until 5 "the prompt after Ctrl-C" at_prompt "MAKE YOUR CHOICE: "
+[ "$(screen_line 7)" = "MAKE YOUR CHOICE: 129" ] || fail "the dropped answer stays on its line"
+
+# A tune of two measures in two voices, one note a C sharp.
+answer "MAKE YOUR CHOICE: " 1
+answer "SHORTEST NOTE:" Q
+answer "HOW MANY OF THESE PER MEASURE? " 2
+answer "MEASURES: " 2
+answer "HOW MANY VOICES? " 2
+answer "TEMPO (1 = FAST, 10 = SLOW): " 3
+answer "FIRST MEASURE? " 1
+answer "PITCH, DURATION: " "A3,Q"
+answer "PITCH, DURATION: " "T,Q"
+answer "PITCH, DURATION: " "A1,Q"
+answer "PITCH, DURATION: " "R,Q"
+answer "OK? ? " ""
+answer "PITCH, DURATION: " "T,H"
+answer "PITCH, DURATION: " "C#3,Q"
+# The up arrow recalls the earlier answers to this prompt, the latest first.
+waiting_at "PITCH, DURATION: "
+tm send-keys -t editor Up
+wait_until 5 "the answer before" at_prompt "PITCH, DURATION: C#3,Q"
+tm send-keys -t editor Up Up
+wait_until 5 "the answer three back" at_prompt "PITCH, DURATION: R,Q"
+tm send-keys -t editor Enter
+answer "OK? ? " ""
+
+# The listing: the sharp note is shown as C, the sharp sign, 3.
+answer "MAKE YOUR CHOICE: " 6
+waiting_at "MAKE YOUR CHOICE: "
+listing=$(everything | grep -A 9 '^Shortest note :')
+expected_listing=$'Shortest note :  4\nNotes per measure :  2\nNo. of measures :  2\nNo. of voices :  2\n\nA 3  T 3\nA 1  R 1\n\nT 1  T 1\nC\u266f3  R 3'
+[ "$listing" = "$expected_listing" ] || fail "the listing: $listing"
+
+# Playing: the measure number stands at the start of the fourth line and the cursor at the start
+# of the fifth while a measure plays; the cursor is visible afterwards.
+number_shown() { [ "$(screen_line 3 | cut -c 1-3)" = "$1" ] && [ "$(cursor)" = "0,4" ]; }
+answer "MAKE YOUR CHOICE: " 2
+answer "TEMPO (1 = FAST, 10 = SLOW): " 10
+wait_until 10 "measure 1 on the fourth line" number_shown " 1 "
+wait_until 10 "measure 2 on the fourth line" number_shown " 2 "
+waiting_at "MAKE YOUR CHOICE: "
+[ "$(tm display-message -p -t editor '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden"
+
+# Ctrl-C while playing stops the playing and the menu comes back; measure 2 is never reached.
+answer "MAKE YOUR CHOICE: " 2
+answer "TEMPO (1 = FAST, 10 = SLOW): " 10
+wait_until 10 "measure 1 on the fourth line" number_shown " 1 "
+tm send-keys -t editor C-c
+waiting_at "MAKE YOUR CHOICE: "
+[ "$(screen_line 3 | cut -c 1-3)" = " 1 " ] || fail "playing went on after Ctrl-C"
+
+# -1 ends the program at once, exit status 0.
+answer "MAKE YOUR CHOICE: " -1
+pane_dead() { [ "$(tm display-message -p -t editor '#{pane_dead}')" = 1 ]; }
+wait_until 10 "the end of the program" pane_dead
+status=$(tm display-message -p -t editor '#{pane_dead_status}')
+[ "$status" = 0 ] || fail "exit status $status"
+echo ok
