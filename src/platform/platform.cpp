@@ -4,6 +4,7 @@
 #include "platform/console_setup.h"
 #include "platform/port_log.h"
 #include "platform/posix_file_access.h"
+#include "platform/signals.h"
 
 namespace psgtune {
 
@@ -19,7 +20,7 @@ std::unique_ptr<Platform> Platform::Open(const Options& options, std::string& er
   if (platform->chip_output_) platform->port_.add(*platform->chip_output_);
   platform->console_ = MakeConsole(options);
   platform->files_ = std::make_unique<PosixFileAccess>();
-  platform->stop_ = std::make_unique<NeverStop>();
+  platform->stop_ = std::make_unique<SignalStop>();
   return platform;
 }
 
