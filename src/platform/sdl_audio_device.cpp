@@ -1,6 +1,8 @@
 #include "platform/sdl_audio_device.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/chip_renderer.h"
 
@@ -12,9 +14,31 @@ namespace {
 constexpr Uint32 kLongestDrainMs = 1'000;
 constexpr Uint32 kDrainPollMs = 2;
 
+// Sends standard error to /dev/null while it lives: the sound libraries that SDL tries in turn
+// report every failure there on their own, and the editor says it in one line of its own.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 }  // namespace
 
 std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error) {
+  QuietStandardError quiet;
   // The editor's own handlers decide what Ctrl-C does; SDL must not take the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
