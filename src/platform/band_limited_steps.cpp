@@ -60,7 +60,7 @@ BandLimitedSteps::BandLimitedSteps(BandLimitedStepsOptions options)
     }
     for (int j = 0; j < kTaps; ++j) kernels_[m][j] = static_cast<float>(taps[j] * options.scale / sum);
   }
-  leak_ = std::exp(-2.0 * std::numbers::pi * options.dc_block_hz / kOutputRateHz);
+  leak_ = static_cast<float>(std::exp(-2.0 * std::numbers::pi * options.dc_block_hz / kOutputRateHz));
   reset();
 }
 
@@ -70,7 +70,7 @@ void BandLimitedSteps::reset() {
   // time 0 still adds to the level.
   first_ = -kHalfWidth;
   used_ = 0;
-  level_ = 0.0;
+  level_ = 0.0f;
 }
 
 void BandLimitedSteps::add_step(std::int64_t step, float delta) {
@@ -79,8 +79,9 @@ void BandLimitedSteps::add_step(std::int64_t step, float delta) {
   const auto& kernel = kernels_[static_cast<std::size_t>(position % kStepsPerCycle)];
   const std::int64_t offset = sample + 1 - kHalfWidth - first_;
   assert(offset >= 0 && offset + kTaps <= static_cast<std::int64_t>(buffer_.size()));
-  float* target = buffer_.data() + offset;
-  for (int j = 0; j < kTaps; ++j) target[j] += delta * kernel[j];
+  float* __restrict target = buffer_.data() + offset;
+  const float* __restrict taps = kernel.data();
+  for (int j = 0; j < kTaps; ++j) target[j] += delta * taps[j];
   used_ = std::max(used_, static_cast<std::size_t>(offset + kTaps));
 }
 
@@ -90,28 +91,52 @@ void BandLimitedSteps::read_until(std::int64_t step, std::vector<std::int16_t>& 
 
 void BandLimitedSteps::read_to_sample(std::int64_t end, std::vector<std::int16_t>& out) { emit(end, out); }
 
+// Turns the impulses of `count` samples into output levels, in place: level = leak x level +
+// impulse, four samples at a time so that only one multiply-add per four waits for the last.
+void BandLimitedSteps::integrate(std::size_t count) {
+  float* b = buffer_.data();
+  const float r = leak_;
+  const float r2 = r * r;
+  const float r3 = r2 * r;
+  const float r4 = r2 * r2;
+  float level = level_;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const float p0 = b[i];
+    const float p1 = r * p0 + b[i + 1];
+    const float p2 = r * p1 + b[i + 2];
+    const float p3 = r * p2 + b[i + 3];
+    b[i] = r * level + p0;
+    b[i + 1] = r2 * level + p1;
+    b[i + 2] = r3 * level + p2;
+    level = r4 * level + p3;
+    b[i + 3] = level;
+  }
+  for (; i < count; ++i) b[i] = level = r * level + b[i];
+  // A long silence would otherwise decay into subnormal numbers.
+  level_ = std::abs(level) < 1e-20f ? 0.0f : level;
+}
+
 void BandLimitedSteps::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   if (end <= first_) return;
   const auto count = static_cast<std::size_t>(end - first_);
   assert(count <= buffer_.size());
-  const auto skipped = static_cast<std::size_t>(std::max<std::int64_t>(0, -first_));
+  integrate(count);
+  // Samples before time 0 only settle the level.
+  const auto skipped = std::min(count, static_cast<std::size_t>(std::max<std::int64_t>(0, -first_)));
   const std::size_t start = out.size();
-  out.resize(start + count - std::min(count, skipped));
-  double level = level_;
-  for (std::size_t i = 0; i < count; ++i) {
-    level = level * leak_ + buffer_[i];
-    if (i >= skipped) {
-      const double rounded = std::clamp(std::nearbyint(level), -32768.0, 32767.0);
-      out[start + i - skipped] = static_cast<std::int16_t>(rounded);
-    }
+  out.resize(start + count - skipped);
+  const float* __restrict level = buffer_.data() + skipped;
+  std::int16_t* __restrict sample = out.data() + start;
+  for (std::size_t i = 0; i < count - skipped; ++i) {
+    const float v = std::clamp(level[i], -32768.0f, 32767.0f);
+    sample[i] = static_cast<std::int16_t>(v + (v < 0.0f ? -0.5f : 0.5f));  // halves away from zero
   }
-  // A long silence would otherwise decay into subnormal numbers.
-  level_ = std::abs(level) < 1e-30 ? 0.0 : level;
-  // Move the part still held back to the front.
+  // Move the impulses still held back to the front; zero the rest.
   const std::size_t kept = used_ > count ? used_ - count : 0;
   std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(count), kept, buffer_.begin());
   std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(kept),
-            buffer_.begin() + static_cast<std::ptrdiff_t>(std::max(kept, used_)), 0.0f);
+            buffer_.begin() + static_cast<std::ptrdiff_t>(std::max(count, used_)), 0.0f);
   used_ = kept;
   first_ = end;
 }

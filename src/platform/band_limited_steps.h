@@ -56,13 +56,14 @@ class BandLimitedSteps {
 
  private:
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
+  void integrate(std::size_t count);
 
   std::vector<std::array<float, kTaps>> kernels_;  // kPhases impulse responses
   std::vector<float> buffer_;                     // buffer_[i] belongs to sample first_ + i
   std::int64_t first_ = 0;                        // the first sample not yet emitted
   std::size_t used_ = 0;                          // buffer_ is zero from here on
-  double level_ = 0.0;                            // the high-passed running sum
-  double leak_ = 1.0;                             // the integrator's factor per sample
+  float level_ = 0.0f;                            // the high-passed running sum
+  float leak_ = 1.0f;                             // the integrator's factor per sample
 };
 
 }  // namespace psgtune
