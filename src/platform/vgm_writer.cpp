@@ -157,7 +157,7 @@ void VgmWriter::wait_until(std::int64_t time_us) {
 void VgmWriter::update(std::int64_t time_us) {
   wait_until(time_us);
   std::fseek(file_, data_end_, SEEK_SET);
-  std::fwrite(commands_.data(), 1, commands_.size(), file_);
+  if (!commands_.empty()) std::fwrite(commands_.data(), 1, commands_.size(), file_);
   data_end_ += static_cast<long>(commands_.size());
   commands_.clear();
   // The end mark and the tag follow the data; the next commands go over them.

@@ -77,6 +77,7 @@ WavWriter::~WavWriter() {
 void WavWriter::append(std::span<const std::int16_t> samples) {
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   if (samples.size() > room) samples = samples.first(room);
+  if (samples.empty()) return;
   std::vector<std::uint8_t> bytes;
   bytes.reserve(samples.size() * kBytesPerSample);
   for (const std::int16_t sample : samples) {
