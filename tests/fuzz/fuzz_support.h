@@ -219,9 +219,10 @@ inline void CheckStateBounds(const State& state) {
   Check(voices >= 0 && voices <= kMostVoices, "voice count " + std::to_string(tune.voice_count));
   Check(!(state.PlaybackDelay > kLongestPlaybackDelay),
         "PlaybackDelay " + std::to_string(state.PlaybackDelay));
+  // What a tune file carries must stay a number the file can hold (the last duration may grow
+  // without bound: it only fills a voice line).
   for (float value : {tune.shortest_note, tune.slots_per_measure, tune.measure_count,
-                      tune.voice_count, tune.tempo, state.current_measure, state.last_duration,
-                      state.PlaybackDelay}) {
+                      tune.voice_count, tune.tempo, state.current_measure, state.PlaybackDelay}) {
     Check(std::isfinite(value), "a tune parameter or global value is not finite");
   }
 }

@@ -25,10 +25,10 @@ namespace {
 using namespace psgtune;
 using namespace psgtune::fuzz;
 
-// Port events plus console and file bytes / 16 that one input may cost: enough for one play of
-// the largest tune (200 measures of 256 slots in 3 voices), a fraction of a second.
-constexpr std::int64_t kSessionBudget = 1'000'000;
-constexpr std::int64_t kRoundTripBudget = 1'000'000;
+// Port events plus console and file bytes / 16 that one input may cost: a fraction of a second,
+// several plays of a long tune (200 measures of 16 slots in 3 voices take about 40,000 events).
+constexpr std::int64_t kSessionBudget = 400'000;
+constexpr std::int64_t kRoundTripBudget = 400'000;
 
 PrivateFolder& Folder() {
   static PrivateFolder folder;
