@@ -1,0 +1,61 @@
+// Inputs the fuzz targets (tests/fuzz) once found faulty, kept as ordinary tests: a tune file the
+// loader takes must save, and the saved file must load back as the same tune.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "files/tune_file_commands.h"
+#include "support/fakes.h"
+
+namespace psgtune {
+namespace {
+
+using testing::TestRig;
+
+// Loads `bytes` as a tune file through the load command; the tune it leaves.
+Tune Load(TestRig& rig, const std::string& bytes) {
+  rig.files.files["in.tun"] = bytes;
+  rig.console.add_lines({"in.tun"});
+  LoadTune(rig.session);
+  return rig.state.tune;
+}
+
+struct OddFile {
+  const char* what;
+  std::string bytes;
+};
+
+class LoadedTuneRoundTrip : public ::testing::TestWithParam<OddFile> {};
+
+TEST_P(LoadedTuneRoundTrip, SavesAndLoadsBackUnchanged) {
+  TestRig first;
+  const Tune loaded = Load(first, GetParam().bytes);
+  ASSERT_NE(loaded, Tune{}) << "the file did not load: " << first.console.output;
+
+  first.console.add_lines({"out.tun"});
+  SaveTune(first.session);
+  ASSERT_EQ(first.files.files.count("out.tun"), 1u) << first.console.output;
+
+  TestRig second;
+  EXPECT_EQ(Load(second, first.files.files["out.tun"]), loaded) << second.console.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FuzzFindings, LoadedTuneRoundTrip,
+    ::testing::Values(
+        // The reader once kept one carriage return of two before a line feed, leaving a measure
+        // ending in byte 13 that the writer refuses: the loaded tune could not be saved.
+        OddFile{"two carriage returns", std::string(" 4  4  2  1  5 \r\nW\xff\xfe\xff\r\r\nYZ\\\r\n")},
+        OddFile{"carriage return inside a measure", std::string(" 4  4  1  1  5 \nW\r\xfe\xff\n")},
+        OddFile{"control bytes and blanks as codes",
+                std::string(" 4  4  2  2  5 \n\x01\x2f\x79\xfd\x30\x78\x7e\x80\n\t\"  \n")}),
+    [](const ::testing::TestParamInfo<OddFile>& param_info) {
+      std::string name = param_info.param.what;
+      for (char& c : name) {
+        if (c == ' ') c = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace psgtune
