@@ -96,6 +96,7 @@ class FuzzConsole final : public Console {
 
   void write(std::string_view bytes) override {
     if (echo_) std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    if (keep_output) output.append(bytes);
     bytes_written += static_cast<std::int64_t>(bytes.size());
     budget_.spend(static_cast<std::int64_t>(bytes.size() / 16 + 1));
   }
@@ -123,6 +124,8 @@ class FuzzConsole final : public Console {
   }
 
   std::function<void()> on_prompt;
+  bool keep_output = false;  // keeps what was written in `output` (for short commands only)
+  std::string output;
   std::int64_t bytes_written = 0;
   std::int64_t prompts = 0;
 

@@ -55,12 +55,15 @@ void PlaceFiles() {
   }
 }
 
-// Runs one command on a copy of `state` with the given answers; returns the state it leaves.
-State RunCommand(void (*command)(Session&), const State& state, std::deque<std::string> answers) {
+// Runs one command on a copy of `state` with the given answers; returns the state it leaves and
+// (in `shown`) what the command wrote.
+State RunCommand(void (*command)(Session&), const State& state, std::deque<std::string> answers,
+                 std::string& shown) {
   WorkBudget budget(kRoundTripBudget);
   CountingPort port(budget);
   BudgetStop stop(budget);
   FuzzConsole console(budget, std::move(answers));
+  console.keep_output = true;
   SandboxFiles files(Folder().path(), budget);
   Session session(console, port, files, stop);
   session.state = state;
@@ -69,21 +72,24 @@ State RunCommand(void (*command)(Session&), const State& state, std::deque<std::
   } catch (const InputClosed&) {
     // The command asked for more than the answers given: it ends as at the end of input.
   }
+  shown = std::move(console.output);
   return session.state;
 }
 
-// The tune the session left is saved, and a fresh editor loads it back: the parameters and every
-// measure of the tune must come back as they were.
+// The tune the session left must save (whatever was typed, the editor holds only tunes it can
+// keep), and a fresh editor must load it back with the same parameters and measures.
 void CheckTuneSurvivesSaveAndLoad(const State& left) {
   const std::string name = "psgtune-final.tune";
-  const State saved = RunCommand(SaveTune, left, {name});
-  if (!std::filesystem::exists(Folder().path() / name)) return;  // a refused save keeps the tune in memory
+  std::string shown;
+  const State saved = RunCommand(SaveTune, left, {name}, shown);
+  Check(std::filesystem::exists(Folder().path() / name),
+        "the tune the session made cannot be saved: " + shown);
 
   State fresh;
   BuildToneTables(fresh);
-  const State loaded = RunCommand(LoadTune, fresh, {name});
+  const State loaded = RunCommand(LoadTune, fresh, {name}, shown);
   const std::string difference = FileContentDifference(saved.tune, loaded.tune);
-  Check(difference.empty(), "the saved tune loads back with a different " + difference);
+  Check(difference.empty(), "the saved tune loads back with a different " + difference + ": " + shown);
 }
 
 }  // namespace
