@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace psgtune {
@@ -91,26 +92,60 @@ void BandLimitedSteps::read_until(std::int64_t step, std::vector<std::int16_t>& 
 
 void BandLimitedSteps::read_to_sample(std::int64_t end, std::vector<std::int16_t>& out) { emit(end, out); }
 
+namespace {
+
+// Four floats in one vector register (GCC and Clang vector extensions).
+using Float4 = float __attribute__((vector_size(16)));
+
+Float4 Load(const float* from) {
+  Float4 v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+void Store(float* to, Float4 v) { std::memcpy(to, &v, sizeof v); }
+
+// The running sum of four impulses with the leak: {d0, r d0 + d1, r^2 d0 + r d1 + d2, ...}, in
+// two shifted additions instead of a chain of three.
+Float4 LeakySum(Float4 d, float r, float r2) {
+  const Float4 zero{};
+  d += r * __builtin_shufflevector(zero, d, 0, 4, 5, 6);
+  d += r2 * __builtin_shufflevector(zero, d, 0, 1, 4, 5);
+  return d;
+}
+
+}  // namespace
+
 // Turns the impulses of `count` samples into output levels, in place: level = leak x level +
-// impulse, four samples at a time so that only one multiply-add per four waits for the last.
+// impulse. Sixteen samples at a time: four vectors are summed on their own, then the level
+// carried in is added with its powers of the leak, so that only one multiply-add per sixteen
+// samples waits for the one before.
 void BandLimitedSteps::integrate(std::size_t count) {
-  float* b = buffer_.data();
   const float r = leak_;
   const float r2 = r * r;
-  const float r3 = r2 * r;
   const float r4 = r2 * r2;
+  const float r8 = r4 * r4;
+  const float r12 = r8 * r4;
+  const float r16 = r8 * r8;
+  const Float4 powers{r, r2, r2 * r, r4};
+  float* b = buffer_.data();
   float level = level_;
   std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const float p0 = b[i];
-    const float p1 = r * p0 + b[i + 1];
-    const float p2 = r * p1 + b[i + 2];
-    const float p3 = r * p2 + b[i + 3];
-    b[i] = r * level + p0;
-    b[i + 1] = r2 * level + p1;
-    b[i + 2] = r3 * level + p2;
-    level = r4 * level + p3;
-    b[i + 3] = level;
+  for (; i + 16 <= count; i += 16) {
+    const Float4 s0 = LeakySum(Load(b + i), r, r2);
+    const Float4 s1 = LeakySum(Load(b + i + 4), r, r2);
+    const Float4 s2 = LeakySum(Load(b + i + 8), r, r2);
+    const Float4 s3 = LeakySum(Load(b + i + 12), r, r2);
+    // The levels carried into each vector, each from the level carried into the block.
+    const float c1 = s0[3];
+    const float c2 = r4 * c1 + s1[3];
+    const float c3 = r4 * c2 + s2[3];
+    const float c4 = r4 * c3 + s3[3];
+    Store(b + i, s0 + powers * level);
+    Store(b + i + 4, s1 + powers * (r4 * level + c1));
+    Store(b + i + 8, s2 + powers * (r8 * level + c2));
+    Store(b + i + 12, s3 + powers * (r12 * level + c3));
+    level = r16 * level + c4;
   }
   for (; i < count; ++i) b[i] = level = r * level + b[i];
   // A long silence would otherwise decay into subnormal numbers.
@@ -129,8 +164,9 @@ void BandLimitedSteps::emit(std::int64_t end, std::vector<std::int16_t>& out) {
   const float* __restrict level = buffer_.data() + skipped;
   std::int16_t* __restrict sample = out.data() + start;
   for (std::size_t i = 0; i < count - skipped; ++i) {
-    const float v = std::clamp(level[i], -32768.0f, 32767.0f);
-    sample[i] = static_cast<std::int16_t>(v + (v < 0.0f ? -0.5f : 0.5f));  // halves away from zero
+    // To the nearest whole number (halves upward), as the sum of a positive number truncates.
+    const float v = std::clamp(level[i], -32768.0f, 32767.0f) + 32768.5f;
+    sample[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(v) - 32768);
   }
   // Move the impulses still held back to the front; zero the rest.
   const std::size_t kept = used_ > count ? used_ - count : 0;

@@ -4,8 +4,9 @@
 //
 // Since 125,000 / 48,000 = 125 / 48, a chip step always falls on one of 125 positions between two
 // output samples, so a table of 125 kernel phases places every step exactly. Each kernel is the
-// impulse response of a low-pass (cutoff 21.8 kHz, Kaiser window) over 64 samples; the buffer holds
-// these impulses and a leaky integrator turns them into steps and removes the DC at once.
+// impulse response of a low-pass (half gain at 20.5 kHz, Kaiser window for 90 dB) over 40
+// samples; the buffer holds these impulses and a leaky integrator turns them into steps and
+// removes the DC at once (a one-pole high-pass at 3 Hz).
 // Sample k stands for time k / 48000 s: the kernel is centred on the step's exact time, so a
 // sample is complete only when no step can reach it any more, which holds output back by the
 // kernel's half width (kHeldBackSamples).
@@ -20,16 +21,17 @@ namespace psgtune {
 struct BandLimitedStepsOptions {
   // Output units of a step of size 1.
   float scale = 1.0f;
-  // The pass band edge of the low-pass, in Hz, and its stop band attenuation in dB.
-  double cutoff_hz = 21'800.0;
-  double stop_band_db = 92.0;
+  // Where the low-pass passes half, in Hz (the middle of its transition band), and the stop band
+  // attenuation its window aims at, in dB.
+  double cutoff_hz = 20'500.0;
+  double stop_band_db = 90.0;
   // The corner of the DC-blocking high-pass, in Hz.
   double dc_block_hz = 3.0;
 };
 
 class BandLimitedSteps {
  public:
-  static constexpr int kHalfWidth = 32;
+  static constexpr int kHalfWidth = 20;
   static constexpr int kTaps = 2 * kHalfWidth;
   // 125 chip steps last exactly 48 output samples (125,000 Hz / 48,000 Hz = 125 / 48).
   static constexpr int kStepsPerCycle = 125;

@@ -13,9 +13,9 @@ namespace psgtune {
 inline constexpr std::int64_t kChipStepRate = 125'000;
 // The output rate of every recording and of the sound card.
 inline constexpr int kOutputRate = 48'000;
-// The renderer holds back at most this many samples (0.67 ms) after the time run so far, until
+// The renderer holds back at most this many samples (0.42 ms) after the time run so far, until
 // later input or finish() completes them: the half width of its band-limited steps.
-inline constexpr int kHeldBackSamples = 32;
+inline constexpr int kHeldBackSamples = 20;
 
 class ChipRenderer {
  public:

@@ -60,6 +60,7 @@ void Sn76489::write_register(int bits, bool data_byte, LevelSink& sink) {
     set_attenuation(latched_channel_, bits & kLowBits, sink);
   } else if (latched_channel_ == kNoiseChannel) {
     channel.period = bits & kNoiseControlBits;
+    update_levels(kNoiseChannel);
     seed_noise(sink);
     update_level(kNoiseChannel, now_, sink);
   } else if (data_byte) {
@@ -72,6 +73,7 @@ void Sn76489::write_register(int bits, bool data_byte, LevelSink& sink) {
 void Sn76489::set_attenuation(int channel, int attenuation, LevelSink& sink) {
   channels_[channel].attenuation = attenuation;
   channels_[channel].gain = GainOf(attenuation);
+  update_levels(channel);
   update_level(channel, now_, sink);
 }
 
@@ -84,11 +86,17 @@ void Sn76489::set_bit(int channel, int bit, std::int64_t step, LevelSink& sink) 
 // The output is high for a share `duty` of the time: one half for tones and white noise, one
 // shift in the register's width for periodic noise. Low and high lie 2 x gain apart with the mean
 // at zero.
-void Sn76489::update_level(int channel, std::int64_t step, LevelSink& sink) {
+void Sn76489::update_levels(int channel) {
   Channel& ch = channels_[channel];
   const bool periodic = channel == kNoiseChannel && (ch.period & kWhiteNoiseFlag) == 0;
   const float duty = periodic ? 1.0f / static_cast<float>(options_.shift_register_width) : 0.5f;
-  const float level = 2.0f * ch.gain * (ch.bit ? 1.0f - duty : -duty);
+  ch.high = 2.0f * ch.gain * (1.0f - duty);
+  ch.low = -2.0f * ch.gain * duty;
+}
+
+void Sn76489::update_level(int channel, std::int64_t step, LevelSink& sink) {
+  Channel& ch = channels_[channel];
+  const float level = ch.bit ? ch.high : ch.low;
   if (level == ch.level) return;
   sink.level_changed(step, channel, level - ch.level);
   ch.level = level;

@@ -65,11 +65,14 @@ class Sn76489 {
     int countdown = 0;    // steps until the counter next runs out
     int bit = 1;          // the output flip-flop
     float gain = 0.0f;    // output amplitude at this attenuation
+    float high = 0.0f;    // the output level while the flip-flop is high, and while low
+    float low = 0.0f;
     float level = 0.0f;   // the output level last reported
   };
 
   void write_register(int low_or_high_bits, bool data_byte, LevelSink& sink);
   void set_bit(int channel, int bit, std::int64_t step, LevelSink& sink);
+  void update_levels(int channel);
   void update_level(int channel, std::int64_t step, LevelSink& sink);
   void set_attenuation(int channel, int attenuation, LevelSink& sink);
   void seed_noise(LevelSink& sink);
