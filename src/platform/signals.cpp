@@ -57,7 +57,13 @@ void InstallSignalHandlers() {
   sigemptyset(&action.sa_mask);
   for (const int signo : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&action.sa_mask, signo);
   action.sa_flags = SA_RESTART;
-  for (const int signo : {SIGINT, SIGHUP, SIGTERM}) sigaction(signo, &action, nullptr);
+  for (const int signo : {SIGINT, SIGHUP, SIGTERM}) {
+    // A signal ignored from the start stays ignored, as the caller asked (nohup, a background
+    // job of a shell without job control).
+    struct sigaction before {};
+    if (sigaction(signo, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signo, &action, nullptr);
+  }
 }
 
 unsigned InterruptCount() { return interrupt_count.load(); }

@@ -10,7 +10,8 @@
 
 namespace psgtune {
 
-// Installs the handlers for the whole process (once; later calls do nothing). The handlers are
+// Installs the handlers for the whole process (once; later calls do nothing); a signal that was
+// ignored when the program started (nohup) stays ignored. The handlers are
 // installed with SA_RESTART, so that no other system call of the program (file, audio) fails with
 // EINTR; the consoles wait for input in poll(), which a signal always wakes.
 void InstallSignalHandlers();

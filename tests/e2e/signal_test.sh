@@ -24,12 +24,18 @@ cd "$work" || exit 1
 
 fail() { echo "FAIL: $*"; [ -f out ] && { echo "--- standard output:"; cat -v out | tail -n 30; }; exit 1; }
 
-# Starts the editor in the current folder with `args`, its input the FIFO on descriptor 3.
-start() {  # args...
+# Starts the editor in the current folder with `args`, its input the FIFO on descriptor 3;
+# --ignore-hup first starts it with SIGHUP ignored, as nohup does.
+start() {  # [--ignore-hup] args...
   rm -f in out err port.log
   mkfifo in
+  [ "$1" = --ignore-hup ] && { shift; trap '' HUP; }
+  # With job control on, the background editor is not started with SIGINT ignored.
+  set -m
   SDL_AUDIODRIVER=dummy "$binary" --raw-terminal --port-log port.log "$@" <in >out 2>err &
   pid=$!
+  set +m
+  trap - HUP
   exec 3>in
 }
 type_lines() { printf '%s\n' "$@" >&3; }
@@ -124,4 +130,16 @@ ends_with_status 143
 cmp -s long.tun psgtune-rescue.tun || fail "the earlier rescue file was changed"
 [ "$(head -n 1 psgtune-rescue-2.tun)" = " 4  4  30  2  10 " ] || fail "the second rescue's parameter line"
 cmp -s <(tail -n +2 long.tun) <(tail -n +2 psgtune-rescue-2.tun) || fail "the second rescue's measures"
+cd ..
+
+# --- A SIGHUP that was ignored from the start stays ignored.
+cd b || exit 1
+start --ignore-hup --no-sound
+type_lines 1 Q 1 1 1 3 1 A3,Q ''
+wait_until 10 "the menu after creating" prompts_shown 2
+kill -HUP "$pid"
+type_lines 6
+wait_until 10 "the menu after the listing" prompts_shown 3
+type_lines -1
+ends_with_status 0
 echo ok

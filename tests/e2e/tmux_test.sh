@@ -17,7 +17,7 @@ work=$(mktemp -d)
 cleanup() { tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
-tm() { tmux -L "$socket" "$@"; }
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
 fail() {
   echo "FAIL: $*"
   echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
@@ -56,10 +56,11 @@ answer() {  # prompt text
 }
 
 # The audio device is SDL's dummy driver, so playing is paced in real time without a sound
-# card: 1 ms a delay unit makes a slot at tempo 10 last about half a second.
-tm start-server \; set-option -g remain-on-exit on \; \
-  new-session -d -s editor -x 80 -y 24 -c "$work" \
-  "exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy '$binary' --delay-unit-us 1000" ||
+# card: 1 ms a delay unit makes a slot at tempo 10 last about half a second. bash runs the editor
+# to note its exit status in a file; its trap keeps it alive through the Ctrl-Cs (the editor gets
+# SIGINT with its default action, as from a login shell).
+tm new-session -d -s editor -x 80 -y 24 -c "$work" \
+  "exec bash -c 'trap : INT; LANG=C.UTF-8 LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy \"\$0\" --delay-unit-us 1000; echo \$? > status; sleep 60' '$binary'" ||
   fail "tmux did not start"
 
 # The menu, as the first eight lines of the screen.
@@ -128,8 +129,8 @@ waiting_at "MAKE YOUR CHOICE: "
 
 # -1 ends the program at once, exit status 0.
 answer "MAKE YOUR CHOICE: " -1
-pane_dead() { [ "$(tm display-message -p -t editor '#{pane_dead}')" = 1 ]; }
-wait_until 10 "the end of the program" pane_dead
-status=$(tm display-message -p -t editor '#{pane_dead_status}')
+status_known() { [ -s "$work/status" ]; }
+wait_until 10 "the end of the program" status_known
+status=$(cat "$work/status")
 [ "$status" = 0 ] || fail "exit status $status"
 echo ok

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ostream>
 #include <cstdlib>
 #include <cwchar>
 #include <string>
@@ -17,6 +18,8 @@ struct TranslationCase {
   const char* what;
   std::string written;
   std::string shown;
+
+  friend void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.what; }
 };
 
 class TerminalTranslatorTest : public ::testing::TestWithParam<TranslationCase> {};
