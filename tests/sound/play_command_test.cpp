@@ -26,7 +26,7 @@ char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index)
 class InterleavedConsole final : public Console {
  public:
   explicit InterleavedConsole(std::vector<std::string>& events) : events_(events) {}
-  void write(std::string_view bytes) override { events_.push_back("text " + std::string(bytes)); }
+  void write(std::string_view bytes) override { events_.push_back(std::string("text ").append(bytes)); }
   std::optional<std::string> read_line(std::string_view prompt) override {
     write(prompt);
     return "1";
@@ -41,7 +41,7 @@ void SetUpTune(TestRig& rig, float measure_count) {
   rig.state.tune.voice_count = 1;
   rig.state.tune.slots_per_measure = 1;
   rig.state.tune.measure_count = measure_count;
-  for (int m = 1; m <= 3; ++m) rig.state.tune.measures[static_cast<std::size_t>(m)] = {Note(12 * m)};
+  for (int m = 1; m <= 3; ++m) rig.state.tune.measures[static_cast<std::size_t>(m)].assign(1, Note(12 * m));
 }
 
 TEST(PlayTuneTest, EachMeasureFollowsItsNumberAtTheFourthLine) {
