@@ -17,6 +17,10 @@ class AudioDevice {
 
   // The samples queued that the device has not yet taken to play.
   virtual std::int64_t queued() const = 0;
+
+  // A device may wait for a few buffers' worth of sound before it starts to play; this starts
+  // it with whatever is queued (called when no more sound follows for now).
+  virtual void start() {}
 };
 
 class Clock {

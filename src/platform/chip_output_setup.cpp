@@ -18,6 +18,9 @@ std::unique_ptr<AudioDevice> OpenSoundCard(Clock& clock) {
   return std::make_unique<ClockDevice>(clock);
 }
 
+static_assert(kPacingLeadSamples >= kDeviceStartSamples,
+              "the pacing must let the device start");
+
 }  // namespace
 
 std::unique_ptr<SoundPort> MakeChipOutput(const Options& options, std::string& error) {

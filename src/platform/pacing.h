@@ -25,6 +25,9 @@ class Pacer {
   // plus half a second.
   void play(std::span<const std::int16_t> samples);
 
+  // No more sound follows for now: the device plays out what it holds.
+  void idle() { device_.start(); }
+
  private:
   AudioDevice& device_;
   Clock& clock_;

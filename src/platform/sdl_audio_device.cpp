@@ -58,11 +58,11 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  SDL_PauseAudioDevice(device, 0);
   return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(device));
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+  start();
   const Uint32 start = SDL_GetTicks();
   while (queued() > 0 && SDL_GetTicks() - start < kLongestDrainMs) SDL_Delay(kDrainPollMs);
   // The last buffer taken from the queue is still playing.
@@ -73,7 +73,20 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 void SdlAudioDevice::queue(std::span<const std::int16_t> samples) {
   if (samples.empty()) return;
+  if (playing_ && queued() == 0) {
+    // The queue ran dry (the editor waited for an answer, or the machine was busy): collect a
+    // start's worth of sound again before playing on.
+    SDL_PauseAudioDevice(device_, 1);
+    playing_ = false;
+  }
   SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size_bytes()));
+  if (queued() >= kDeviceStartSamples) start();
+}
+
+void SdlAudioDevice::start() {
+  if (playing_) return;
+  SDL_PauseAudioDevice(device_, 0);
+  playing_ = true;
 }
 
 std::int64_t SdlAudioDevice::queued() const {

@@ -12,6 +12,10 @@ namespace psgtune {
 
 // The device's own buffer: SDL takes the queue's samples this many at a time (5.3 ms).
 inline constexpr int kDeviceBufferSamples = 256;
+// The device starts to play, and starts again after its queue ran dry, only once this much
+// sound is queued: it never takes a buffer that the music fills only in part and then plays a
+// gap in the middle of a note. The pacing lead keeps at least this much queued.
+inline constexpr std::int64_t kDeviceStartSamples = 2 * kDeviceBufferSamples;
 
 class SdlAudioDevice final : public AudioDevice {
  public:
@@ -26,11 +30,13 @@ class SdlAudioDevice final : public AudioDevice {
 
   void queue(std::span<const std::int16_t> samples) override;
   std::int64_t queued() const override;
+  void start() override;
 
  private:
   explicit SdlAudioDevice(std::uint32_t device) : device_(device) {}
 
   std::uint32_t device_;
+  bool playing_ = false;
 };
 
 }  // namespace psgtune

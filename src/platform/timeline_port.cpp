@@ -47,6 +47,7 @@ void TimelinePort::wait(std::int64_t delay_units) {
 void TimelinePort::idle() {
   if (wav_) wav_->update_header();
   if (vgm_) vgm_->update(time_us_);
+  if (pacer_) pacer_->idle();
 }
 
 // The device is opened when the editor first plays, so the menu alone never opens audio.

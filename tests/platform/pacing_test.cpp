@@ -32,6 +32,7 @@ class FakeClock final : public Clock {
 struct DeviceRecord {
   std::vector<std::int16_t> samples;  // everything queued, in order
   int opened = 0;
+  int started = 0;  // told to play out what it holds
   std::int64_t most_queued = 0;
   std::int64_t starved = 0;  // samples of silence played because the queue ran dry
 };
@@ -53,6 +54,7 @@ class FakeDevice final : public AudioDevice {
     catch_up();
     return queue_;
   }
+  void start() override { ++record_.started; }
 
  private:
   std::int64_t SampleNow() const { return clock_.now * kOutputRate / 1'000'000; }
@@ -175,12 +177,14 @@ TEST_F(PacedPortTest, TheSoundIsHeardWhenItIsWritten) {
   EXPECT_EQ(record.samples, WavSamples(ReadBytes(wav_path)));
 }
 
-TEST_F(PacedPortTest, OpensTheDeviceWhenTheEditorFirstPlays) {
+TEST_F(PacedPortTest, OpensTheDeviceWhenTheEditorFirstPlaysAndStartsItAtEveryPrompt) {
   port->idle();
   EXPECT_EQ(record.opened, 0);
   port->write(159);
   port->write(191);
+  EXPECT_EQ(record.started, 0);
   port->idle();
+  EXPECT_EQ(record.started, 1);
   port->wait(3);
   EXPECT_EQ(record.opened, 1);
 }
