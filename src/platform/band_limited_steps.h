@@ -7,6 +7,8 @@
 // impulse response of a low-pass (half gain at 20.5 kHz, Kaiser window for 90 dB) over 40
 // samples; the buffer holds these impulses and a leaky integrator turns them into steps and
 // removes the DC at once (a one-pole high-pass at 3 Hz).
+// Every kernel is added four samples at a time at a buffer position that is a multiple of four,
+// so that the adds of nearby steps read back exactly what the ones before them stored.
 // Sample k stands for time k / 48000 s: the kernel is centred on the step's exact time, so a
 // sample is complete only when no step can reach it any more, which holds output back by the
 // kernel's half width (kHeldBackSamples).
@@ -37,6 +39,12 @@ class BandLimitedSteps {
   static constexpr int kStepsPerCycle = 125;
   static constexpr int kSamplesPerCycle = 48;
   static constexpr int kPhases = kStepsPerCycle;
+  // A kernel added in whole groups of four samples from a multiple of four: up to three samples
+  // of zeros before it and enough after it.
+  static constexpr int kLane = 4;
+  static constexpr int kAddedTaps = kTaps + kLane;
+  static constexpr int kRowLead = kLane - 1;
+  static constexpr int kRowLength = kRowLead + kAddedTaps + 1;
 
   explicit BandLimitedSteps(BandLimitedStepsOptions options = {});
 
@@ -58,14 +66,15 @@ class BandLimitedSteps {
 
  private:
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
-  void integrate(std::size_t count);
 
-  std::vector<std::array<float, kTaps>> kernels_;  // kPhases impulse responses
-  std::vector<float> buffer_;                     // buffer_[i] belongs to sample first_ + i
-  std::int64_t first_ = 0;                        // the first sample not yet emitted
-  std::size_t used_ = 0;                          // buffer_ is zero from here on
-  float level_ = 0.0f;                            // the high-passed running sum
-  float leak_ = 1.0f;                             // the integrator's factor per sample
+  // kPhases impulse responses, each kRowLead zeros, kTaps taps, then zeros.
+  std::vector<std::array<float, kRowLength>> kernels_;
+  std::vector<float> buffer_;  // buffer_[i] belongs to sample origin_ + i
+  std::int64_t origin_ = 0;    // a multiple of kLane, at most kLane - 1 before first_
+  std::int64_t first_ = 0;     // the first sample not yet emitted
+  std::size_t used_ = 0;       // buffer_ is zero from here on
+  float level_ = 0.0f;         // the high-passed running sum
+  float leak_ = 1.0f;          // the integrator's factor per sample
 };
 
 }  // namespace psgtune
