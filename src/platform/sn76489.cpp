@@ -20,7 +20,6 @@ constexpr int kRateFromToneTwo = 3;
 constexpr int kNoiseHalfCycleSteps = 16;
 // A tone period of 0 on the TI part.
 constexpr int kLongestPeriod = 1024;
-constexpr int kToneTwo = 2;
 
 // Attenuation in 2 dB steps: amplitude 10^(-2i/20) of full; 15 is off.
 float GainOf(int attenuation) {
@@ -77,12 +76,6 @@ void Sn76489::set_attenuation(int channel, int attenuation, LevelSink& sink) {
   update_level(channel, now_, sink);
 }
 
-void Sn76489::set_bit(int channel, int bit, std::int64_t step, LevelSink& sink) {
-  if (bit == channels_[channel].bit) return;
-  channels_[channel].bit = bit;
-  update_level(channel, step, sink);
-}
-
 // The output is high for a share `duty` of the time: one half for tones and white noise, one
 // shift in the register's width for periodic noise. Low and high lie 2 x gain apart with the mean
 // at zero.
@@ -94,27 +87,18 @@ void Sn76489::update_levels(int channel) {
   ch.low = -2.0f * ch.gain * duty;
 }
 
-void Sn76489::update_level(int channel, std::int64_t step, LevelSink& sink) {
-  Channel& ch = channels_[channel];
-  const float level = ch.bit ? ch.high : ch.low;
-  if (level == ch.level) return;
-  sink.level_changed(step, channel, level - ch.level);
-  ch.level = level;
-}
-
 // Any write to the noise register starts the shift register again from its top bit alone.
 void Sn76489::seed_noise(LevelSink& sink) {
   shift_register_ = 1u << (options_.shift_register_width - 1);
   set_bit(kNoiseChannel, static_cast<int>(shift_register_ & 1u), now_, sink);
 }
 
-void Sn76489::shift_noise(std::int64_t step, LevelSink& sink) {
+std::uint32_t Sn76489::shifted_noise() const {
   const bool white = (channels_[kNoiseChannel].period & kWhiteNoiseFlag) != 0;
   const std::uint32_t feedback =
       white ? static_cast<std::uint32_t>(std::popcount(shift_register_ & options_.white_noise_taps) & 1)
             : (shift_register_ & 1u);
-  shift_register_ = (shift_register_ >> 1) | (feedback << (options_.shift_register_width - 1));
-  set_bit(kNoiseChannel, static_cast<int>(shift_register_ & 1u), step, sink);
+  return (shift_register_ >> 1) | (feedback << (options_.shift_register_width - 1));
 }
 
 int Sn76489::tone_reload(int channel) const {
@@ -128,44 +112,46 @@ int Sn76489::noise_reload() const {
   return 2 * (kNoiseHalfCycleSteps << rate);
 }
 
-void Sn76489::run(std::int64_t steps, LevelSink& sink) {
-  if (steps <= 0) return;
-  for (int c = 0; c < kNoiseChannel; ++c) run_tone(c, steps, sink);
-  run_noise(steps, sink);
-  now_ += steps;
+bool Sn76489::noise_follows_tone_two() const {
+  return (channels_[kNoiseChannel].period & kRateBits) == kRateFromToneTwo;
 }
 
-// Each time the counter runs out the flip-flop turns over and the counter reloads from the period
-// register as it is then; a new period so takes effect at the end of the current half cycle.
-void Sn76489::run_tone(int channel, std::int64_t steps, LevelSink& sink) {
+// A silent tone channel still counts, so that its phase is right when it sounds again: the turns
+// of its flip-flop are counted at once instead of one by one.
+void Sn76489::skip_tone(int channel, std::int64_t steps) {
   Channel& ch = channels_[channel];
-  const bool clocks_noise =
-      channel == kToneTwo && (channels_[kNoiseChannel].period & kRateBits) == kRateFromToneTwo;
-  std::int64_t at = now_;
-  std::int64_t left = steps;
-  while (ch.countdown <= left) {
-    at += ch.countdown;
-    left -= ch.countdown;
-    ch.countdown = tone_reload(channel);
-    set_bit(channel, ch.bit ^ 1, at, sink);
-    if (clocks_noise && ch.bit == 1) shift_noise(at, sink);
+  if (ch.countdown > steps) {
+    ch.countdown -= static_cast<int>(steps);
+    return;
   }
-  ch.countdown -= static_cast<int>(left);
+  const std::int64_t after_first = steps - ch.countdown;
+  const int reload = tone_reload(channel);
+  const std::int64_t turns = 1 + after_first / reload;
+  ch.countdown = reload - static_cast<int>(after_first % reload);
+  ch.bit ^= static_cast<int>(turns & 1);
 }
 
-// The noise channel's own counter; at rate 3 tone channel 2's rising edges shift it instead.
-void Sn76489::run_noise(std::int64_t steps, LevelSink& sink) {
+// A silent noise channel shifts its register as often as it would sounding; periodic noise just
+// rotates the register.
+void Sn76489::skip_noise(std::int64_t steps) {
   Channel& ch = channels_[kNoiseChannel];
-  if ((ch.period & kRateBits) == kRateFromToneTwo) return;
-  std::int64_t at = now_;
-  std::int64_t left = steps;
-  while (ch.countdown <= left) {
-    at += ch.countdown;
-    left -= ch.countdown;
-    ch.countdown = noise_reload();
-    shift_noise(at, sink);
+  if (ch.countdown > steps) {
+    ch.countdown -= static_cast<int>(steps);
+    return;
   }
-  ch.countdown -= static_cast<int>(left);
+  const std::int64_t after_first = steps - ch.countdown;
+  const int reload = noise_reload();
+  std::int64_t shifts = 1 + after_first / reload;
+  ch.countdown = reload - static_cast<int>(after_first % reload);
+  if ((ch.period & kWhiteNoiseFlag) == 0) {
+    const int width = options_.shift_register_width;
+    const auto turn = static_cast<int>(shifts % width);
+    const std::uint32_t mask = (1u << width) - 1;
+    shift_register_ = ((shift_register_ >> turn) | (shift_register_ << (width - turn))) & mask;
+  } else {
+    for (; shifts > 0; --shifts) shift_register_ = shifted_noise();
+  }
+  ch.bit = static_cast<int>(shift_register_ & 1u);
 }
 
 }  // namespace psgtune

@@ -1,7 +1,8 @@
 // TI SN76489 programmable sound generator: three square-wave tone channels and a noise channel.
 // The model keeps the registers and counters of the discrete part at 2 MHz, whose counters step at
 // 125 kHz, and catches up from one output change to the next: it reports every change of a
-// channel's output level, at the chip step where it happens, to a LevelSink.
+// channel's output level, at the chip step where it happens, to a LevelSink. Running the counters
+// takes the sink's own type, so that a renderer's sink is called directly, without a virtual call.
 #pragma once
 
 #include <array>
@@ -44,8 +45,10 @@ class Sn76489 {
   // Writes one command byte at the current time; reports the level changes it causes.
   void write(std::uint8_t byte, LevelSink& sink);
 
-  // Runs the counters for `steps` chip steps (at least 0) and reports every level change.
-  void run(std::int64_t steps, LevelSink& sink);
+  // Runs the counters for `steps` chip steps (at least 0) and reports every level change to
+  // `sink`: a LevelSink or any type with the same level_changed().
+  template <typename Sink>
+  void run(std::int64_t steps, Sink& sink);
 
   // Chip steps run since reset().
   std::int64_t now() const { return now_; }
@@ -59,6 +62,9 @@ class Sn76489 {
   int output_bit(int channel) const { return channels_[channel].bit; }
 
  private:
+  // The tone channel whose rising edges can shift the noise register (noise rate 3).
+  static constexpr int kToneTwo = 2;
+
   struct Channel {
     int period = 0;       // tone period register, or noise control for the noise channel
     int attenuation = kSilentAttenuation;
@@ -68,19 +74,30 @@ class Sn76489 {
     float high = 0.0f;    // the output level while the flip-flop is high, and while low
     float low = 0.0f;
     float level = 0.0f;   // the output level last reported
+    // No turn of the flip-flop can change the level (at attenuation 15).
+    bool silent() const { return high == level && low == level; }
   };
 
   void write_register(int low_or_high_bits, bool data_byte, LevelSink& sink);
-  void set_bit(int channel, int bit, std::int64_t step, LevelSink& sink);
+  template <typename Sink>
+  void set_bit(int channel, int bit, std::int64_t step, Sink& sink);
   void update_levels(int channel);
-  void update_level(int channel, std::int64_t step, LevelSink& sink);
+  template <typename Sink>
+  void update_level(int channel, std::int64_t step, Sink& sink);
   void set_attenuation(int channel, int attenuation, LevelSink& sink);
   void seed_noise(LevelSink& sink);
-  void shift_noise(std::int64_t step, LevelSink& sink);
+  template <typename Sink>
+  void shift_noise(std::int64_t step, Sink& sink);
+  std::uint32_t shifted_noise() const;
   int tone_reload(int channel) const;
   int noise_reload() const;
-  void run_tone(int channel, std::int64_t steps, LevelSink& sink);
-  void run_noise(std::int64_t steps, LevelSink& sink);
+  bool noise_follows_tone_two() const;
+  template <typename Sink>
+  void run_tone(int channel, std::int64_t steps, Sink& sink);
+  template <typename Sink>
+  void run_noise(std::int64_t steps, Sink& sink);
+  void skip_tone(int channel, std::int64_t steps);
+  void skip_noise(std::int64_t steps);
 
   Sn76489Options options_;
   std::array<Channel, kChannels> channels_{};
@@ -89,5 +106,71 @@ class Sn76489 {
   bool latched_volume_ = false;
   std::int64_t now_ = 0;
 };
+
+template <typename Sink>
+void Sn76489::run(std::int64_t steps, Sink& sink) {
+  if (steps <= 0) return;
+  for (int c = 0; c < kNoiseChannel; ++c) run_tone(c, steps, sink);
+  run_noise(steps, sink);
+  now_ += steps;
+}
+
+template <typename Sink>
+void Sn76489::set_bit(int channel, int bit, std::int64_t step, Sink& sink) {
+  if (bit == channels_[channel].bit) return;
+  channels_[channel].bit = bit;
+  update_level(channel, step, sink);
+}
+
+template <typename Sink>
+void Sn76489::update_level(int channel, std::int64_t step, Sink& sink) {
+  Channel& ch = channels_[channel];
+  const float level = ch.bit ? ch.high : ch.low;
+  if (level == ch.level) return;
+  sink.level_changed(step, channel, level - ch.level);
+  ch.level = level;
+}
+
+template <typename Sink>
+void Sn76489::shift_noise(std::int64_t step, Sink& sink) {
+  shift_register_ = shifted_noise();
+  set_bit(kNoiseChannel, static_cast<int>(shift_register_ & 1u), step, sink);
+}
+
+// Each time the counter runs out the flip-flop turns over and the counter reloads from the period
+// register as it is then; a new period so takes effect at the end of the current half cycle.
+template <typename Sink>
+void Sn76489::run_tone(int channel, std::int64_t steps, Sink& sink) {
+  Channel& ch = channels_[channel];
+  const bool clocks_noise = channel == kToneTwo && noise_follows_tone_two();
+  if (ch.silent() && !clocks_noise) return skip_tone(channel, steps);
+  std::int64_t at = now_;
+  std::int64_t left = steps;
+  while (ch.countdown <= left) {
+    at += ch.countdown;
+    left -= ch.countdown;
+    ch.countdown = tone_reload(channel);
+    set_bit(channel, ch.bit ^ 1, at, sink);
+    if (clocks_noise && ch.bit == 1) shift_noise(at, sink);
+  }
+  ch.countdown -= static_cast<int>(left);
+}
+
+// The noise channel's own counter; at rate 3 tone channel 2's rising edges shift it instead.
+template <typename Sink>
+void Sn76489::run_noise(std::int64_t steps, Sink& sink) {
+  Channel& ch = channels_[kNoiseChannel];
+  if (noise_follows_tone_two()) return;
+  if (ch.silent()) return skip_noise(steps);
+  std::int64_t at = now_;
+  std::int64_t left = steps;
+  while (ch.countdown <= left) {
+    at += ch.countdown;
+    left -= ch.countdown;
+    ch.countdown = noise_reload();
+    shift_noise(at, sink);
+  }
+  ch.countdown -= static_cast<int>(left);
+}
 
 }  // namespace psgtune

@@ -174,6 +174,56 @@ TEST_F(ChipTest, NoiseShiftRates) {
   }
 }
 
+// A silent channel keeps counting: after the same time its flip-flop, its counter and the noise
+// register are where they would be had it sounded, so a voice turned on again comes in in phase.
+TEST_F(ChipTest, SilentChannelsKeepCountingAsSoundingOnes) {
+  struct SilentCase {
+    const char* name;
+    std::vector<int> setup;  // bytes before the volume, which is 0 in one chip and 15 in the other
+    int volume_latch;        // the channel's volume latch byte with attenuation 0
+  };
+  const std::vector<SilentCase> cases = {
+      {"tone period 1", {0x81, 0x00}, 0x90},
+      {"tone period 18", {0xA2, 0x01}, 0xB0},
+      {"tone period 1023", {0xCF, 0x3F}, 0xD0},
+      {"tone period 0 (1024)", {0x80, 0x00}, 0x90},
+      {"periodic noise, fastest", {0xE0}, 0xF0},
+      {"periodic noise, slowest", {0xE2}, 0xF0},
+      {"white noise", {0xE5}, 0xF0},
+      {"periodic noise from tone 2", {0xC5, 0x00, 0xD0, 0xE3}, 0xF0},
+      {"white noise from tone 2", {0xC5, 0x00, 0xD0, 0xE7}, 0xF0},
+  };
+  const std::vector<std::int64_t> runs = {1, 17, 31, 32, 1'000, 123'457, 2'000'003};
+  for (const auto& c : cases) {
+    Sn76489 sounding;
+    Sn76489 silent;
+    for (int byte : c.setup) {
+      sounding.write(static_cast<std::uint8_t>(byte), sink);
+      silent.write(static_cast<std::uint8_t>(byte), sink);
+    }
+    sounding.write(static_cast<std::uint8_t>(c.volume_latch), sink);
+    silent.write(static_cast<std::uint8_t>(c.volume_latch | 0x0F), sink);
+    for (std::int64_t steps : runs) {
+      sounding.run(steps, sink);
+      silent.run(steps, sink);
+      for (int channel = 0; channel < Sn76489::kChannels; ++channel) {
+        EXPECT_EQ(silent.output_bit(channel), sounding.output_bit(channel)) << c.name << ", channel " << channel;
+      }
+      EXPECT_EQ(silent.shift_register(), sounding.shift_register()) << c.name;
+    }
+    // Sounding from here on, both turn over at the same steps.
+    silent.write(static_cast<std::uint8_t>(c.volume_latch), sink);
+    RecordingSink from_sounding;
+    RecordingSink from_silent;
+    sounding.run(5'000, from_sounding);
+    silent.run(5'000, from_silent);
+    ASSERT_EQ(from_silent.changes.size(), from_sounding.changes.size()) << c.name;
+    for (std::size_t i = 0; i < from_silent.changes.size(); ++i) {
+      EXPECT_EQ(from_silent.changes[i].step, from_sounding.changes[i].step) << c.name;
+    }
+  }
+}
+
 TEST_F(ChipTest, SegaVariantOptions) {
   Sn76489 sega({.white_noise_taps = 0x0009, .shift_register_width = 16, .period_zero_is_1024 = false});
   sega.write(0xE4, sink);
