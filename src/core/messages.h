@@ -23,5 +23,7 @@ inline constexpr std::string_view kTempoAtMost100 = "TEMPO IS AT MOST 100";
 inline constexpr std::string_view kAtMost256PerMeasure = "AT MOST 256 PER MEASURE";
 inline constexpr std::string_view kPitchMissing = "PITCH MISSING";
 inline constexpr std::string_view kNoTuneToEnter = "CREATE OR LOAD A TUNE FIRST";
+inline constexpr std::string_view kAtLeastOnePerMeasure = "AT LEAST 1 PER MEASURE";
+inline constexpr std::string_view kWholeMeasureCount = "A WHOLE NUMBER OF MEASURES";
 
 }  // namespace psgtune::messages

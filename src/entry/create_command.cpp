@@ -16,6 +16,7 @@ namespace psgtune {
 namespace {
 
 constexpr float kAnyNumber = std::numeric_limits<float>::lowest();
+constexpr float kFewestSlotsPerMeasure = 1;
 constexpr float kFewestVoices = 1;
 constexpr float kMostVoices = 3;
 
@@ -31,13 +32,31 @@ float AskShortestNote(Session& session) {
   }
 }
 
+// 1 to 256: the tune file holds no count below 0, and a measure needs at least one slot.
+float AskSlotsPerMeasure(Session& session) {
+  for (;;) {
+    const float slots = AskNumberWithin(session, "HOW MANY OF THESE PER MEASURE? ", kAnyNumber,
+                                        kMostSlotsPerMeasure, messages::kAtMost256PerMeasure);
+    if (slots >= kFewestSlotsPerMeasure) return slots;
+    WriteLine(session, messages::kAtLeastOnePerMeasure);
+  }
+}
+
+// A whole number from 0 to 200: the tune file holds whole measure counts only.
+float AskMeasureCount(Session& session) {
+  for (;;) {
+    const float count =
+        AskNumberWithin(session, "MEASURES: ", 0, kHighestMeasure, messages::kNoSuchMeasure);
+    if (count == std::floor(count)) return count;
+    WriteLine(session, messages::kWholeMeasureCount);
+  }
+}
+
 void AskTuneParameters(Session& session) {
   Tune& tune = session.state.tune;
   tune.shortest_note = AskShortestNote(session);
-  tune.slots_per_measure = AskNumberWithin(session, "HOW MANY OF THESE PER MEASURE? ", kAnyNumber,
-                                           kMostSlotsPerMeasure, messages::kAtMost256PerMeasure);
-  tune.measure_count =
-      AskNumberWithin(session, "MEASURES: ", 0, kHighestMeasure, messages::kNoSuchMeasure);
+  tune.slots_per_measure = AskSlotsPerMeasure(session);
+  tune.measure_count = AskMeasureCount(session);
   tune.voice_count = AskNumberWithin(session, "HOW MANY VOICES? ", kFewestVoices, kMostVoices,
                                      messages::kVoiceCountRange);
   // Stored only: the audition plays at the PlaybackDelay the last play command set.

@@ -1,9 +1,11 @@
 // Inputs the fuzz targets (tests/fuzz) once found faulty, kept as ordinary tests: a tune file the
-// loader takes must save, and the saved file must load back as the same tune.
+// loader takes, and a tune the create command makes, must save, and the saved file must load back
+// as the same tune.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "entry/create_command.h"
 #include "files/tune_file_commands.h"
 #include "support/fakes.h"
 
@@ -56,6 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The create command once took a measure count of 2.5 and slots per measure of -3; the tune file
+// holds neither, so the tune entered could not be saved. Both are asked again now.
+TEST(CreatedTuneSaves, AnswersTheFileCannotHoldAreAskedAgain) {
+  TestRig rig;
+  rig.console.add_lines({"Q", "-3", "0.4", "4", "2.5", "2", "1", "1", "1",  // the parameters
+                         "C3,W", "", "D3,W", ""});                          // measures 1 and 2
+  CreateTune(rig.session);
+  EXPECT_EQ(rig.state.tune.slots_per_measure, 4);
+  EXPECT_EQ(rig.state.tune.measure_count, 2);
+
+  rig.console.add_lines({"out.tun"});
+  SaveTune(rig.session);
+  ASSERT_EQ(rig.files.files.count("out.tun"), 1u) << rig.console.output;
+  TestRig second;
+  EXPECT_EQ(Load(second, rig.files.files["out.tun"]), rig.state.tune);
+}
 
 }  // namespace
 }  // namespace psgtune
