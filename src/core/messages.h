@@ -25,5 +25,6 @@ inline constexpr std::string_view kPitchMissing = "PITCH MISSING";
 inline constexpr std::string_view kNoTuneToEnter = "CREATE OR LOAD A TUNE FIRST";
 inline constexpr std::string_view kAtLeastOnePerMeasure = "AT LEAST 1 PER MEASURE";
 inline constexpr std::string_view kWholeMeasureCount = "A WHOLE NUMBER OF MEASURES";
+inline constexpr std::string_view kCopyTooLarge = "NO ROOM FOR THIS COPY";
 
 }  // namespace psgtune::messages

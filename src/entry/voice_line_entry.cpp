@@ -13,6 +13,7 @@
 #include "entry/duration_parser.h"
 #include "entry/measure_entry.h"
 #include "entry/pitch_parser.h"
+#include "platform/file_access.h"
 
 namespace psgtune {
 namespace {
@@ -78,8 +79,14 @@ double LeadingNumber(std::string_view field) {
   return negative ? -value : value;
 }
 
+// The most bytes all measure strings may hold together after a copy: what one tune file may
+// hold. Without it, one long measure line of a loaded file (up to 16 MiB) copied into every
+// measure would take gigabytes.
+constexpr std::size_t kMostMeasureBytes = kLargestFileRead;
+
 // The copy command: the current measure's string becomes a copy of the measure the duration
-// field names. A measure number outside 0 to 200 is refused; false then.
+// field names. A measure number outside 0 to 200, and a copy that would make the measures
+// together larger than kMostMeasureBytes, are refused; false then.
 bool CopyMeasure(Session& session) {
   State& state = session.state;
   const double number = LeadingNumber(state.duration_field);
@@ -88,7 +95,15 @@ bool CopyMeasure(Session& session) {
     return false;
   }
   const auto source = static_cast<std::size_t>(RoundToWhole(static_cast<float>(number)));
-  CurrentMeasureString(state) = state.tune.measures.at(source);
+  const std::string& copied = state.tune.measures.at(source);
+  std::string& current = CurrentMeasureString(state);
+  std::size_t bytes = 0;
+  for (const auto& measure : state.tune.measures) bytes += measure.size();
+  if (bytes - current.size() + copied.size() > kMostMeasureBytes) {
+    WriteLine(session, messages::kCopyTooLarge);
+    return false;
+  }
+  current = copied;
   return true;
 }
 

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "core/messages.h"
 #include "entry/create_command.h"
+#include "entry/edit_command.h"
 #include "files/tune_file_commands.h"
 #include "support/fakes.h"
 
@@ -74,6 +76,23 @@ TEST(CreatedTuneSaves, AnswersTheFileCannotHoldAreAskedAgain) {
   ASSERT_EQ(rig.files.files.count("out.tun"), 1u) << rig.console.output;
   TestRig second;
   EXPECT_EQ(Load(second, rig.files.files["out.tun"]), rig.state.tune);
+}
+
+// A loaded measure line may be as long as a tune file (16 MiB); copying it into every measure
+// once took 3.3 GB for 1.5 KB typed. A copy that would make the measures together larger than a
+// tune file is refused now, and the measure stays as it was.
+TEST(CopyCommandBound, ACopyBeyondWhatATuneFileHoldsIsRefused) {
+  TestRig rig;
+  const std::string long_measure(9 * 1024 * 1024, 'W');  // above half of 16 MiB
+  Load(rig, " 4  4  2  1  5 \n" + long_measure + "\n\n");
+  ASSERT_EQ(rig.state.tune.measures[1].size(), long_measure.size()) << rig.console.output;
+
+  rig.console.output.clear();
+  rig.console.add_lines({"2", "M,1", "Q", "-1"});
+  EditTune(rig.session);
+  EXPECT_NE(rig.console.output.find(std::string(messages::kCopyTooLarge) + "\n"), std::string::npos);
+  EXPECT_TRUE(rig.state.tune.measures[2].empty());
+  EXPECT_EQ(rig.state.tune.measures[1].size(), long_measure.size());
 }
 
 }  // namespace
