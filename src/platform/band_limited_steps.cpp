@@ -82,7 +82,6 @@ void BandLimitedSteps::reset() {
 
 namespace {
 
-// Four floats in one vector register (GCC and Clang vector extensions).
 using Float4 = float __attribute__((vector_size(16)));
 constexpr int kLane = BandLimitedSteps::kLane;
 
@@ -95,23 +94,6 @@ Float4 Load(const float* from) {
 void Store(float* to, Float4 v) { std::memcpy(to, &v, sizeof v); }
 
 }  // namespace
-
-// The kernel goes in whole vectors from the multiple of four at or before its first sample, the
-// row read from up to three zeros before its first tap: a vector stored here is read back whole
-// by the next step's add, which the processor forwards without waiting for the cache.
-void BandLimitedSteps::add_step(std::int64_t step, float delta) {
-  const std::int64_t position = step * kSamplesPerCycle;
-  const std::int64_t sample = position / kStepsPerCycle;
-  const auto& kernel = kernels_[static_cast<std::size_t>(position % kStepsPerCycle)];
-  const std::int64_t offset = sample + 1 - kHalfWidth - origin_;
-  const std::int64_t misalignment = offset & (kLane - 1);
-  const std::int64_t start = offset - misalignment;
-  assert(offset >= first_ - origin_ && start + kAddedTaps <= static_cast<std::int64_t>(buffer_.size()));
-  float* target = buffer_.data() + start;
-  const float* taps = kernel.data() + (kRowLead - misalignment);
-  for (int j = 0; j < kAddedTaps; j += kLane) Store(target + j, Load(target + j) + delta * Load(taps + j));
-  used_ = std::max(used_, static_cast<std::size_t>(start + kAddedTaps));
-}
 
 void BandLimitedSteps::read_until(std::int64_t step, std::vector<std::int16_t>& out) {
   emit(step * kSamplesPerCycle / kStepsPerCycle + 1 - kHalfWidth, out);

@@ -14,8 +14,11 @@
 // kernel's half width (kHeldBackSamples).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace psgtune {
@@ -52,7 +55,7 @@ class BandLimitedSteps {
   void reset();
 
   // Adds a step of `delta` at chip step `step`; `step` must not lie before the time passed to the
-  // last read_until().
+  // last read_until(). Inline: the chip model calls it at every change of a channel's output.
   void add_step(std::int64_t step, float delta);
 
   // Appends every sample that no step at chip step `step` or later can change any more.
@@ -65,6 +68,9 @@ class BandLimitedSteps {
   static constexpr std::int64_t kMaxStepsBetweenReads = 8'000;
 
  private:
+  // Four floats in one vector register (GCC and Clang vector extensions).
+  using Float4 = float __attribute__((vector_size(16)));
+
   void emit(std::int64_t end, std::vector<std::int16_t>& out);
 
   // kPhases impulse responses, each kRowLead zeros, kTaps taps, then zeros.
@@ -76,5 +82,30 @@ class BandLimitedSteps {
   float level_ = 0.0f;         // the high-passed running sum
   float leak_ = 1.0f;          // the integrator's factor per sample
 };
+
+// The kernel goes in whole vectors from the multiple of four at or before its first sample, the
+// row read from up to three zeros before its first tap: a vector stored here is read back whole
+// by the next step's add, which the processor forwards without waiting for the cache.
+inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
+  const std::int64_t position = step * kSamplesPerCycle;
+  const std::int64_t sample = position / kStepsPerCycle;
+  const auto& kernel = kernels_[static_cast<std::size_t>(position % kStepsPerCycle)];
+  const std::int64_t offset = sample + 1 - kHalfWidth - origin_;
+  const std::int64_t misalignment = offset & (kLane - 1);
+  const std::int64_t start = offset - misalignment;
+  assert(offset >= first_ - origin_ && start + kAddedTaps <= static_cast<std::int64_t>(buffer_.size()));
+  float* target = buffer_.data() + start;
+  const float* taps = kernel.data() + (kRowLead - misalignment);
+#pragma GCC unroll 16
+  for (int j = 0; j < kAddedTaps; j += kLane) {
+    Float4 sum;
+    Float4 tap;
+    std::memcpy(&sum, target + j, sizeof sum);
+    std::memcpy(&tap, taps + j, sizeof tap);
+    sum += delta * tap;
+    std::memcpy(target + j, &sum, sizeof sum);
+  }
+  used_ = std::max(used_, static_cast<std::size_t>(start + kAddedTaps));
+}
 
 }  // namespace psgtune
