@@ -11,6 +11,10 @@ namespace psgtune {
 namespace {
 
 constexpr std::size_t kReadChunk = 4096;
+// The most bytes of one line kept: far more than any answer the dialogue takes (it refuses a
+// longer one whole), so a line without end (a file of zeros on standard input) costs no more
+// memory than this and no rescanning.
+constexpr std::size_t kLongestLineKept = 64 * 1024;
 
 std::string TakeLine(std::string& pending, std::size_t length, std::size_t skip) {
   std::string line = pending.substr(0, length);
@@ -32,10 +36,19 @@ std::optional<std::string> PlainConsole::read_line(std::string_view prompt) {
 std::optional<std::string> PlainConsole::next_line(std::string_view prompt) {
   unsigned interrupts = InterruptCount();
   for (;;) {
-    if (const auto end = pending_.find('\n'); end != std::string::npos) {
+    if (const auto end = pending_.find('\n', scanned_); end != std::string::npos) {
+      scanned_ = 0;
       return TakeLine(pending_, end, 1);
     }
+    scanned_ = pending_.size();
+    if (scanned_ > kLongestLineKept) {
+      // Too long to be taken anyway: keep one byte more than the limit, so that the line still
+      // reads as too long, and drop the rest up to its line end.
+      pending_.resize(kLongestLineKept + 1);
+      scanned_ = pending_.size();
+    }
     if (input_ended_) {
+      scanned_ = 0;
       if (pending_.empty()) return std::nullopt;
       return TakeLine(pending_, pending_.size(), 0);  // a last line without its line end
     }

@@ -30,6 +30,7 @@ class PlainConsole final : public Console {
   int in_fd_;
   int out_fd_;
   std::string pending_;  // input received but not yet handed over
+  std::size_t scanned_ = 0;  // bytes of pending_ known to hold no line feed
   bool input_ended_ = false;
 };
 

@@ -1,14 +1,19 @@
 // Inputs the fuzz targets (tests/fuzz) once found faulty, kept as ordinary tests: a tune file the
 // loader takes, and a tune the create command makes, must save, and the saved file must load back
 // as the same tune.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
+#include "core/dialogue.h"
 #include "core/messages.h"
 #include "entry/create_command.h"
 #include "entry/edit_command.h"
 #include "files/tune_file_commands.h"
+#include "platform/plain_console.h"
 #include "support/fakes.h"
 
 namespace psgtune {
@@ -93,6 +98,32 @@ TEST(CopyCommandBound, ACopyBeyondWhatATuneFileHoldsIsRefused) {
   EXPECT_NE(rig.console.output.find(std::string(messages::kCopyTooLarge) + "\n"), std::string::npos);
   EXPECT_TRUE(rig.state.tune.measures[2].empty());
   EXPECT_EQ(rig.state.tune.measures[1].size(), long_measure.size());
+}
+
+// A line of standard input without end (a file of zeros) once grew the console's buffer without
+// bound and was searched again from its start after every read: 32 MiB took 5 s, twice that
+// four times as long. The console now keeps only so much of a line as shows that it is too long.
+TEST(PlainConsoleLongLine, IsHandedOverTooLongAndTheNextLineIsIntact) {
+  char path[] = "/tmp/psgtune-long-line-XXXXXX";
+  const int in = mkstemp(path);
+  ASSERT_GE(in, 0);
+  unlink(path);
+  const std::string long_line(1024 * 1024 + 5, '0');
+  const std::string input = long_line + "\r\n-1\n";
+  ASSERT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  lseek(in, 0, SEEK_SET);
+  const int out = open("/dev/null", O_WRONLY);
+  {
+    PlainConsole console(in, out);
+    const auto first = console.read_line("");
+    ASSERT_TRUE(first.has_value());
+    EXPECT_GT(first->size(), kLongestAnswerLine);
+    EXPECT_EQ(first->find_first_not_of('0'), std::string::npos);
+    EXPECT_EQ(console.read_line(""), std::optional<std::string>("-1"));
+    EXPECT_EQ(console.read_line(""), std::nullopt);
+  }
+  close(in);
+  close(out);
 }
 
 }  // namespace
