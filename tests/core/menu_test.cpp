@@ -42,6 +42,23 @@ TEST(MenuTest, ChoicesNamingNoCommandShowTheMenuAgain) {
   EXPECT_EQ(rig.console.output, Menus(7));
 }
 
+TEST(MenuTest, AChoiceIsRoundedToItsCommand) {
+  TestRig rig;
+  // 1.4 runs the create command (its first question), 6.4 the listing (its header).
+  rig.console.add_lines({"1.4"});
+  RunEditor(rig.session);
+  EXPECT_EQ(rig.console.output, Menus(1) + "SHORTEST NOTE:");
+
+  TestRig listing;
+  listing.console.add_lines({"6.4", "-1"});
+  RunEditor(listing.session);
+  EXPECT_EQ(listing.console.output,
+            Menus(1) +
+                "Shortest note :  0 \nNotes per measure :  0 \nNo. of measures :  0 \n"
+                "No. of voices :  0 \n\n" +
+                Menus(1));
+}
+
 TEST(MenuTest, EndOfInputEndsLikeMinusOne) {
   TestRig rig;
   rig.console.add_lines({"0"});
