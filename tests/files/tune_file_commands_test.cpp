@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/posix_file_access.h"
+#include "support/child_process.h"
 #include "support/fakes.h"
 #include "testing_tunes.h"
 
@@ -195,26 +196,7 @@ class RealSave : public ::testing::Test {
   // Runs SaveTune for `name` in a forked child that first calls `prepare` (false: the child
   // cannot be prepared) and returns the console output, or "UNPREPARED", or "TUNE CHANGED".
   std::string SaveInChild(const std::string& name, const std::function<bool()>& prepare) {
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return "NO PIPE";
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipe_ends[0]);
-      const std::string result = prepare() ? Save(name) : "UNPREPARED";
-      const auto written = write(pipe_ends[1], result.data(), result.size());
-      _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    close(pipe_ends[1]);
-    std::string result;
-    char chunk[256];
-    for (ssize_t got; (got = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
-      result.append(chunk, static_cast<std::size_t>(got));
-    }
-    close(pipe_ends[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return result;
+    return testing::RunInChild([&] { return prepare() ? Save(name) : std::string("UNPREPARED"); });
   }
 
   // SaveTune of a three-measure tune; the console output, or "TUNE CHANGED" when the tune, or
@@ -288,10 +270,8 @@ TEST_F(RealSave, IntoAFolderThatIsNotWritable) {
   const std::string name = (folder / "tunes" / "song.tun").string();
   // Permission bits do not stop the superuser: the child then saves as the user "nobody".
   const bool superuser = geteuid() == 0;
-  const std::string output = SaveInChild(name, [superuser] {
-    constexpr uid_t kNobody = 65534;
-    return !superuser || (setgid(kNobody) == 0 && setuid(kNobody) == 0);
-  });
+  const std::string output =
+      SaveInChild(name, [superuser] { return !superuser || testing::BecomeNobody(); });
   if (output == "UNPREPARED") GTEST_SKIP() << "running as root and cannot change to user nobody";
   ExpectRefused(output, name, "Permission denied");
 }

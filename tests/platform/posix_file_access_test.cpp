@@ -11,6 +11,8 @@
 #include <functional>
 #include <iterator>
 
+#include "support/child_process.h"
+
 namespace psgtune {
 namespace {
 
@@ -74,26 +76,8 @@ TEST_F(PosixFiles, NewFileGetsTheUsualModeOfANewFile) {
 // Runs `body` in a forked child as the user "nobody" and returns what it returned, or
 // "UNPREPARED" when the child cannot become that user.
 std::string AsNobody(const std::function<std::string()>& body) {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return "NO PIPE";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_ends[0]);
-    constexpr uid_t kNobody = 65534;
-    const bool prepared = setgid(kNobody) == 0 && setuid(kNobody) == 0;
-    const std::string result = prepared ? body() : "UNPREPARED";
-    const auto written = write(pipe_ends[1], result.data(), result.size());
-    _exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-  }
-  close(pipe_ends[1]);
-  std::string result;
-  char chunk[256];
-  for (ssize_t got; (got = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) {
-    result.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(pipe_ends[0]);
-  waitpid(child, nullptr, 0);
-  return result;
+  return testing::RunInChild(
+      [&] { return testing::BecomeNobody() ? body() : std::string("UNPREPARED"); });
 }
 
 TEST_F(PosixFiles, WriteProtectedFileIsNotReplaced) {
