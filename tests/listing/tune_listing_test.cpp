@@ -70,6 +70,16 @@ TEST_F(ListingTest, SixteenSlotsMakeAnEightyCharacterRow) {
   EXPECT_EQ(output.substr(75), "T 3  \n\n");
 }
 
+TEST_F(ListingTest, LongerRowsAreWrittenWholeOnOneLine) {
+  // More slots than fit a terminal line: the row carries no line end of its own.
+  for (const int slots : {17, 20, 256}) {
+    const std::string output =
+        ListOne(1, static_cast<float>(slots), std::string(static_cast<std::size_t>(slots), kRest));
+    EXPECT_EQ(output.size(), 5u * static_cast<std::size_t>(slots) + 2u) << slots;
+    EXPECT_EQ(output.find('\n'), 5u * static_cast<std::size_t>(slots)) << slots;
+  }
+}
+
 TEST_F(ListingTest, ExtraBytesAreNotListed) {
   EXPECT_EQ(ListOne(1, 1, {Note(36), Note(0), kRest}), "A 3  \n\n");
 }
