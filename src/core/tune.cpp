@@ -2,7 +2,7 @@
 
 namespace psgtune {
 
-std::optional<std::uint8_t> SlotCodeAt(const std::string& measure, int slots_per_measure, int voice,
+std::optional<std::uint8_t> SlotCodeAt(std::string_view measure, int slots_per_measure, int voice,
                                        int slot) {
   // Positions count from 1: (v - 1) * slots per measure + j.
   const long long position =

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace psgtune {
 
@@ -35,7 +36,7 @@ struct Tune {
 
 // The slot code of voice v (from 1) in slot j (from 1) of a measure string, or nullopt when the
 // string is too short to hold that slot.
-std::optional<std::uint8_t> SlotCodeAt(const std::string& measure, int slots_per_measure, int voice,
+std::optional<std::uint8_t> SlotCodeAt(std::string_view measure, int slots_per_measure, int voice,
                                        int slot);
 
 }  // namespace psgtune

@@ -21,13 +21,6 @@ constexpr int kLatchBase = 96;
 // The longest end-of-slot wait taken, so that a huge PlaybackDelay still converts to a count.
 constexpr float kLongestSlotWait = 0x1p60f;  // 2^60, exact in single precision
 
-// The code of voice v in slot j, positions counted from 1; nullopt beyond the string's end.
-std::optional<int> CodeAt(std::string_view measure, long long slots, int voice, long long slot) {
-  const long long position = (voice - 1) * slots + slot;
-  if (position < 1 || position > static_cast<long long>(measure.size())) return std::nullopt;
-  return static_cast<unsigned char>(measure[static_cast<std::size_t>(position - 1)]);
-}
-
 void Write(Session& session, int byte) { session.port.write(static_cast<std::uint8_t>(byte)); }
 
 void StartNote(Session& session, int voice, int note_index) {
@@ -49,7 +42,7 @@ void Rest(Session& session, int voice) {
 
 // One voice's code of one slot. A missing slot, or a code that names no note of the tables
 // (0 to 47, 121 to 253, only from a loaded file), plays as a rest.
-void PlayCode(Session& session, int voice, std::optional<int> code) {
+void PlayCode(Session& session, int voice, std::optional<std::uint8_t> code) {
   if (code == kHoldCode) {
     session.port.wait(kHoldWait);
     return;
@@ -72,11 +65,12 @@ void EndSlot(Session& session) {
 
 void PlayMeasure(Session& session, std::string_view measure) {
   State& state = session.state;
-  const long long slots = RoundToWhole(state.tune.slots_per_measure);
+  const int slots = RoundToWhole(state.tune.slots_per_measure);
   for (long long j = 1; j <= slots; ++j) {
+    const int slot = static_cast<int>(j);  // j never passes slots, so it fits
     // Voice pass: every voice's note, hold or rest of this slot.
     const int voices = VoicesPlayed(state.tune);
-    for (int v = 1; v <= voices; ++v) PlayCode(session, v, CodeAt(measure, slots, v, j));
+    for (int v = 1; v <= voices; ++v) PlayCode(session, v, SlotCodeAt(measure, slots, v, slot));
     // Volume-on pass: the sounding voices come on together, after all of them are set.
     for (int v = 1; v <= voices; ++v) {
       if (!state.VoiceSilent[static_cast<std::size_t>(v)]) {
