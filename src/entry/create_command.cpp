@@ -70,7 +70,7 @@ bool EnterUntilAccepted(Session& session) {
   for (;;) {
     CurrentMeasureString(state).clear();
     EnterMeasure(session);
-    if (state.pitch_field == "Q") return false;
+    if (state.pitch_field.size() == 1 && state.pitch_field.front() == kQuitCommand) return false;
     AuditionMeasure(session, CurrentMeasureString(state));
     // "OK? " with the question mark the dialogue adds; only an answer starting with N refuses.
     const std::string answer = AskText(session, "OK? ? ");

@@ -45,7 +45,7 @@ void EnterMeasure(Session& session) {
   // A quit or copy command in the soprano line drops it: the measure stays as it is (empty, or
   // the copy).
   const char first = state.pitch_field.empty() ? '\0' : state.pitch_field.front();
-  if (first == 'Q' || first == 'M') return;
+  if (first == kQuitCommand || first == kCopyCommand) return;
   CurrentMeasureString(state) += soprano;
   // Only exactly 1 or 2 voices stop early; any other voice count gets all three lines.
   if (state.tune.voice_count == 1) return;

@@ -19,8 +19,6 @@ namespace psgtune {
 namespace {
 
 constexpr std::string_view kPitchDurationPrompt = "PITCH, DURATION: ";
-constexpr char kQuitCommand = 'Q';
-constexpr char kCopyCommand = 'M';
 constexpr char kHoldCommand = 'T';
 constexpr char kRestCommand = 'R';
 // A first character below ":" in character-code order is a repeat prefix.

@@ -11,6 +11,11 @@ namespace psgtune {
 struct Session;
 struct Tune;
 
+// The pitch fields that are commands, not notes: one beginning with Q ends the voice line and
+// measure entry, one beginning with M copies a measure into the current one.
+inline constexpr char kQuitCommand = 'Q';
+inline constexpr char kCopyCommand = 'M';
+
 // A voice line holds at most this many slots: more cannot be typed or listed on one screen.
 inline constexpr float kMostSlotsPerMeasure = 256;
 
