@@ -19,6 +19,9 @@ inline constexpr std::uint8_t kHoldCode = 255;  // the voice goes on as in the p
 // Measures 0 to 200 exist; 1 to the measure count form the tune.
 inline constexpr int kHighestMeasure = 200;
 inline constexpr int kVoiceTableSize = 5;  // per-voice tables are numbered 0 to 4; voices are 1 to 4
+// A voice line holds at most this many slots: more cannot be typed or listed on one screen.
+// Entry and the tune file both keep to it.
+inline constexpr int kLargestSlotsPerMeasure = 256;
 
 using MeasureStore = std::array<std::string, kHighestMeasure + 1>;
 

@@ -36,7 +36,7 @@ float AskShortestNote(Session& session) {
 float AskSlotsPerMeasure(Session& session) {
   for (;;) {
     const float slots = AskNumberWithin(session, "HOW MANY OF THESE PER MEASURE? ", kAnyNumber,
-                                        kMostSlotsPerMeasure, messages::kAtMost256PerMeasure);
+                                        kLargestSlotsPerMeasure, messages::kAtMost256PerMeasure);
     if (slots >= kFewestSlotsPerMeasure) return slots;
     WriteLine(session, messages::kAtLeastOnePerMeasure);
   }

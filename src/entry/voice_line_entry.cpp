@@ -153,7 +153,7 @@ std::optional<std::string_view> EntryRefusal(const Tune& tune) {
   if (!(tune.shortest_note > 0 && std::isfinite(tune.shortest_note))) {
     return messages::kNoTuneToEnter;
   }
-  if (!(tune.slots_per_measure <= kMostSlotsPerMeasure)) return messages::kAtMost256PerMeasure;
+  if (!(tune.slots_per_measure <= kLargestSlotsPerMeasure)) return messages::kAtMost256PerMeasure;
   return std::nullopt;
 }
 

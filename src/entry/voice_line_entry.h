@@ -16,11 +16,8 @@ struct Tune;
 inline constexpr char kQuitCommand = 'Q';
 inline constexpr char kCopyCommand = 'M';
 
-// A voice line holds at most this many slots: more cannot be typed or listed on one screen.
-inline constexpr float kMostSlotsPerMeasure = 256;
-
 // Why notes cannot be entered for `tune`, or nullopt when they can: the shortest note must be
-// above 0 (every length is divided by it) and slots per measure at most 256.
+// above 0 (every length is divided by it) and slots per measure at most kLargestSlotsPerMeasure.
 std::optional<std::string_view> EntryRefusal(const Tune& tune);
 
 // Builds one voice line for the current voice and returns it. Leaves the last pitch field

@@ -11,9 +11,10 @@
 
 namespace psgtune {
 
-// The limits a tune file keeps, so that every file the reader takes also plays, lists and saves.
-inline constexpr int kLargestSlotsPerMeasure = 256;
-inline constexpr int kLargestVoiceCount = 4;  // the per-voice tables hold voices 1 to 4
+// The limits a tune file keeps, so that every file the reader takes also plays, lists and saves:
+// kLargestSlotsPerMeasure (core/tune.h), and this voice count: the per-voice tables hold voices
+// 1 to 4.
+inline constexpr int kLargestVoiceCount = kVoiceTableSize - 1;
 
 // Padding byte (Ctrl-Z) that files copied from older systems carry after their last line.
 inline constexpr char kEndOfFilePadding = 26;
