@@ -13,6 +13,7 @@ namespace psgtune {
 // SlotCode: one byte per slot of one voice.
 inline constexpr int kNoteCodeBase = 48;   // a note starts: 48 + note index (0 to 72 gives 48 to 120)
 inline constexpr int kHighestNoteIndex = 72;  // the A above octave 5, 3,520 Hz
+inline constexpr int kSemitonesPerOctave = 12;  // note index / 12 is the octave, counted from A
 inline constexpr std::uint8_t kRestCode = 254;  // the voice falls silent
 inline constexpr std::uint8_t kHoldCode = 255;  // the voice goes on as in the previous slot
 

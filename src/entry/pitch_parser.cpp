@@ -10,7 +10,6 @@
 namespace psgtune {
 namespace {
 
-constexpr int kSemitonesPerOctave = 12;
 // A note without octave digit is raised by octaves until it lies no more than this many
 // semitones below the reference.
 constexpr int kMostBelowReference = 6;

@@ -16,7 +16,6 @@ namespace {
 
 // The sharp mark: one byte, written unchanged; the Console decides how it looks.
 constexpr char kSharpMark = static_cast<char>(156);
-constexpr int kSemitonesPerOctave = 12;  // octaves are counted from A
 
 struct NoteName {
   char letter;
