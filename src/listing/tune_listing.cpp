@@ -1,6 +1,7 @@
 #include "listing/tune_listing.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace {
 
 // The sharp mark: one byte, written unchanged; the Console decides how it looks.
 constexpr char kSharpMark = static_cast<char>(156);
+constexpr std::size_t kEntryWidth = 5;  // characters a slot takes in a voice row
 
 struct NoteName {
   char letter;
@@ -40,7 +42,7 @@ std::string ListingEntry(State& state, std::optional<std::uint8_t> code) {
   const int note_index = *code - kNoteCodeBase;
   if (note_index < 0 || note_index > kHighestNoteIndex) {
     std::string entry = "?" + std::to_string(*code);
-    entry.resize(5, ' ');
+    entry.resize(kEntryWidth, ' ');
     return entry;
   }
   state.octave_digit_last_shown = note_index / kSemitonesPerOctave;
