@@ -83,7 +83,8 @@ std::vector<std::string> Items(std::string_view line) {
 std::string ParseParameterLine(std::string_view line, Tune& tune) {
   const auto items = Items(line);
   if (items.size() != kParameterCount) {
-    return Line(1) + "EXPECTED 5 NUMBERS, FOUND " + std::to_string(items.size());
+    return Line(1) + "EXPECTED " + std::to_string(kParameterCount) + " NUMBERS, FOUND " +
+           std::to_string(items.size());
   }
   for (std::size_t i = 0; i < kParameterCount; ++i) {
     if (!ParseNumber(items[i], tune.*kParameters[i])) {
@@ -113,6 +114,7 @@ std::string CheckTuneFileLimits(const Tune& tune) {
     }
     size += measure.size() + 1;
   }
+  static_assert(kLargestFileRead == 16 * 1024 * 1024, "the message below names 16 MiB");
   if (size > kLargestFileRead) return "THE FILE WOULD BE LARGER THAN 16 MiB";
   return {};
 }
