@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ struct Session;
 // Thrown when the input has ended (or the program must stop) while an answer is awaited;
 // the menu then ends the program as if -1 had been chosen.
 struct InputClosed {};
+
+// The `lowest` of AskNumberWithin that lets every number up to `highest` through.
+inline constexpr float kNoLowerLimit = std::numeric_limits<float>::lowest();
 
 // The longest answer line taken; a longer one is refused whole and the prompt shown again.
 inline constexpr std::size_t kLongestAnswerLine = 4096;
@@ -38,6 +42,7 @@ std::string AskText(Session& session, std::string_view prompt);
 float AskNumber(Session& session, std::string_view prompt);
 
 // Reads one number from `lowest` to `highest`; a number outside gets `message` and the prompt again.
+// With `lowest` kNoLowerLimit only `highest` bounds the answer.
 float AskNumberWithin(Session& session, std::string_view prompt, float lowest, float highest,
                       std::string_view message);
 

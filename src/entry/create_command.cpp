@@ -1,7 +1,6 @@
 #include "entry/create_command.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "core/dialogue.h"
@@ -15,7 +14,6 @@
 namespace psgtune {
 namespace {
 
-constexpr float kAnyNumber = std::numeric_limits<float>::lowest();
 constexpr float kFewestSlotsPerMeasure = 1;
 constexpr float kFewestVoices = 1;
 constexpr float kMostVoices = 3;
@@ -35,7 +33,7 @@ float AskShortestNote(Session& session) {
 // 1 to 256: the tune file holds no count below 0, and a measure needs at least one slot.
 float AskSlotsPerMeasure(Session& session) {
   for (;;) {
-    const float slots = AskNumberWithin(session, "HOW MANY OF THESE PER MEASURE? ", kAnyNumber,
+    const float slots = AskNumberWithin(session, "HOW MANY OF THESE PER MEASURE? ", kNoLowerLimit,
                                         kLargestSlotsPerMeasure, messages::kAtMost256PerMeasure);
     if (slots >= kFewestSlotsPerMeasure) return slots;
     WriteLine(session, messages::kAtLeastOnePerMeasure);

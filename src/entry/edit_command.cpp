@@ -1,7 +1,5 @@
 #include "entry/edit_command.h"
 
-#include <limits>
-
 #include "core/dialogue.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -33,9 +31,8 @@ void EditTune(Session& session) {
     return;
   }
   for (;;) {
-    state.current_measure =
-        AskNumberWithin(session, "WHICH MEASURE? ", std::numeric_limits<float>::lowest(),
-                        kHighestMeasure, messages::kNoSuchMeasure);
+    state.current_measure = AskNumberWithin(session, "WHICH MEASURE? ", kNoLowerLimit,
+                                            kHighestMeasure, messages::kNoSuchMeasure);
     if (state.current_measure < 0) return;
     if (!CurrentMeasureString(state).empty()) ShowAndClear(session, state.current_measure);
     EnterMeasure(session);

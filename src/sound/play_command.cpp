@@ -1,6 +1,5 @@
 #include "sound/play_command.h"
 
-#include <limits>
 #include <string_view>
 
 #include "core/dialogue.h"
@@ -29,8 +28,8 @@ constexpr float kSlowestTempo = 100;
 
 void AskTempo(Session& session) {
   session.state.tune.tempo =
-      AskNumberWithin(session, "TEMPO (1 = FAST, 10 = SLOW): ", std::numeric_limits<float>::lowest(),
-                      kSlowestTempo, messages::kTempoAtMost100);
+      AskNumberWithin(session, "TEMPO (1 = FAST, 10 = SLOW): ", kNoLowerLimit, kSlowestTempo,
+                      messages::kTempoAtMost100);
   session.state.PlaybackDelay = kDelayPerTempo * session.state.tune.tempo;
 }
 
