@@ -10,6 +10,7 @@
 #include "entry/measure_entry.h"
 #include "entry/voice_line_entry.h"
 #include "sound/measure_player.h"
+#include "sound/play_command.h"
 
 namespace psgtune {
 namespace {
@@ -58,7 +59,7 @@ void AskTuneParameters(Session& session) {
   tune.voice_count = AskNumberWithin(session, "HOW MANY VOICES? ", kFewestVoices, kMostVoices,
                                      messages::kVoiceCountRange);
   // Stored only: the audition plays at the PlaybackDelay the last play command set.
-  tune.tempo = AskNumber(session, "TEMPO (1 = FAST, 10 = SLOW): ");
+  tune.tempo = AskNumber(session, kTempoPrompt);
 }
 
 // Enters the current measure until it is accepted. Returns false when a pitch field of exactly

@@ -28,8 +28,7 @@ constexpr float kSlowestTempo = 100;
 
 void AskTempo(Session& session) {
   session.state.tune.tempo =
-      AskNumberWithin(session, "TEMPO (1 = FAST, 10 = SLOW): ", kNoLowerLimit, kSlowestTempo,
-                      messages::kTempoAtMost100);
+      AskNumberWithin(session, kTempoPrompt, kNoLowerLimit, kSlowestTempo, messages::kTempoAtMost100);
   session.state.PlaybackDelay = kDelayPerTempo * session.state.tune.tempo;
 }
 
