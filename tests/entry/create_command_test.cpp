@@ -12,6 +12,7 @@ namespace psgtune {
 namespace {
 
 using testing::Codes;
+using testing::CountOf;
 using testing::TestRig;
 
 constexpr int kHold = kHoldCode;
@@ -25,12 +26,6 @@ const std::string kQuestions =
 // Answers: shortest note Q, 2 per measure, `measures` measures of one voice, tempo 5, `first`.
 void AnswerQuestions(TestRig& rig, const std::string& measures, const std::string& first) {
   rig.console.add_lines({"Q", "2", measures, "1", "5", first});
-}
-
-int CountOf(const std::string& text, const std::string& part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
 }
 
 TEST(CreateTuneTest, AsksTheParametersThenEntersAuditionsAndAcceptsEachMeasure) {

@@ -15,6 +15,15 @@ inline std::string Codes(std::initializer_list<int> codes) {
   return out;
 }
 
+// How many times `part` stands in `text`, not overlapping.
+inline int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
 // A session whose tune has the given shortest note (sixteenths), slots per measure and voices.
 struct EntryRig : TestRig {
   EntryRig(float shortest_note, float slots_per_measure, float voices = 1) {
@@ -25,14 +34,7 @@ struct EntryRig : TestRig {
   }
 
   // How many times `text` was written to the console.
-  int CountOf(const std::string& text) const {
-    int count = 0;
-    for (auto at = console.output.find(text); at != std::string::npos;
-         at = console.output.find(text, at + text.size())) {
-      ++count;
-    }
-    return count;
-  }
+  int CountOf(const std::string& text) const { return testing::CountOf(console.output, text); }
 };
 
 }  // namespace psgtune::testing
