@@ -5,10 +5,13 @@
 namespace psgtune {
 namespace {
 
+// The longest delay unit taken: one second, far slower than any tune needs.
+constexpr long kLongestDelayUnitUs = 1'000'000;
+
 bool ParseMicroseconds(const std::string& text, long& value) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && value >= 1 &&
-         value <= 1'000'000;
+         value <= kLongestDelayUnitUs;
 }
 
 }  // namespace

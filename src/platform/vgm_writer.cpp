@@ -11,6 +11,7 @@ namespace {
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 
 // Header fields (little-endian); the offsets in them count from the field's own position.
+constexpr std::string_view kIdent = "Vgm ";  // the file's first four bytes
 constexpr std::uint32_t kHeaderBytes = 0x40;
 constexpr std::uint32_t kEofOffsetField = 0x04;      // file length - 4
 constexpr std::uint32_t kVersionField = 0x08;        // BCD
@@ -32,8 +33,11 @@ constexpr std::uint8_t kFlagPeriodZeroIs400 = 0x01;
 
 constexpr std::uint8_t kCommandChipWrite = 0x50;
 constexpr std::uint8_t kCommandWait = 0x61;
-constexpr std::uint8_t kCommandWait735 = 0x62;  // 1/60 s
-constexpr std::uint8_t kCommandWait882 = 0x63;  // 1/50 s
+constexpr std::uint8_t kCommandWait735 = 0x62;  // one 60 Hz frame
+constexpr std::uint8_t kCommandWait882 = 0x63;  // one 50 Hz frame
+constexpr std::int64_t kSamplesPer60HzFrame = kVgmSampleRate / 60;
+constexpr std::int64_t kSamplesPer50HzFrame = kVgmSampleRate / 50;
+static_assert(kSamplesPer60HzFrame == 735 && kSamplesPer50HzFrame == 882);
 constexpr std::uint8_t kCommandWaitShort = 0x70;  // 0x70 + n - 1 waits n, 1 to 16
 constexpr std::uint8_t kCommandEnd = 0x66;
 constexpr std::int64_t kLongestWait = 0xFFFF;
@@ -76,10 +80,7 @@ std::vector<std::uint8_t> Gd3Tag() {
 std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes,
                                  std::uint32_t total_samples) {
   std::vector<std::uint8_t> header(kHeaderBytes, 0);
-  header[0] = 'V';
-  header[1] = 'g';
-  header[2] = 'm';
-  header[3] = ' ';
+  std::copy(kIdent.begin(), kIdent.end(), header.begin());
   const std::uint32_t end_mark = data_end;
   const std::uint32_t gd3_start = end_mark + 1;
   PutAt(header, kEofOffsetField, gd3_start + gd3_bytes - kEofOffsetField, 4);
@@ -102,11 +103,11 @@ std::int64_t VgmSampleAt(std::int64_t time_us) {
 
 void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples) {
   while (samples > 0) {
-    if (samples == 735) {
+    if (samples == kSamplesPer60HzFrame) {
       commands.push_back(kCommandWait735);
       return;
     }
-    if (samples == 882) {
+    if (samples == kSamplesPer50HzFrame) {
       commands.push_back(kCommandWait882);
       return;
     }

@@ -13,7 +13,10 @@ namespace {
 
 // The canonical 44-byte header: "RIFF" chunk, a 16-byte "fmt " chunk, then the "data" chunk.
 constexpr std::uint32_t kHeaderBytes = 44;
-constexpr long kRiffSizeOffset = 4;   // file length - 8
+// The RIFF chunk's size counts what follows its id and size field ("RIFF" and 4 bytes).
+constexpr std::uint32_t kRiffIdAndSizeBytes = 8;
+constexpr std::uint32_t kFmtChunkBytes = 16;  // the PCM format chunk, without its id and size
+constexpr long kRiffSizeOffset = 4;   // file length - kRiffIdAndSizeBytes
 constexpr long kDataSizeOffset = 40;  // bytes of samples
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kChannels = 1;
@@ -34,9 +37,9 @@ void PutText(std::vector<std::uint8_t>& bytes, const char* text) {
 std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
   std::vector<std::uint8_t> header;
   PutText(header, "RIFF");
-  PutLittleEndian(header, kHeaderBytes - 8 + data_bytes, 4);
+  PutLittleEndian(header, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes, 4);
   PutText(header, "WAVEfmt ");
-  PutLittleEndian(header, 16, 4);
+  PutLittleEndian(header, kFmtChunkBytes, 4);
   PutLittleEndian(header, kFormatPcm, 2);
   PutLittleEndian(header, kChannels, 2);
   PutLittleEndian(header, kOutputRate, 4);
@@ -91,7 +94,7 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
 
 void WavWriter::update_header() {
   const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
-  WriteAt(file_, kRiffSizeOffset, kHeaderBytes - 8 + data_bytes);
+  WriteAt(file_, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes);
   WriteAt(file_, kDataSizeOffset, data_bytes);
   std::fseek(file_, 0, SEEK_END);
   std::fflush(file_);
