@@ -12,6 +12,7 @@
 # and the FIFO are cleaned up however the test ends.
 set -u
 binary=$(realpath "$1")
+source "$(dirname "$(realpath "$0")")/wait_until.sh"
 work=$(mktemp -d)
 pid=""
 cleanup() {
@@ -40,15 +41,6 @@ start() {  # [--ignore-hup] args...
 }
 type_lines() { printf '%s\n' "$@" >&3; }
 count_in_output() { grep -aoF -- "$1" out 2>/dev/null | wc -l; }
-wait_until() {  # seconds what condition...
-  local seconds=$1 what=$2; shift 2
-  local tries=$((seconds * 20))
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "waited ${seconds}s for $what"
-}
 prompts_shown() { [ "$(count_in_output "MAKE YOUR CHOICE: ")" -ge "$1" ]; }
 measure_shown() { [ "$(count_in_output $'\eY#  '"$1 ")" -ge 1 ]; }
 ended() { ! kill -0 "$pid" 2>/dev/null; }

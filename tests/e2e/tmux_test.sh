@@ -10,6 +10,7 @@
 # always killed at the end.
 set -u
 binary=$(realpath "$1")
+source "$(dirname "$(realpath "$0")")/wait_until.sh"
 command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
 
 socket="psgtune-test-$$-$RANDOM"
@@ -29,16 +30,6 @@ screen_line() { screen | sed -n "$(($1 + 1))p"; }           # a line of the scre
 cursor() { tm display-message -p -t editor '#{cursor_x},#{cursor_y}'; }
 cursor_line() { screen_line "$(tm display-message -p -t editor '#{cursor_y}')"; }
 
-# Polls `condition` (a command) every 0.05 s for at most `seconds`.
-wait_until() {  # seconds what condition...
-  local seconds=$1 what=$2; shift 2
-  local tries=$((seconds * 20))
-  while ((tries-- > 0)); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  fail "waited ${seconds}s for $what"
-}
 # The cursor stands right behind `text` at the start of its line. (The screen is never cleared,
 # so older text may still stand to the right of a prompt; capture-pane drops trailing blanks.)
 at_prompt() {  # text
