@@ -5,9 +5,9 @@ psgtune_packages=(
   googletest libgtest-dev libgmock-dev          # tests
   libbenchmark-dev                              # bench/
   libsdl2-dev                                   # audio output
-  libsoxr-dev                                   # resampling the chip's output to 48 kHz
+  libsoxr-dev                                   # bench/: the resampling prototype it is measured by
   libedit-dev                                   # line editing and history at the prompts
-  libgme-dev                                    # tests only: an independent VGM player
+  libgme-dev                                    # tests, bench/: an independent VGM player
   clang libclang-rt-14-dev                      # the fuzz targets (libFuzzer)
   tmux                                          # tests only: the editor in a real terminal
 )
