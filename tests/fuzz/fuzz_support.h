@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/dialogue.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "core/tune.h"
@@ -228,6 +229,37 @@ inline void CheckStateBounds(const State& state) {
                       tune.voice_count, tune.tempo, state.current_measure, state.PlaybackDelay}) {
     Check(std::isfinite(value), "a tune parameter or global value is not finite");
   }
+}
+
+// How RunOneCommand runs a command.
+struct CommandRun {
+  std::filesystem::path folder;   // where the command's files are (a PrivateFolder's path)
+  std::int64_t budget = 0;        // the work the command may do
+  bool check_bounds = false;      // checks the state's bounds at every prompt and at the end
+  std::string* shown = nullptr;   // when set, receives what the command wrote
+};
+
+// Runs `command` in a session of its own on a copy of `state`, answering its prompts with
+// `answers`; returns the state it leaves.
+inline State RunOneCommand(const CommandRun& run, void (*command)(Session&), const State& state,
+                           std::deque<std::string> answers) {
+  WorkBudget budget(run.budget);
+  CountingPort port(budget);
+  BudgetStop stop(budget);
+  FuzzConsole console(budget, std::move(answers));
+  console.keep_output = run.shown != nullptr;
+  SandboxFiles files(run.folder, budget);
+  Session session(console, port, files, stop);
+  session.state = state;
+  if (run.check_bounds) console.on_prompt = [&session] { CheckStateBounds(session.state); };
+  try {
+    command(session);
+  } catch (const InputClosed&) {
+    // The command asked for more than the answers given: it ends as at the end of input.
+  }
+  if (run.check_bounds) CheckStateBounds(session.state);
+  if (run.shown != nullptr) *run.shown = std::move(console.output);
+  return session.state;
 }
 
 // The longest measure string in the store.

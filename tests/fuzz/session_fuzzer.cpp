@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/dialogue.h"
 #include "core/menu.h"
 #include "core/state.h"
 #include "files/tune_file_commands.h"
@@ -59,21 +58,8 @@ void PlaceFiles() {
 // (in `shown`) what the command wrote.
 State RunCommand(void (*command)(Session&), const State& state, std::deque<std::string> answers,
                  std::string& shown) {
-  WorkBudget budget(kRoundTripBudget);
-  CountingPort port(budget);
-  BudgetStop stop(budget);
-  FuzzConsole console(budget, std::move(answers));
-  console.keep_output = true;
-  SandboxFiles files(Folder().path(), budget);
-  Session session(console, port, files, stop);
-  session.state = state;
-  try {
-    command(session);
-  } catch (const InputClosed&) {
-    // The command asked for more than the answers given: it ends as at the end of input.
-  }
-  shown = std::move(console.output);
-  return session.state;
+  return RunOneCommand({.folder = Folder().path(), .budget = kRoundTripBudget, .shown = &shown},
+                       command, state, std::move(answers));
 }
 
 // The tune the session left must save (whatever was typed, the editor holds only tunes it can

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/dialogue.h"
 #include "core/state.h"
 #include "entry/edit_command.h"
 #include "files/tune_file.h"
@@ -30,23 +29,11 @@ PrivateFolder& Folder() {
   return folder;
 }
 
-// Runs one command on a copy of `state` with the given answers; returns the state it leaves.
+// Runs one command on a copy of `state` with the given answers, checking the state's bounds
+// throughout; returns the state it leaves.
 State RunCommand(void (*command)(Session&), const State& state, std::deque<std::string> answers) {
-  WorkBudget budget(kCommandBudget);
-  CountingPort port(budget);
-  BudgetStop stop(budget);
-  FuzzConsole console(budget, std::move(answers));
-  SandboxFiles files(Folder().path(), budget);
-  Session session(console, port, files, stop);
-  session.state = state;
-  console.on_prompt = [&session] { CheckStateBounds(session.state); };
-  try {
-    command(session);
-  } catch (const InputClosed&) {
-    // The command asked for more than the answers given: it ends as at the end of input.
-  }
-  CheckStateBounds(session.state);
-  return session.state;
+  return RunOneCommand({.folder = Folder().path(), .budget = kCommandBudget, .check_bounds = true},
+                       command, state, std::move(answers));
 }
 
 std::string ReadFile(const std::string& name) {
