@@ -28,10 +28,22 @@ struct KeyReading {
 };
 KeyReading key_reading;
 
+// After Ctrl-Z and fg: the shell has had the terminal in the meantime, so its modes are set for
+// line editing again and the prompt with the answer typed so far is drawn anew on the line.
+void RedrawAfterStop() {
+  rl_deprep_terminal();
+  rl_prep_terminal(0);
+  WriteAll(STDOUT_FILENO, "\r");
+  rl_forced_update_display();
+}
+
 // Reads one byte of a key from standard input; -1 at the end of input, on an error, or when a
 // signal asks for the answer to be dropped.
 int ReadByte() {
-  if (WaitForInput(STDIN_FILENO, key_reading.interrupts_before) != InputWait::kReady) return -1;
+  if (WaitForInput(STDIN_FILENO, key_reading.interrupts_before, RedrawAfterStop) !=
+      InputWait::kReady) {
+    return -1;
+  }
   unsigned char byte = 0;
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, &byte, 1);

@@ -19,9 +19,23 @@ static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers need lock
 std::atomic<unsigned> interrupt_count{0};
 std::atomic<int> ending_signal{0};
 std::atomic<bool> stop_requested{false};
+std::atomic<unsigned> continue_count{0};
 // The wake-up pipe: a handler writes a byte to wake_write; WaitForInput polls wake_read.
 int wake_read = -1;
 int wake_write = -1;
+
+void Wake() {
+  const char byte = 1;
+  // A full pipe already holds a wake-up; nothing more is needed.
+  [[maybe_unused]] const auto written = write(wake_write, &byte, 1);
+}
+
+void NoteContinue(int) {
+  const int saved_errno = errno;
+  continue_count.fetch_add(1);
+  Wake();
+  errno = saved_errno;
+}
 
 void NoteSignal(int signo) {
   const int saved_errno = errno;
@@ -32,9 +46,7 @@ void NoteSignal(int signo) {
     ending_signal.compare_exchange_strong(none, signo);
   }
   stop_requested.store(true);
-  const char byte = 1;
-  // A full pipe already holds a wake-up; nothing more is needed.
-  [[maybe_unused]] const auto written = write(wake_write, &byte, 1);
+  Wake();
   errno = saved_errno;
 }
 
@@ -64,13 +76,17 @@ void InstallSignalHandlers() {
     if (sigaction(signo, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
     sigaction(signo, &action, nullptr);
   }
+  struct sigaction on_continue = action;
+  on_continue.sa_handler = NoteContinue;
+  sigaction(SIGCONT, &on_continue, nullptr);
 }
 
 unsigned InterruptCount() { return interrupt_count.load(); }
 
 int EndingSignal() { return ending_signal.load(); }
 
-InputWait WaitForInput(int fd, unsigned interrupts_before) {
+InputWait WaitForInput(int fd, unsigned interrupts_before, void (*on_continued)()) {
+  unsigned continues_seen = continue_count.load();
   for (;;) {
     if (EndingSignal() != 0) return InputWait::kEnding;
     if (InterruptCount() != interrupts_before) return InputWait::kInterrupted;
@@ -79,6 +95,10 @@ InputWait WaitForInput(int fd, unsigned interrupts_before) {
     const int ready = poll(watched, count, -1);
     if (ready < 0 && errno != EINTR) return InputWait::kReady;  // let the read report the error
     if (count == 2 && (watched[1].revents & POLLIN) != 0) DrainWakePipe();
+    if (const unsigned continues = continue_count.load(); continues != continues_seen) {
+      continues_seen = continues;
+      if (on_continued) on_continued();
+    }
     // The signals are looked at first: an answer typed before a Ctrl-C is dropped with it.
     if (EndingSignal() != 0) return InputWait::kEnding;
     if (InterruptCount() != interrupts_before) return InputWait::kInterrupted;

@@ -3,7 +3,8 @@
 //   SIGINT (Ctrl-C)   stops a playing at the end of the current slot, or drops the answer being
 //                     typed and shows the prompt again;
 //   SIGHUP, SIGTERM   end the run: the prompt that is waiting returns as if the input had ended,
-//                     a playing stops, and main rescues a tune with unsaved changes.
+//                     a playing stops, and main rescues a tune with unsaved changes;
+//   SIGCONT           (after Ctrl-Z, then fg) lets a waiting prompt show itself again.
 #pragma once
 
 #include "platform/playback_stop.h"
@@ -30,8 +31,9 @@ enum class InputWait {
 };
 
 // Waits until `fd` can be read or a signal that concerns the prompt arrives. `interrupts_before`
-// is InterruptCount() taken when the prompt was shown.
-InputWait WaitForInput(int fd, unsigned interrupts_before);
+// is InterruptCount() taken when the prompt was shown. `on_continued`, when given, runs each time
+// the program is continued (SIGCONT) after a stop (Ctrl-Z, then fg) during the wait.
+InputWait WaitForInput(int fd, unsigned interrupts_before, void (*on_continued)() = nullptr);
 
 // The PlaybackStop raised by SIGINT (and by SIGHUP or SIGTERM, which also end a playing).
 class SignalStop final : public PlaybackStop {

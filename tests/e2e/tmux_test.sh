@@ -118,6 +118,26 @@ tm send-keys -t editor C-c
 waiting_at "MAKE YOUR CHOICE: "
 [ "$(screen_line 3 | cut -c 1-3)" = " 1 " ] || fail "playing went on after Ctrl-C"
 
+# Stopped and continued (as Ctrl-Z and fg in a shell, which writes over the screen meanwhile):
+# the prompt and the answer typed so far are drawn again, and the editing goes on.
+waiting_at "MAKE YOUR CHOICE: "
+tm send-keys -t editor -l "12"
+wait_until 5 "the typed answer" at_prompt "MAKE YOUR CHOICE: 12"
+editor_pid=$(pgrep -P "$(tm display-message -p -t editor '#{pane_pid}')" -x psgtune) ||
+  fail "no editor process"
+kill -STOP "$editor_pid"
+pane_tty=$(tm display-message -p -t editor '#{pane_tty}')
+stty -F "$pane_tty" sane
+printf '\033[H\033[2J' >"$pane_tty"
+kill -CONT "$editor_pid"
+redrawn() { [ "$(screen_line 0)" = "MAKE YOUR CHOICE: 12" ] && [ "$(cursor)" = "20,0" ]; }
+wait_until 5 "the prompt and answer drawn again after the stop" redrawn
+tm send-keys -t editor Left
+tm send-keys -t editor -l "3"
+edited_again() { [ "$(screen_line 0)" = "MAKE YOUR CHOICE: 132" ] && [ "$(cursor)" = "20,0" ]; }
+wait_until 5 "the answer edited after the stop" edited_again
+tm send-keys -t editor C-c
+
 # -1 ends the program at once, exit status 0.
 answer "MAKE YOUR CHOICE: " -1
 status_known() { [ -s "$work/status" ]; }
