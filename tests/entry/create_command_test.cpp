@@ -12,12 +12,11 @@ namespace psgtune {
 namespace {
 
 using testing::Codes;
+using testing::kC3;
+using testing::kD3;
+using testing::kHold;
 using testing::CountOf;
 using testing::TestRig;
-
-constexpr int kHold = kHoldCode;
-constexpr int kC3 = kNoteCodeBase + 39;
-constexpr int kD3 = kNoteCodeBase + 41;
 
 const std::string kQuestions =
     "SHORTEST NOTE:HOW MANY OF THESE PER MEASURE? MEASURES: HOW MANY VOICES? "

@@ -10,11 +10,10 @@ namespace psgtune {
 namespace {
 
 using testing::Codes;
+using testing::kC3;
+using testing::kD3;
+using testing::kHold;
 using testing::EntryRig;
-
-constexpr int kHold = kHoldCode;
-constexpr int kC3 = kNoteCodeBase + 39;
-constexpr int kD3 = kNoteCodeBase + 41;
 
 // A one-voice tune of shortest note Q and 2 slots per measure.
 struct EditTuneTest : ::testing::Test {

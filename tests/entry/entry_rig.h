@@ -8,6 +8,15 @@
 
 namespace psgtune::testing {
 
+// Slot codes the entry tests write measures with: the hold and rest codes, and notes of octave 3
+// (note index 39 is its C).
+inline constexpr int kHold = kHoldCode;
+inline constexpr int kRest = kRestCode;
+inline constexpr int kC3 = kNoteCodeBase + 39;
+inline constexpr int kD3 = kNoteCodeBase + 41;
+inline constexpr int kE3 = kNoteCodeBase + 43;
+inline constexpr int kG3 = kNoteCodeBase + 46;
+
 // Slot codes as a measure string or voice line.
 inline std::string Codes(std::initializer_list<int> codes) {
   std::string out;

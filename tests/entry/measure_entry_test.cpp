@@ -10,12 +10,11 @@ namespace psgtune {
 namespace {
 
 using testing::Codes;
+using testing::kC3;
+using testing::kE3;
+using testing::kG3;
+using testing::kHold;
 using testing::EntryRig;
-
-constexpr int kHold = kHoldCode;
-constexpr int kC3 = kNoteCodeBase + 39;
-constexpr int kE3 = kNoteCodeBase + 43;
-constexpr int kG3 = kNoteCodeBase + 46;
 
 // Measure 5 of a tune with shortest note Q, 2 slots per measure, and `voices` voices.
 struct MeasureEntryTest : ::testing::Test {

@@ -15,11 +15,10 @@ namespace psgtune {
 namespace {
 
 using testing::Codes;
+using testing::kC3;
+using testing::kHold;
+using testing::kRest;
 using testing::EntryRig;
-
-constexpr int kHold = kHoldCode;
-constexpr int kRest = kRestCode;
-constexpr int kC3 = kNoteCodeBase + 39;
 
 std::string Prompts(int count) {
   std::string out;
