@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/chip_renderer.h"
-#include "platform/sn76489.h"
-#include "platform/tone_analysis.h"
+#include "platform/chip/chip_renderer.h"
+#include "platform/chip/sn76489.h"
+#include "support/tone_analysis.h"
 
 namespace psgtune {
 namespace {

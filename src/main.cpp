@@ -11,7 +11,7 @@
 #include "files/tune_file.h"
 #include "platform/options.h"
 #include "platform/platform.h"
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/pacing.h"
-#include "platform/sdl_audio_device.h"
-#include "platform/timeline_port.h"
+#include "platform/audio/pacing.h"
+#include "platform/audio/sdl_audio_device.h"
+#include "platform/audio/timeline_port.h"
 
 namespace psgtune {
 namespace {

@@ -6,10 +6,10 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "platform/line_editor_console.h"
-#include "platform/plain_console.h"
-#include "platform/signals.h"
-#include "platform/translating_console.h"
+#include "platform/terminal/line_editor_console.h"
+#include "platform/terminal/plain_console.h"
+#include "platform/os/signals.h"
+#include "platform/terminal/translating_console.h"
 
 namespace psgtune {
 

@@ -2,9 +2,9 @@
 
 #include "platform/chip_output_setup.h"
 #include "platform/console_setup.h"
-#include "platform/port_log.h"
-#include "platform/posix_file_access.h"
-#include "platform/signals.h"
+#include "platform/audio/port_log.h"
+#include "platform/os/posix_file_access.h"
+#include "platform/os/signals.h"
 
 namespace psgtune {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/fan_out_port.h"
+#include "platform/audio/fan_out_port.h"
 #include "platform/file_access.h"
 #include "platform/options.h"
 #include "platform/playback_stop.h"

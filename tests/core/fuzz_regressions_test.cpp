@@ -13,7 +13,7 @@
 #include "entry/create_command.h"
 #include "entry/edit_command.h"
 #include "files/tune_file_commands.h"
-#include "platform/plain_console.h"
+#include "platform/terminal/plain_console.h"
 #include "support/fakes.h"
 
 namespace psgtune {

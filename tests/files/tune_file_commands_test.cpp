@@ -14,7 +14,7 @@
 #include <iterator>
 #include <set>
 
-#include "platform/posix_file_access.h"
+#include "platform/os/posix_file_access.h"
 #include "support/child_process.h"
 #include "support/fakes.h"
 #include "testing_tunes.h"

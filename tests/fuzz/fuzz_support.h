@@ -24,7 +24,7 @@
 #include "platform/console.h"
 #include "platform/file_access.h"
 #include "platform/playback_stop.h"
-#include "platform/posix_file_access.h"
+#include "platform/os/posix_file_access.h"
 #include "platform/sound_port.h"
 
 namespace psgtune::fuzz {

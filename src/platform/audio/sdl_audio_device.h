@@ -1,0 +1,42 @@
+// The sound card through SDL2's audio subsystem: a queue of 48 kHz 16-bit mono samples.
+// SDL_AUDIODRIVER chooses the driver as usual (disk writes the stream to SDL_DISKAUDIOFILE).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio_device.h"
+
+namespace psgtune {
+
+// The device's own buffer: SDL takes the queue's samples this many at a time (5.3 ms).
+inline constexpr int kDeviceBufferSamples = 256;
+// The device starts to play, and starts again after its queue ran dry, only once this much
+// sound is queued: it never takes a buffer that the music fills only in part and then plays a
+// gap in the middle of a note. The pacing lead keeps at least this much queued.
+inline constexpr std::int64_t kDeviceStartSamples = 2 * kDeviceBufferSamples;
+
+class SdlAudioDevice final : public AudioDevice {
+ public:
+  // Starts SDL's audio and opens the default device, playing at once; nullptr with `error` set
+  // when there is none.
+  static std::unique_ptr<SdlAudioDevice> Open(std::string& error);
+
+  // Lets the device play what is queued (a short while at most), then closes it.
+  ~SdlAudioDevice() override;
+  SdlAudioDevice(const SdlAudioDevice&) = delete;
+  SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
+
+  void queue(std::span<const std::int16_t> samples) override;
+  std::int64_t queued() const override;
+  void start() override;
+
+ private:
+  explicit SdlAudioDevice(std::uint32_t device) : device_(device) {}
+
+  std::uint32_t device_;
+  bool playing_ = false;
+};
+
+}  // namespace psgtune

@@ -1,0 +1,82 @@
+// The sound port that stands in for the chip on port 80: its bytes drive the chip model, and what
+// the model sounds goes to the sound card, to a WAV file and to a VGM file, all on one timeline.
+//
+// The timeline counts delay units, kept exactly in microseconds: wait(n) advances it by n units,
+// and a write takes kPortWriteDelayUnits of it (the byte takes effect as it is written, then the
+// units pass). Time the editor spends waiting for an answer is not on the timeline, so the
+// recordings hold the music back to back. While a device plays, the thread is held back so that
+// the music is heard when the system writes it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/audio/audio_device.h"
+#include "platform/chip/chip_renderer.h"
+#include "platform/audio/pacing.h"
+#include "platform/sound_port.h"
+#include "platform/audio/vgm_writer.h"
+#include "platform/audio/wav_writer.h"
+
+namespace psgtune {
+
+// The time one port write takes on the timeline. The measure player's waits are built around it:
+// three writes (a note) last as long as the 6-unit wait of a held voice, and one write with the
+// 3-unit wait of a rest about as long, so a slot lasts about the same whether its voices start
+// notes, hold or rest, and the rhythm stays even.
+inline constexpr std::int64_t kPortWriteDelayUnits = 2;
+
+// What a timeline port sends its sound to; every part is optional.
+struct TimelineOutputs {
+  std::unique_ptr<WavWriter> wav;
+  std::unique_ptr<VgmWriter> vgm;
+  // Opens the device that plays the sound, when the first sound is made; returns nullptr for no
+  // device. Left empty, nothing plays and nothing is paced.
+  std::function<std::unique_ptr<AudioDevice>(Clock&)> open_device;
+  // Paces the thread against the device; needed with open_device.
+  std::unique_ptr<Clock> clock;
+  std::int64_t lead_samples = kPacingLeadSamples;
+};
+
+class TimelinePort final : public SoundPort {
+ public:
+  TimelinePort(long delay_unit_us, TimelineOutputs outputs);
+
+  // Ends the sound: the chip model's last samples go out, the files are completed and the device
+  // plays what it holds.
+  ~TimelinePort() override;
+  TimelinePort(const TimelinePort&) = delete;
+  TimelinePort& operator=(const TimelinePort&) = delete;
+
+  void write(std::uint8_t byte) override;
+  void wait(std::int64_t delay_units) override;
+  // Brings the files up to date: a run ended at the prompt leaves them complete.
+  void idle() override;
+
+  // The timeline's time, in microseconds since the start of the run.
+  std::int64_t now_us() const { return time_us_; }
+
+ private:
+  void start_sound();
+  void advance(std::int64_t microseconds);
+  void deliver();
+
+  long delay_unit_us_;
+  std::int64_t time_us_ = 0;
+  std::int64_t steps_ = 0;  // chip steps the renderer has run
+  ChipRenderer renderer_;
+  std::vector<std::int16_t> samples_;
+  std::unique_ptr<WavWriter> wav_;
+  std::unique_ptr<VgmWriter> vgm_;
+  std::function<std::unique_ptr<AudioDevice>(Clock&)> open_device_;
+  std::unique_ptr<Clock> clock_;
+  std::unique_ptr<AudioDevice> device_;  // destroyed before the clock
+  std::optional<Pacer> pacer_;
+  std::int64_t lead_samples_;
+  bool started_ = false;
+};
+
+}  // namespace psgtune

@@ -1,0 +1,103 @@
+#include "platform/audio/wav_writer.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/chip/chip_renderer.h"
+
+namespace psgtune {
+namespace {
+
+// The canonical 44-byte header: "RIFF" chunk, a 16-byte "fmt " chunk, then the "data" chunk.
+constexpr std::uint32_t kHeaderBytes = 44;
+// The RIFF chunk's size counts what follows its id and size field ("RIFF" and 4 bytes).
+constexpr std::uint32_t kRiffIdAndSizeBytes = 8;
+constexpr std::uint32_t kFmtChunkBytes = 16;  // the PCM format chunk, without its id and size
+constexpr long kRiffSizeOffset = 4;   // file length - kRiffIdAndSizeBytes
+constexpr long kDataSizeOffset = 40;  // bytes of samples
+constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kChannels = 1;
+constexpr std::uint16_t kBitsPerSample = 16;
+constexpr std::uint16_t kBytesPerSample = kBitsPerSample / 8;
+// The data size field is 32 bits: a recording stops growing at the largest whole sample count.
+constexpr std::int64_t kMostSamples =
+    (std::numeric_limits<std::uint32_t>::max() - kHeaderBytes) / kBytesPerSample;
+
+void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void PutText(std::vector<std::uint8_t>& bytes, const char* text) {
+  bytes.insert(bytes.end(), text, text + std::strlen(text));
+}
+
+std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
+  std::vector<std::uint8_t> header;
+  PutText(header, "RIFF");
+  PutLittleEndian(header, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes, 4);
+  PutText(header, "WAVEfmt ");
+  PutLittleEndian(header, kFmtChunkBytes, 4);
+  PutLittleEndian(header, kFormatPcm, 2);
+  PutLittleEndian(header, kChannels, 2);
+  PutLittleEndian(header, kOutputRate, 4);
+  PutLittleEndian(header, kOutputRate * kChannels * kBytesPerSample, 4);
+  PutLittleEndian(header, kChannels * kBytesPerSample, 2);
+  PutLittleEndian(header, kBitsPerSample, 2);
+  PutText(header, "data");
+  PutLittleEndian(header, data_bytes, 4);
+  return header;
+}
+
+void WriteAt(std::FILE* file, long offset, std::uint32_t value) {
+  std::array<std::uint8_t, 4> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  std::fseek(file, offset, SEEK_SET);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+}
+
+}  // namespace
+
+std::unique_ptr<WavWriter> WavWriter::Open(const std::string& path, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot write WAV file " + path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  const auto header = Header(0);
+  std::fwrite(header.data(), 1, header.size(), file);
+  std::fflush(file);
+  return std::unique_ptr<WavWriter>(new WavWriter(file));
+}
+
+WavWriter::~WavWriter() {
+  update_header();
+  std::fclose(file_);
+}
+
+void WavWriter::append(std::span<const std::int16_t> samples) {
+  const auto room = static_cast<std::size_t>(kMostSamples - samples_);
+  if (samples.size() > room) samples = samples.first(room);
+  if (samples.empty()) return;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(samples.size() * kBytesPerSample);
+  for (const std::int16_t sample : samples) {
+    const auto bits = static_cast<std::uint16_t>(sample);
+    bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+  }
+  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  samples_ += static_cast<std::int64_t>(samples.size());
+}
+
+void WavWriter::update_header() {
+  const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
+  WriteAt(file_, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes);
+  WriteAt(file_, kDataSizeOffset, data_bytes);
+  std::fseek(file_, 0, SEEK_END);
+  std::fflush(file_);
+}
+
+}  // namespace psgtune

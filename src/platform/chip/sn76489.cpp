@@ -1,0 +1,157 @@
+#include "platform/chip/sn76489.h"
+
+#include <bit>
+#include <cmath>
+
+namespace psgtune {
+namespace {
+
+// Byte formats: latch `1 cc t dddd`, data `0 x dddddd` (bit 6 unused).
+constexpr int kLatchFlag = 0x80;
+constexpr int kVolumeFlag = 0x10;
+constexpr int kLowBits = 0x0F;
+constexpr int kDataBits = 0x3F;
+constexpr int kNoiseControlBits = 0x07;
+// Noise control: bit 2 white (1) or periodic (0); bits 1-0 the shift rate.
+constexpr int kWhiteNoiseFlag = 0x04;
+constexpr int kRateBits = 0x03;
+constexpr int kRateFromToneTwo = 3;
+// Noise rates 0-2 shift once per 2 x 16, 32 or 64 steps (2 MHz / 512, / 1024, / 2048).
+constexpr int kNoiseHalfCycleSteps = 16;
+// A tone period of 0 on the TI part.
+constexpr int kLongestPeriod = 1024;
+
+// Attenuation in 2 dB steps: amplitude 10^(-2i/20) of full; 15 is off.
+float GainOf(int attenuation) {
+  if (attenuation >= Sn76489::kSilentAttenuation) return 0.0f;
+  return static_cast<float>(std::pow(10.0, -2.0 * attenuation / 20.0));
+}
+
+}  // namespace
+
+Sn76489::Sn76489(Sn76489Options options) : options_(options) { reset(); }
+
+void Sn76489::reset() {
+  channels_ = {};
+  latched_channel_ = 0;
+  latched_volume_ = false;
+  now_ = 0;
+  shift_register_ = 1u << (options_.shift_register_width - 1);
+  for (int c = 0; c < kChannels; ++c) channels_[c].countdown = c == kNoiseChannel ? noise_reload() : tone_reload(c);
+  channels_[kNoiseChannel].bit = static_cast<int>(shift_register_ & 1u);
+}
+
+int Sn76489::period(int channel) const { return channels_[channel].period; }
+
+void Sn76489::write(std::uint8_t byte, LevelSink& sink) {
+  if (byte & kLatchFlag) {
+    latched_channel_ = (byte >> 5) & 3;
+    latched_volume_ = (byte & kVolumeFlag) != 0;
+    write_register(byte & kLowBits, false, sink);
+  } else {
+    write_register(byte & kDataBits, true, sink);
+  }
+}
+
+void Sn76489::write_register(int bits, bool data_byte, LevelSink& sink) {
+  Channel& channel = channels_[latched_channel_];
+  if (latched_volume_) {
+    set_attenuation(latched_channel_, bits & kLowBits, sink);
+  } else if (latched_channel_ == kNoiseChannel) {
+    channel.period = bits & kNoiseControlBits;
+    update_levels(kNoiseChannel);
+    seed_noise(sink);
+    update_level(kNoiseChannel, now_, sink);
+  } else if (data_byte) {
+    channel.period = (channel.period & kLowBits) | (bits << 4);
+  } else {
+    channel.period = (channel.period & ~kLowBits) | bits;
+  }
+}
+
+void Sn76489::set_attenuation(int channel, int attenuation, LevelSink& sink) {
+  channels_[channel].attenuation = attenuation;
+  channels_[channel].gain = GainOf(attenuation);
+  update_levels(channel);
+  update_level(channel, now_, sink);
+}
+
+// The output is high for a share `duty` of the time: one half for tones and white noise, one
+// shift in the register's width for periodic noise. Low and high lie 2 x gain apart with the mean
+// at zero.
+void Sn76489::update_levels(int channel) {
+  Channel& ch = channels_[channel];
+  const bool periodic = channel == kNoiseChannel && (ch.period & kWhiteNoiseFlag) == 0;
+  const float duty = periodic ? 1.0f / static_cast<float>(options_.shift_register_width) : 0.5f;
+  ch.high = 2.0f * ch.gain * (1.0f - duty);
+  ch.low = -2.0f * ch.gain * duty;
+}
+
+// Any write to the noise register starts the shift register again from its top bit alone.
+void Sn76489::seed_noise(LevelSink& sink) {
+  shift_register_ = 1u << (options_.shift_register_width - 1);
+  set_bit(kNoiseChannel, static_cast<int>(shift_register_ & 1u), now_, sink);
+}
+
+std::uint32_t Sn76489::shifted_noise() const {
+  const bool white = (channels_[kNoiseChannel].period & kWhiteNoiseFlag) != 0;
+  const std::uint32_t feedback =
+      white ? static_cast<std::uint32_t>(std::popcount(shift_register_ & options_.white_noise_taps) & 1)
+            : (shift_register_ & 1u);
+  return (shift_register_ >> 1) | (feedback << (options_.shift_register_width - 1));
+}
+
+int Sn76489::tone_reload(int channel) const {
+  const int period = channels_[channel].period;
+  if (period == 0) return options_.period_zero_is_1024 ? kLongestPeriod : 1;
+  return period;
+}
+
+int Sn76489::noise_reload() const {
+  const int rate = channels_[kNoiseChannel].period & kRateBits;
+  return 2 * (kNoiseHalfCycleSteps << rate);
+}
+
+bool Sn76489::noise_follows_tone_two() const {
+  return (channels_[kNoiseChannel].period & kRateBits) == kRateFromToneTwo;
+}
+
+// A silent tone channel still counts, so that its phase is right when it sounds again: the turns
+// of its flip-flop are counted at once instead of one by one.
+void Sn76489::skip_tone(int channel, std::int64_t steps) {
+  Channel& ch = channels_[channel];
+  if (ch.countdown > steps) {
+    ch.countdown -= static_cast<int>(steps);
+    return;
+  }
+  const std::int64_t after_first = steps - ch.countdown;
+  const int reload = tone_reload(channel);
+  const std::int64_t turns = 1 + after_first / reload;
+  ch.countdown = reload - static_cast<int>(after_first % reload);
+  ch.bit ^= static_cast<int>(turns & 1);
+}
+
+// A silent noise channel shifts its register as often as it would sounding; periodic noise just
+// rotates the register.
+void Sn76489::skip_noise(std::int64_t steps) {
+  Channel& ch = channels_[kNoiseChannel];
+  if (ch.countdown > steps) {
+    ch.countdown -= static_cast<int>(steps);
+    return;
+  }
+  const std::int64_t after_first = steps - ch.countdown;
+  const int reload = noise_reload();
+  std::int64_t shifts = 1 + after_first / reload;
+  ch.countdown = reload - static_cast<int>(after_first % reload);
+  if ((ch.period & kWhiteNoiseFlag) == 0) {
+    const int width = options_.shift_register_width;
+    const auto turn = static_cast<int>(shifts % width);
+    const std::uint32_t mask = (1u << width) - 1;
+    shift_register_ = ((shift_register_ >> turn) | (shift_register_ << (width - turn))) & mask;
+  } else {
+    for (; shifts > 0; --shifts) shift_register_ = shifted_noise();
+  }
+  ch.bit = static_cast<int>(shift_register_ & 1u);
+}
+
+}  // namespace psgtune

@@ -1,0 +1,122 @@
+#include "platform/os/posix_file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace psgtune {
+namespace {
+
+constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";  // mkstemp fills in the Xs
+constexpr mode_t kNewFileMode = 0666;                         // before the umask, as open() does
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+FileStatus Failure(int error) { return {std::strerror(error)}; }
+
+// The folder that holds `name` ("." for a bare name), where the temporary file must live so
+// that rename() replaces the file in one step.
+std::string FolderOf(const std::string& name) {
+  const auto slash = name.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Writes all of `bytes`, going on after short writes and interruptions.
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// Fills the temporary file open as `fd`: the content, the usual mode of a new file, on disk.
+int FillTemporary(int fd, std::string_view bytes) {
+  if (fchmod(fd, kNewFileMode & ~CurrentUmask()) != 0) return errno;
+  if (int error = WriteAll(fd, bytes); error != 0) return error;
+  if (fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// Makes the rename itself durable. The new file is already in place, so a folder that cannot
+// be synced (some file systems refuse) is no reason to report the save as failed.
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Reads the open file `fd` to its end, refusing more than kLargestFileRead bytes.
+FileStatus ReadOpen(int fd, std::string& bytes) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return Failure(errno);
+  if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
+  if (!S_ISREG(info.st_mode)) return {"Not a regular file"};
+  const FileStatus too_large{"File larger than 16 MiB"};
+  if (static_cast<std::size_t>(info.st_size) > kLargestFileRead) return too_large;
+  std::string content;
+  char chunk[kReadChunk];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failure(errno);
+    }
+    if (got == 0) break;
+    content.append(chunk, static_cast<std::size_t>(got));
+    if (content.size() > kLargestFileRead) return too_large;  // it grew while being read
+  }
+  bytes = std::move(content);
+  return {};
+}
+
+}  // namespace
+
+// A temporary file beside the target takes the whole content and reaches the disk first; only
+// then does rename() put it in the target's place, so a failure at any step (missing folder, no
+// permission, disk full, a folder of that name) leaves the earlier file exactly as it was.
+FileStatus PosixFileAccess::write_atomically(const std::string& name, std::string_view bytes) {
+  // A folder of that name is never replaced; nor is a write-protected file, as opening it for
+  // writing would not be allowed.
+  struct stat info {};
+  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Failure(EISDIR);
+  if (access(name.c_str(), W_OK) != 0 && errno == EACCES) return Failure(EACCES);
+  std::string temporary = name + std::string(kTemporarySuffix);
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+  int error = FillTemporary(fd, bytes);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), name.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return Failure(error);
+  }
+  SyncFolder(FolderOf(name));
+  return {};
+}
+
+FileStatus PosixFileAccess::read_all(const std::string& name, std::string& bytes) {
+  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Failure(errno);
+  FileStatus status = ReadOpen(fd, bytes);
+  close(fd);
+  return status;
+}
+
+}  // namespace psgtune

@@ -1,0 +1,113 @@
+#include "platform/os/signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+
+namespace psgtune {
+namespace {
+
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers need lock-free atomics");
+static_assert(std::atomic<unsigned>::is_always_lock_free, "signal handlers need lock-free atomics");
+static_assert(std::atomic<bool>::is_always_lock_free, "signal handlers need lock-free atomics");
+
+// What the handlers note, for the process as a whole (signals are process-wide).
+std::atomic<unsigned> interrupt_count{0};
+std::atomic<int> ending_signal{0};
+std::atomic<bool> stop_requested{false};
+std::atomic<unsigned> continue_count{0};
+// The wake-up pipe: a handler writes a byte to wake_write; WaitForInput polls wake_read.
+int wake_read = -1;
+int wake_write = -1;
+
+void Wake() {
+  const char byte = 1;
+  // A full pipe already holds a wake-up; nothing more is needed.
+  [[maybe_unused]] const auto written = write(wake_write, &byte, 1);
+}
+
+void NoteContinue(int) {
+  const int saved_errno = errno;
+  continue_count.fetch_add(1);
+  Wake();
+  errno = saved_errno;
+}
+
+void NoteSignal(int signo) {
+  const int saved_errno = errno;
+  if (signo == SIGINT) {
+    interrupt_count.fetch_add(1);
+  } else {
+    int none = 0;
+    ending_signal.compare_exchange_strong(none, signo);
+  }
+  stop_requested.store(true);
+  Wake();
+  errno = saved_errno;
+}
+
+void DrainWakePipe() {
+  char bytes[64];
+  while (read(wake_read, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  if (wake_read >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;  // then no signal is handled: defaults stay
+  wake_read = fds[0];
+  wake_write = fds[1];
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signo : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&action.sa_mask, signo);
+  action.sa_flags = SA_RESTART;
+  for (const int signo : {SIGINT, SIGHUP, SIGTERM}) {
+    // A signal ignored from the start stays ignored, as the caller asked (nohup, a background
+    // job of a shell without job control).
+    struct sigaction before {};
+    if (sigaction(signo, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signo, &action, nullptr);
+  }
+  struct sigaction on_continue = action;
+  on_continue.sa_handler = NoteContinue;
+  sigaction(SIGCONT, &on_continue, nullptr);
+}
+
+unsigned InterruptCount() { return interrupt_count.load(); }
+
+int EndingSignal() { return ending_signal.load(); }
+
+InputWait WaitForInput(int fd, unsigned interrupts_before, void (*on_continued)()) {
+  unsigned continues_seen = continue_count.load();
+  for (;;) {
+    if (EndingSignal() != 0) return InputWait::kEnding;
+    if (InterruptCount() != interrupts_before) return InputWait::kInterrupted;
+    pollfd watched[2] = {{fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
+    const nfds_t count = wake_read >= 0 ? 2 : 1;
+    const int ready = poll(watched, count, -1);
+    if (ready < 0 && errno != EINTR) return InputWait::kReady;  // let the read report the error
+    if (count == 2 && (watched[1].revents & POLLIN) != 0) DrainWakePipe();
+    if (const unsigned continues = continue_count.load(); continues != continues_seen) {
+      continues_seen = continues;
+      if (on_continued) on_continued();
+    }
+    // The signals are looked at first: an answer typed before a Ctrl-C is dropped with it.
+    if (EndingSignal() != 0) return InputWait::kEnding;
+    if (InterruptCount() != interrupts_before) return InputWait::kInterrupted;
+    if (ready > 0 && watched[0].revents != 0) return InputWait::kReady;
+  }
+}
+
+bool SignalStop::requested() const { return stop_requested.load() || EndingSignal() != 0; }
+
+void SignalStop::clear() { stop_requested.store(false); }
+
+}  // namespace psgtune

@@ -1,0 +1,186 @@
+#include "platform/audio/vgm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/recordings.h"
+#include "platform/audio/timeline_port.h"
+
+namespace psgtune {
+namespace {
+
+using testing::FieldAt;
+using testing::ReadBytes;
+using testing::ReadVgmData;
+using testing::ScratchFolder;
+using testing::VgmWrite;
+
+// The power-up state every file starts with: volumes off, periods 0, noise register 0.
+const std::vector<std::uint8_t> kPowerUp = {0x9F, 0xBF, 0xDF, 0xFF, 0x80, 0x00,
+                                            0xA0, 0x00, 0xC0, 0x00, 0xE0};
+
+struct WaitCase {
+  std::int64_t samples;
+  std::vector<std::uint8_t> commands;
+};
+
+TEST(VgmWaitTest, UsesTheShortestFormsAndSplitsLongWaits) {
+  const WaitCase cases[] = {
+      {0, {}},
+      {1, {0x70}},
+      {16, {0x7F}},
+      {17, {0x7F, 0x70}},
+      {32, {0x7F, 0x7F}},
+      {33, {0x61, 33, 0}},
+      {734, {0x61, 0xDE, 0x02}},
+      {735, {0x62}},
+      {882, {0x63}},
+      {9173, {0x61, 0xD5, 0x23}},
+      {65535, {0x61, 0xFF, 0xFF}},
+      {65536, {0x61, 0xFF, 0xFF, 0x70}},
+      {65535 + 735, {0x61, 0xFF, 0xFF, 0x62}},
+      {3 * 65535 + 100, {0x61, 0xFF, 0xFF, 0x61, 0xFF, 0xFF, 0x61, 0xFF, 0xFF, 0x61, 100, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> commands;
+    AppendVgmWait(commands, c.samples);
+    EXPECT_EQ(commands, c.commands) << c.samples << " samples";
+  }
+}
+
+TEST(VgmWaitTest, TimeConvertsToTheNearestSample) {
+  EXPECT_EQ(VgmSampleAt(0), 0);
+  EXPECT_EQ(VgmSampleAt(2'000), 88);      // 88.2
+  EXPECT_EQ(VgmSampleAt(6'000), 265);     // 264.6
+  EXPECT_EQ(VgmSampleAt(1'000'000), 44'100);
+  EXPECT_EQ(VgmSampleAt(3'600'000'000), 158'760'000);
+}
+
+class VgmFileTest : public ::testing::Test {
+ protected:
+  // A port that records only the VGM file, with no sound.
+  std::unique_ptr<TimelinePort> MakePort(long delay_unit_us) {
+    std::string error;
+    TimelineOutputs outputs;
+    outputs.vgm = VgmWriter::Open(path, error);
+    EXPECT_TRUE(outputs.vgm) << error;
+    return std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
+  }
+
+  ScratchFolder folder;
+  std::string path = folder.path("run.vgm");
+};
+
+TEST_F(VgmFileTest, HeaderAndCommandsOfANoteSlot) {
+  {
+    auto port = MakePort(1000);
+    // One slot of a one-voice measure: note 36 on voice 1, then the volume-on pass and the
+    // end-of-slot wait of 200 units.
+    for (const int byte : {159, 142, 8, 150}) port->write(static_cast<std::uint8_t>(byte));
+    port->wait(200);
+  }
+  const auto file = ReadBytes(path);
+  ASSERT_GE(file.size(), 0x40u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "Vgm ");
+  EXPECT_EQ(FieldAt(file, 0x04, 4), file.size() - 4);
+  EXPECT_EQ(FieldAt(file, 0x08, 4), 0x151u);
+  EXPECT_EQ(FieldAt(file, 0x0C, 4), 2'000'000u);
+  EXPECT_EQ(FieldAt(file, 0x1C, 4), 0u);  // no loop
+  EXPECT_EQ(FieldAt(file, 0x28, 2), 0x0003u);
+  EXPECT_EQ(FieldAt(file, 0x2A, 1), 15u);
+  EXPECT_EQ(FieldAt(file, 0x2B, 1), 0x01u);
+  EXPECT_EQ(FieldAt(file, 0x34, 4), 0x0Cu);
+
+  // Writes at 0, 2, 4 and 6 ms, then the wait to 208 ms, each at the nearest 44.1 kHz sample.
+  std::vector<std::uint8_t> expected;
+  for (const std::uint8_t byte : kPowerUp) expected.insert(expected.end(), {0x50, byte});
+  expected.insert(expected.end(), {0x50, 159, 0x61, 88, 0, 0x50, 142, 0x61, 88, 0, 0x50, 8,
+                                   0x61, 89, 0, 0x50, 150, 0x61, 0xCC, 0x22, 0x66});
+  ASSERT_GE(file.size(), 0x40 + expected.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 0x40, file.begin() + 0x40 + expected.size()),
+            expected);
+  EXPECT_EQ(FieldAt(file, 0x18, 4), 9173u);  // 208 ms
+
+  const std::size_t gd3 = 0x14 + FieldAt(file, 0x14, 4);
+  EXPECT_EQ(gd3, 0x40 + expected.size());
+  EXPECT_EQ(std::string(file.begin() + gd3, file.begin() + gd3 + 4), "Gd3 ");
+  EXPECT_EQ(FieldAt(file, gd3 + 4, 4), 0x100u);
+  EXPECT_EQ(gd3 + 12 + FieldAt(file, gd3 + 8, 4), file.size());
+  // Eleven strings; the tenth names the converter.
+  std::vector<std::string> strings(1);
+  for (std::size_t at = gd3 + 12; at + 1 < file.size(); at += 2) {
+    const auto unit = FieldAt(file, at, 2);
+    if (unit == 0) {
+      strings.emplace_back();
+    } else {
+      strings.back() += static_cast<char>(unit);
+    }
+  }
+  strings.pop_back();
+  ASSERT_EQ(strings.size(), 11u);
+  EXPECT_EQ(strings[9], "psgtune");
+}
+
+TEST_F(VgmFileTest, ManySmallWaitsDoNotDrift) {
+  // 333 us units: every wait is 14.6853 samples, never a whole number.
+  constexpr int kWaits = 30'000;
+  {
+    auto port = MakePort(333);
+    for (int i = 0; i < kWaits; ++i) {
+      port->wait(1);
+      if (i % 1000 == 0) port->write(0x9F);
+    }
+  }
+  const auto file = ReadBytes(path);
+  const auto data = ReadVgmData(file);
+  ASSERT_TRUE(data.ended);
+  EXPECT_FALSE(data.unknown_command);
+  const std::int64_t end_us = std::int64_t{kWaits} * 333 + 30 * 2 * 333;
+  EXPECT_EQ(data.samples, VgmSampleAt(end_us));
+  EXPECT_EQ(FieldAt(file, 0x18, 4), static_cast<std::uint32_t>(data.samples));
+  // The k-th write stands where the timeline puts it: k+1 single waits and k earlier writes in.
+  ASSERT_EQ(data.writes.size(), kPowerUp.size() + 30);
+  for (std::size_t k = 0; k < 30; ++k) {
+    const std::int64_t time_us = (std::int64_t(k) * 1000 + 1) * 333 + std::int64_t(k) * 2 * 333;
+    EXPECT_EQ(data.writes[kPowerUp.size() + k], (VgmWrite{VgmSampleAt(time_us), 0x9F})) << k;
+  }
+}
+
+TEST_F(VgmFileTest, CompleteAtEveryIdleAndContinuedAfterIt) {
+  auto port = MakePort(1000);
+  port->write(0x9F);
+  port->wait(10);
+  port->idle();
+  {
+    const auto file = ReadBytes(path);
+    const auto data = ReadVgmData(file);
+    ASSERT_TRUE(data.ended);
+    EXPECT_EQ(data.samples, 441 + 88);  // 12 ms
+    EXPECT_EQ(FieldAt(file, 0x18, 4), 529u);
+    EXPECT_EQ(FieldAt(file, 0x04, 4), file.size() - 4);
+    EXPECT_EQ(0x14 + FieldAt(file, 0x14, 4), data.end_offset + 1);
+  }
+  port->write(0xBF);
+  port->wait(1);
+  port->idle();
+  port.reset();
+  const auto file = ReadBytes(path);
+  const auto data = ReadVgmData(file);
+  ASSERT_TRUE(data.ended);
+  // The second write follows the first with no end mark between them.
+  ASSERT_EQ(data.writes.size(), kPowerUp.size() + 2);
+  EXPECT_EQ(data.writes.back(), (VgmWrite{529, 0xBF}));
+  EXPECT_EQ(data.samples, VgmSampleAt(15'000));
+  EXPECT_EQ(FieldAt(file, 0x04, 4), file.size() - 4);
+  EXPECT_EQ(std::string(file.begin() + static_cast<long>(data.end_offset) + 1,
+                        file.begin() + static_cast<long>(data.end_offset) + 5),
+            "Gd3 ");
+}
+
+TEST_F(VgmFileTest, AFileThatCannotBeCreatedIsReported) {
+  std::string error;
+  EXPECT_FALSE(VgmWriter::Open(folder.path("missing/run.vgm"), error));
+  EXPECT_NE(error.find("missing/run.vgm"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace psgtune

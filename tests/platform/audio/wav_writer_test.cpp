@@ -1,0 +1,86 @@
+#include "platform/audio/wav_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "support/recordings.h"
+#include "platform/audio/timeline_port.h"
+
+namespace psgtune {
+namespace {
+
+using testing::FieldAt;
+using testing::ReadBytes;
+using testing::ScratchFolder;
+
+class WavFileTest : public ::testing::Test {
+ protected:
+  // A port that records only the WAV file, with no sound.
+  std::unique_ptr<TimelinePort> MakePort(long delay_unit_us) {
+    std::string error;
+    TimelineOutputs outputs;
+    outputs.wav = WavWriter::Open(path, error);
+    EXPECT_TRUE(outputs.wav) << error;
+    return std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
+  }
+
+  ScratchFolder folder;
+  std::string path = folder.path("run.wav");
+};
+
+void ExpectHeaderFor(const std::vector<std::uint8_t>& file, std::uint32_t samples) {
+  ASSERT_GE(file.size(), 44u);
+  EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+  EXPECT_EQ(FieldAt(file, 4, 4), 36 + 2 * samples);
+  EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(FieldAt(file, 16, 4), 16u);
+  EXPECT_EQ(FieldAt(file, 20, 2), 1u);       // PCM
+  EXPECT_EQ(FieldAt(file, 22, 2), 1u);       // mono
+  EXPECT_EQ(FieldAt(file, 24, 4), 48'000u);  // samples per second
+  EXPECT_EQ(FieldAt(file, 28, 4), 96'000u);  // bytes per second
+  EXPECT_EQ(FieldAt(file, 32, 2), 2u);       // bytes per sample
+  EXPECT_EQ(FieldAt(file, 34, 2), 16u);      // bits per sample
+  EXPECT_EQ(std::string(file.begin() + 36, file.begin() + 40), "data");
+  EXPECT_EQ(FieldAt(file, 40, 4), 2 * samples);
+  EXPECT_EQ(file.size(), 44 + 2 * samples);
+}
+
+TEST_F(WavFileTest, AnEmptyRunLeavesAnEmptyRecording) {
+  MakePort(1000).reset();
+  ExpectHeaderFor(ReadBytes(path), 0);
+}
+
+TEST_F(WavFileTest, HeaderIsValidAtEveryIdleAndAtTheEnd) {
+  auto port = MakePort(1000);
+  port->wait(1000);
+  port->idle();
+  // The chip model may hold its last few samples back until the end of the run.
+  const auto at_idle = ReadBytes(path);
+  const std::uint32_t held = FieldAt(at_idle, 40, 4) / 2;
+  EXPECT_LE(held, 48'000u);
+  EXPECT_GE(held, 48'000u - 480);
+  ExpectHeaderFor(at_idle, held);
+
+  for (const int byte : {159, 142, 8, 150}) port->write(static_cast<std::uint8_t>(byte));
+  port->wait(200);
+  port.reset();
+  // 1 s, then four writes of 2 ms and 200 ms: 1.208 s in all.
+  ExpectHeaderFor(ReadBytes(path), 57'984);
+}
+
+TEST_F(WavFileTest, LengthFollowsTheTimelineWithoutDrift) {
+  // 7 us units: a wait of one unit is 0.336 samples, less than a chip step of 8 us.
+  {
+    auto port = MakePort(7);
+    for (int i = 0; i < 100'000; ++i) port->wait(1);
+  }
+  ExpectHeaderFor(ReadBytes(path), 33'600);  // 0.7 s
+}
+
+TEST_F(WavFileTest, AFileThatCannotBeCreatedIsReported) {
+  std::string error;
+  EXPECT_FALSE(WavWriter::Open(folder.path("missing/run.wav"), error));
+  EXPECT_NE(error.find("missing/run.wav"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace psgtune

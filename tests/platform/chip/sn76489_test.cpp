@@ -1,0 +1,238 @@
+// The SN76489 model: register writes, tone counters, the noise shift register, power-up.
+#include "platform/chip/sn76489.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace psgtune {
+namespace {
+
+struct Change {
+  std::int64_t step;
+  int channel;
+  float delta;
+};
+
+class RecordingSink final : public LevelSink {
+ public:
+  void level_changed(std::int64_t step, int channel, float delta) override {
+    changes.push_back({step, channel, delta});
+  }
+  std::vector<Change> changes;
+};
+
+class ChipTest : public ::testing::Test {
+ protected:
+  void write(std::initializer_list<int> bytes) {
+    for (int byte : bytes) chip.write(static_cast<std::uint8_t>(byte), sink);
+  }
+  Sn76489 chip;
+  RecordingSink sink;
+};
+
+TEST_F(ChipTest, PowersUpSilentWithPeriodsZero) {
+  for (int channel = 0; channel < Sn76489::kChannels; ++channel) {
+    EXPECT_EQ(chip.attenuation(channel), 15) << channel;
+    EXPECT_EQ(chip.period(channel), 0) << channel;
+  }
+  chip.run(1'000'000, sink);
+  EXPECT_TRUE(sink.changes.empty());
+}
+
+TEST_F(ChipTest, ResetReturnsToPowerUp) {
+  write({0x8E, 0x08, 0x90, 0xE4, 0xF0});
+  chip.run(500, sink);
+  chip.reset();
+  EXPECT_EQ(chip.now(), 0);
+  EXPECT_EQ(chip.period(0), 0);
+  EXPECT_EQ(chip.attenuation(0), 15);
+  EXPECT_EQ(chip.attenuation(3), 15);
+  EXPECT_EQ(chip.shift_register(), 0x4000u);
+}
+
+struct RegisterCase {
+  const char* name;
+  std::vector<int> bytes;
+  int channel;
+  int period;
+  int attenuation;
+};
+
+// Latch `1 cc t dddd` and data `0 x dddddd`: a register changes at once, bit 6 of a data byte
+// never counts, and a data byte goes to whatever register was latched last.
+TEST_F(ChipTest, BytesSetTheLatchedRegister) {
+  const std::vector<RegisterCase> cases = {
+      {"latch alone sets the low bits", {0x8E}, 0, 0x00E, 15},
+      {"latch then data", {0x8E, 0x08}, 0, 0x08E, 15},
+      {"bit 6 of a data byte is ignored", {0x80, 0x47}, 0, 0x070, 15},
+      {"data byte 63 fills the high bits", {0xA4, 0x3F}, 1, 0x3F4, 15},
+      {"second data byte replaces the high bits", {0xC2, 0x11, 0x05}, 2, 0x052, 15},
+      {"volume latch", {0xB6}, 1, 0, 6},
+      {"data byte after a volume latch sets the volume", {0xD6, 0x03}, 2, 0, 3},
+      {"data byte after a volume latch, bits 4-6 ignored", {0x90, 0x79}, 0, 0, 9},
+      {"noise latch keeps the low 3 bits", {0xEF}, 3, 7, 15},
+      {"data byte after a noise latch sets the noise register", {0xE7, 0x02}, 3, 2, 15},
+  };
+  for (const auto& c : cases) {
+    chip.reset();
+    for (int byte : c.bytes) chip.write(static_cast<std::uint8_t>(byte), sink);
+    EXPECT_EQ(chip.period(c.channel), c.period) << c.name;
+    EXPECT_EQ(chip.attenuation(c.channel), c.attenuation) << c.name;
+  }
+}
+
+// Steps at which channel 0's flip-flop turns over in `steps` steps after a period is set.
+std::vector<std::int64_t> FlipSteps(Sn76489& chip, RecordingSink& sink, std::int64_t steps) {
+  sink.changes.clear();
+  chip.run(steps, sink);
+  std::vector<std::int64_t> flips;
+  for (const auto& change : sink.changes) {
+    if (change.channel == 0) flips.push_back(change.step);
+  }
+  return flips;
+}
+
+TEST_F(ChipTest, PeriodZeroCountsAs1024) {
+  write({0x90, 0x80, 0x00});  // attenuation 0, period 0
+  EXPECT_EQ(FlipSteps(chip, sink, 3000), (std::vector<std::int64_t>{1024, 2048}));
+}
+
+TEST_F(ChipTest, PeriodOneFlipsEveryStep) {
+  write({0x90, 0x81, 0x00});
+  chip.run(1024, sink);  // the counter first runs out of the power-up period
+  EXPECT_EQ(FlipSteps(chip, sink, 3), (std::vector<std::int64_t>{1025, 1026, 1027}));
+}
+
+// A new period takes effect when the counter next runs out, as on the chip.
+TEST_F(ChipTest, NewPeriodLoadsWhenTheCounterRunsOut) {
+  write({0x90, 0x82, 0x00});  // period 2 once the power-up count of 1024 has run out
+  chip.run(1024, sink);
+  write({0x84, 0x00});
+  EXPECT_EQ(FlipSteps(chip, sink, 8), (std::vector<std::int64_t>{1026, 1030}));
+}
+
+TEST_F(ChipTest, ToneLevelsFollowTheAttenuation) {
+  write({0x90});  // attenuation 0: the channel starts high, +1
+  ASSERT_EQ(sink.changes.size(), 1u);
+  EXPECT_FLOAT_EQ(sink.changes[0].delta, 1.0f);
+  write({0x93});  // 6 dB down
+  EXPECT_NEAR(sink.changes[1].delta, 0.501187f - 1.0f, 1e-5);
+  write({0x9F});
+  EXPECT_NEAR(sink.changes[2].delta, -0.501187f, 1e-5);
+  EXPECT_EQ(sink.changes[2].step, 0);
+}
+
+std::string NoiseBits(Sn76489& chip, RecordingSink& sink, int count, int steps_per_shift) {
+  std::string bits;
+  for (int i = 0; i < count; ++i) {
+    chip.run(steps_per_shift, sink);
+    bits += static_cast<char>('0' + chip.output_bit(Sn76489::kNoiseChannel));
+  }
+  return bits;
+}
+
+// After a write to the noise register the shift register starts at 0x4000; each shift feeds
+// bit 0 XOR bit 1 (white) or bit 0 alone (periodic) into bit 14, and the output is bit 0.
+TEST_F(ChipTest, NoiseSequencesAfterAWrite) {
+  write({0xE4});  // white, 2 MHz / 512: a shift every 32 steps
+  EXPECT_EQ(chip.shift_register(), 0x4000u);
+  EXPECT_EQ(NoiseBits(chip, sink, 48, 32), "000000000000010000000000000110000000000001010000");
+  chip.run(7, sink);
+  write({0xE0});  // periodic, same rate
+  EXPECT_EQ(chip.shift_register(), 0x4000u);
+  EXPECT_EQ(NoiseBits(chip, sink, 32, 32), "00000000000001000000000000001000");
+}
+
+struct NoiseRateCase {
+  int control;
+  std::int64_t steps_per_shift;
+};
+
+// Steps until the shift register next moves, one step at a time.
+std::int64_t StepsToNextShift(Sn76489& chip, RecordingSink& sink) {
+  const std::uint32_t before = chip.shift_register();
+  std::int64_t steps = 0;
+  while (chip.shift_register() == before && steps < 10'000) {
+    chip.run(1, sink);
+    ++steps;
+  }
+  return steps;
+}
+
+TEST_F(ChipTest, NoiseShiftRates) {
+  // 2 MHz / 512, / 1024, / 2048, and once per full cycle of tone channel 2 (period 100 here).
+  const std::vector<NoiseRateCase> cases = {{4, 32}, {5, 64}, {6, 128}, {7, 200}};
+  for (const auto& c : cases) {
+    chip.reset();
+    write({0xC4, 0x06, 0xE0 | c.control});
+    StepsToNextShift(chip, sink);
+    EXPECT_EQ(StepsToNextShift(chip, sink), c.steps_per_shift) << c.control;
+    EXPECT_EQ(StepsToNextShift(chip, sink), c.steps_per_shift) << c.control;
+  }
+}
+
+// A silent channel keeps counting: after the same time its flip-flop, its counter and the noise
+// register are where they would be had it sounded, so a voice turned on again comes in in phase.
+TEST_F(ChipTest, SilentChannelsKeepCountingAsSoundingOnes) {
+  struct SilentCase {
+    const char* name;
+    std::vector<int> setup;  // bytes before the volume, which is 0 in one chip and 15 in the other
+    int volume_latch;        // the channel's volume latch byte with attenuation 0
+  };
+  const std::vector<SilentCase> cases = {
+      {"tone period 1", {0x81, 0x00}, 0x90},
+      {"tone period 18", {0xA2, 0x01}, 0xB0},
+      {"tone period 1023", {0xCF, 0x3F}, 0xD0},
+      {"tone period 0 (1024)", {0x80, 0x00}, 0x90},
+      {"periodic noise, fastest", {0xE0}, 0xF0},
+      {"periodic noise, slowest", {0xE2}, 0xF0},
+      {"white noise", {0xE5}, 0xF0},
+      {"periodic noise from tone 2", {0xC5, 0x00, 0xD0, 0xE3}, 0xF0},
+      {"white noise from tone 2", {0xC5, 0x00, 0xD0, 0xE7}, 0xF0},
+  };
+  const std::vector<std::int64_t> runs = {1, 17, 31, 32, 1'000, 123'457, 2'000'003};
+  for (const auto& c : cases) {
+    Sn76489 sounding;
+    Sn76489 silent;
+    for (int byte : c.setup) {
+      sounding.write(static_cast<std::uint8_t>(byte), sink);
+      silent.write(static_cast<std::uint8_t>(byte), sink);
+    }
+    sounding.write(static_cast<std::uint8_t>(c.volume_latch), sink);
+    silent.write(static_cast<std::uint8_t>(c.volume_latch | 0x0F), sink);
+    for (std::int64_t steps : runs) {
+      sounding.run(steps, sink);
+      silent.run(steps, sink);
+      for (int channel = 0; channel < Sn76489::kChannels; ++channel) {
+        EXPECT_EQ(silent.output_bit(channel), sounding.output_bit(channel)) << c.name << ", channel " << channel;
+      }
+      EXPECT_EQ(silent.shift_register(), sounding.shift_register()) << c.name;
+    }
+    // Sounding from here on, both turn over at the same steps.
+    silent.write(static_cast<std::uint8_t>(c.volume_latch), sink);
+    RecordingSink from_sounding;
+    RecordingSink from_silent;
+    sounding.run(5'000, from_sounding);
+    silent.run(5'000, from_silent);
+    ASSERT_EQ(from_silent.changes.size(), from_sounding.changes.size()) << c.name;
+    for (std::size_t i = 0; i < from_silent.changes.size(); ++i) {
+      EXPECT_EQ(from_silent.changes[i].step, from_sounding.changes[i].step) << c.name;
+    }
+  }
+}
+
+TEST_F(ChipTest, SegaVariantOptions) {
+  Sn76489 sega({.white_noise_taps = 0x0009, .shift_register_width = 16, .period_zero_is_1024 = false});
+  sega.write(0xE4, sink);
+  EXPECT_EQ(sega.shift_register(), 0x8000u);
+  sega.write(0x90, sink);
+  sink.changes.clear();
+  sega.run(3, sink);
+  EXPECT_EQ(sink.changes.size(), 3u);  // period 0 counts as 1
+}
+
+}  // namespace
+}  // namespace psgtune
