@@ -70,8 +70,8 @@ double SecondsOf(const std::vector<Slot>& slots) {
 // The non-harmonic figure of 2^16 samples at `rate` from 0.5 s into a render of HighestNote().
 double RejectionDb(const std::vector<std::int16_t>& samples, double rate) {
   constexpr std::size_t kSize = 1 << 16;
-  const auto spectrum = testing::WindowedSpectrum(samples, static_cast<std::size_t>(0.5 * rate), kSize);
-  return testing::NonHarmonicRejectionDb(spectrum, 2'000'000.0 / (32.0 * kHighestPeriod) * kSize / rate);
+  const auto spectrum = test_support::WindowedSpectrum(samples, static_cast<std::size_t>(0.5 * rate), kSize);
+  return test_support::NonHarmonicRejectionDb(spectrum, 2'000'000.0 / (32.0 * kHighestPeriod) * kSize / rate);
 }
 
 void ReportSpeed(benchmark::State& state, const std::vector<Slot>& tune, double rejection_db) {

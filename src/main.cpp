@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/menu.h"
+#include "editor.h"
 #include "core/state.h"
 #include "files/tune_file.h"
 #include "platform/options.h"
@@ -43,25 +44,29 @@ void RescueUnsavedTune(psgtune::Session& session, int signo) {
   const psgtune::State& state = session.state;
   if (state.tune == state.tune_as_saved) return;
   const std::string name = FreeRescueName();
-  const psgtune::FileStatus status = psgtune::WriteTuneFile(session.files, name, state.tune);
+  const psgtune::Status status = psgtune::WriteTuneFile(session.files, name, state.tune);
   const char* signal_name = signo == SIGHUP ? "SIGHUP" : "SIGTERM";
   if (status.ok()) {
     std::fprintf(stderr, "psgtune: ended by %s; the unsaved tune was written to %s\n", signal_name,
                  name.c_str());
   } else {
     std::fprintf(stderr, "psgtune: ended by %s; the unsaved tune could not be written to %s: %s\n",
-                 signal_name, name.c_str(), status.error.c_str());
+                 signal_name, name.c_str(), status.why().c_str());
   }
+}
+
+// What the platform reports without ending the run, a line on standard error each.
+void ReportWarning(std::string_view warning) {
+  std::fprintf(stderr, "psgtune: %.*s\n", static_cast<int>(warning.size()), warning.data());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace psgtune;
-  std::string error;
-  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc), error);
-  if (!options) {
-    std::fprintf(stderr, "psgtune: %s\n", error.c_str());
+  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!options.ok()) {
+    std::fprintf(stderr, "psgtune: %s\n", options.why().c_str());
     return kExitUsage;
   }
   if (options->help) {
@@ -72,12 +77,13 @@ int main(int argc, char** argv) {
     std::puts("psgtune " PSGTUNE_VERSION);
     return 0;
   }
-  auto platform = Platform::Open(*options, error);
-  if (!platform) {
-    std::fprintf(stderr, "psgtune: %s\n", error.c_str());
+  auto opened = Platform::Open(*options, ReportWarning);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "psgtune: %s\n", opened.why().c_str());
     return kExitCannotRun;
   }
-  Session session(platform->console(), platform->port(), platform->files(), platform->stop());
+  Platform& platform = *opened.value();
+  Session session(platform.console(), platform.port(), platform.files(), platform.stop());
   RunEditor(session);
   std::fflush(stdout);
   // SIGHUP or SIGTERM ended the dialogue as the end of input does; the outputs (WAV, VGM) are

@@ -4,7 +4,6 @@
 #include "core/numbers.h"
 #include "core/state.h"
 #include "platform/console.h"
-#include "platform/sound_port.h"
 
 namespace psgtune {
 namespace {
@@ -36,7 +35,6 @@ void WriteLine(Session& session, std::string_view text) {
 
 std::string AskLine(Session& session, std::string_view prompt) {
   for (;;) {
-    session.port.idle();
     auto line = session.console.read_line(prompt);
     if (!line) throw InputClosed{};
     if (line->size() <= kLongestAnswerLine) return std::move(*line);

@@ -16,6 +16,9 @@ struct Session;
 // the menu then ends the program as if -1 had been chosen.
 struct InputClosed {};
 
+// The tempo question, of the play command and of the create command alike.
+inline constexpr std::string_view kTempoPrompt = "TEMPO (1 = FAST, 10 = SLOW): ";
+
 // The `lowest` of AskNumberWithin that lets every number up to `highest` through.
 inline constexpr float kNoLowerLimit = std::numeric_limits<float>::lowest();
 

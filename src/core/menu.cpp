@@ -1,64 +1,36 @@
 #include "core/menu.h"
 
-#include <array>
-#include <string_view>
-
 #include "core/dialogue.h"
 #include "core/numbers.h"
-#include "core/state.h"
-#include "entry/create_command.h"
-#include "entry/edit_command.h"
-#include "files/tune_file_commands.h"
-#include "listing/tune_listing.h"
-#include "platform/console.h"
-#include "sound/play_command.h"
-#include "sound/tone_tables.h"
 
 namespace psgtune {
 namespace {
 
-struct MenuChoice {
-  int number;
-  std::string_view line;
-  void (*run)(Session&);
-};
+constexpr std::string_view kMenuHeading = "OPTIONS:";
+constexpr std::string_view kChoicePrompt = "MAKE YOUR CHOICE: ";
+constexpr float kEndChoice = -1;  // exactly: -1.2 rounds to -1 but names no command
 
-constexpr std::array<MenuChoice, 6> kMenuChoices{{
-    {1, " <1> CREATE NEW TUNE", CreateTune},
-    {2, " <2> PLAY TUNE", PlayTune},
-    {3, " <3> EDIT TUNE", EditTune},
-    {4, " <4> SAVE TUNE TO FILE", SaveTune},
-    {5, " <5> LOAD TUNE FROM FILE", LoadTune},
-    {6, " <6> PRINT A TUNE", ListTune},
-}};
-
-void ShowMenu(Session& session) {
-  WriteLine(session, "OPTIONS:");
-  for (const auto& choice : kMenuChoices) WriteLine(session, choice.line);
+void ShowMenu(Session& session, std::span<const MenuChoice> choices) {
+  WriteLine(session, kMenuHeading);
+  for (const auto& choice : choices) WriteLine(session, choice.line);
 }
 
 }  // namespace
 
-void RunMenu(Session& session) {
+void RunMenu(Session& session, std::span<const MenuChoice> choices) {
   try {
     for (;;) {
-      ShowMenu(session);
-      const float answer = AskNumber(session, "MAKE YOUR CHOICE: ");
-      if (answer == -1.0f) return;
-      // Any other choice is rounded; one that names no command shows the menu again.
+      ShowMenu(session, choices);
+      const float answer = AskNumber(session, kChoicePrompt);
+      if (answer == kEndChoice) return;
       const int number = RoundToWhole(answer);
-      for (const auto& choice : kMenuChoices) {
+      for (const auto& choice : choices) {
         if (choice.number == number) choice.run(session);
       }
     }
   } catch (const InputClosed&) {
     // The end of input ends the program as the choice -1 does.
   }
-}
-
-void RunEditor(Session& session) {
-  BuildToneTables(session.state);
-  RunMenu(session);
 }
 
 }  // namespace psgtune

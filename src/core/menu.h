@@ -1,16 +1,23 @@
-// Start-up and the main menu: the program's only endless loop, offering the six commands.
+// The main menu: the program's only endless loop, offering the commands of a table.
 #pragma once
+
+#include <span>
+#include <string_view>
 
 namespace psgtune {
 
 struct Session;
 
-// Start-up (BuildToneTables; nothing reaches the sound port), then the menu until the choice -1
-// or the end of input.
-void RunEditor(Session& session);
+// One menu choice: its number, its menu line (" <1> CREATE NEW TUNE") and its command.
+struct MenuChoice {
+  int number;
+  std::string_view line;
+  void (*run)(Session&);
+};
 
-// The menu loop alone: shows the seven menu lines, reads a choice and runs its command, until
-// the choice is exactly -1 or the input ends.
-void RunMenu(Session& session);
+// Shows "OPTIONS:" and the choices' lines, reads a choice and runs its command, until the choice
+// is exactly -1 or the input ends. Any other choice is rounded; one that names no command shows
+// the menu again.
+void RunMenu(Session& session, std::span<const MenuChoice> choices);
 
 }  // namespace psgtune

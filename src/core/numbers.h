@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace psgtune {
 
@@ -17,5 +18,9 @@ std::string NumberForm(float value);
 // Reads a number field: optional blanks, an optional sign, a decimal number (1, -1.2, .5, 2e3).
 // Returns false for anything else, an empty field and a value that is not finite included.
 bool ParseNumber(const std::string& field, float& value);
+
+// The number a field begins with (sign, digits, decimal point, exponent: "3X" gives 3), 0 when it
+// begins with none. A number too large for a double comes back infinite, one too small as 0.
+double LeadingNumber(std::string_view field);
 
 }  // namespace psgtune

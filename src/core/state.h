@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
+#include "core/numbers.h"
 #include "core/tune.h"
-#include "sound/tone_tables.h"
 
 namespace psgtune {
 
@@ -14,6 +14,18 @@ class Console;
 class SoundPort;
 class FileAccess;
 class PlaybackStop;
+
+inline constexpr int kNoteCount = kHighestNoteIndex + 1;
+
+// The tone tables and volume codes that turn a note index into SN76489 command bytes; filled
+// once at start-up by BuildToneTables (sound/tone_tables.h), constant afterwards.
+struct ToneTables {
+  std::array<float, kNoteCount> NoteFrequency{};  // Hz: 55 at note index 0, a semitone per entry
+  std::array<int, kNoteCount> DivisorHigh{};      // tone period / 16 (upper 6 bits)
+  std::array<int, kNoteCount> DivisorLow{};       // tone period % 16 (lower 4 bits)
+  std::array<int, kVoiceTableSize> VolumeOffCode{};  // voices 1 to 4: attenuation 15 (off)
+  std::array<int, kVoiceTableSize> VolumeOnCode{};   // voices 1 to 4: attenuation 6 (12 dB down)
+};
 
 // Everything the commands remember from one to the next. All numbers start at 0 and every string
 // empty; nothing resets them between commands.
@@ -35,6 +47,12 @@ struct State {
   // has unsaved changes.
   Tune tune_as_saved;
 };
+
+// The string of the current measure in the MeasureStore. The current measure number, rounded to
+// a whole number, must be 0 to 200.
+inline std::string& CurrentMeasureString(State& state) {
+  return state.tune.measures.at(static_cast<std::size_t>(RoundToWhole(state.current_measure)));
+}
 
 // What every command works with: the state and the platform's interfaces.
 // The interfaces must outlive the Session.

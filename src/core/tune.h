@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ inline constexpr int kVoiceTableSize = 5;  // per-voice tables are numbered 0 to
 // A voice line holds at most this many slots: more cannot be typed or listed on one screen.
 // Entry and the tune file both keep to it.
 inline constexpr int kLargestSlotsPerMeasure = 256;
+// The largest tune file read or written: far above any tune typed (200 measures of a few
+// kilobytes), small enough that a wrong name (a disk image, a device) cannot fill the memory.
+// All measure strings together stay within it, so every tune held can be saved.
+inline constexpr std::size_t kLargestTuneFile = 16 * 1024 * 1024;
 
 using MeasureStore = std::array<std::string, kHighestMeasure + 1>;
 

@@ -10,7 +10,6 @@
 #include "entry/measure_entry.h"
 #include "entry/voice_line_entry.h"
 #include "sound/measure_player.h"
-#include "sound/play_command.h"
 
 namespace psgtune {
 namespace {

@@ -30,10 +30,6 @@ std::string EnterVoice(Session& session, const VoiceName& name) {
 
 }  // namespace
 
-std::string& CurrentMeasureString(State& state) {
-  return state.tune.measures.at(static_cast<std::size_t>(RoundToWhole(state.current_measure)));
-}
-
 void EnterMeasure(Session& session) {
   State& state = session.state;
   if (const auto refusal = EntryRefusal(state.tune)) {

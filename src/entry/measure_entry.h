@@ -9,10 +9,6 @@ namespace psgtune {
 struct Session;
 struct State;
 
-// The string of the current measure in the MeasureStore. The current measure number, rounded to
-// a whole number, must be 0 to 200.
-std::string& CurrentMeasureString(State& state);
-
 // Enters the current measure: writes "MEASURE" and its number, then asks for the soprano line
 // and, unless a quit or copy command ended it, for the alto and bass lines as far as the voice
 // count asks, appending each to the measure's string (which the caller has cleared). On return

@@ -1,10 +1,7 @@
 #include "entry/voice_line_entry.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
-#include <system_error>
 
 #include "core/dialogue.h"
 #include "core/messages.h"
@@ -13,7 +10,6 @@
 #include "entry/duration_parser.h"
 #include "entry/measure_entry.h"
 #include "entry/pitch_parser.h"
-#include "platform/file_access.h"
 
 namespace psgtune {
 namespace {
@@ -41,46 +37,10 @@ int TakeRepeatPrefix(std::string& pitch) {
   return IsDigit(static_cast<char>(first)) ? first - '0' : 0;
 }
 
-std::size_t SkipDigits(std::string_view field, std::size_t at) {
-  while (at < field.size() && IsDigit(field[at])) ++at;
-  return at;
-}
-
-// The number a field begins with (sign, digits, decimal point, exponent), 0 when it begins with
-// none. A number too large for a double comes back infinite, one too small as 0.
-double LeadingNumber(std::string_view field) {
-  const bool negative = StartsWith(field, '-');
-  const std::size_t begin = negative || StartsWith(field, '+') ? 1 : 0;
-  std::size_t end = SkipDigits(field, begin);
-  std::size_t digits = end - begin;
-  if (end < field.size() && field[end] == '.') {
-    const std::size_t fraction = end + 1;
-    end = SkipDigits(field, fraction);
-    digits += end - fraction;
-  }
-  if (digits == 0) return 0;
-  bool exponent_negative = false;
-  if (end < field.size() && (field[end] == 'E' || field[end] == 'e')) {
-    std::size_t exponent = end + 1;
-    const bool sign = exponent < field.size() && (field[exponent] == '+' || field[exponent] == '-');
-    if (sign) ++exponent;
-    if (exponent < field.size() && IsDigit(field[exponent])) {
-      exponent_negative = sign && field[exponent - 1] == '-';
-      end = SkipDigits(field, exponent);
-    }
-  }
-  double value = 0;
-  const auto result = std::from_chars(field.data() + begin, field.data() + end, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = exponent_negative ? 0 : std::numeric_limits<double>::infinity();
-  }
-  return negative ? -value : value;
-}
-
 // The most bytes all measure strings may hold together after a copy: what one tune file may
 // hold. Without it, one long measure line of a loaded file (up to 16 MiB) copied into every
 // measure would take gigabytes.
-constexpr std::size_t kMostMeasureBytes = kLargestFileRead;
+constexpr std::size_t kMostMeasureBytes = kLargestTuneFile;
 
 // The copy command: the current measure's string becomes a copy of the measure the duration
 // field names. A measure number outside 0 to 200, and a copy that would make the measures

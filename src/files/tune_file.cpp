@@ -101,22 +101,24 @@ std::string CutShort(int line_number) {
 
 }  // namespace
 
-std::string CheckTuneFileLimits(const Tune& tune) {
-  if (std::string limits = CheckParameters(tune); !limits.empty()) return limits;
+Status CheckTuneFileLimits(const Tune& tune) {
+  if (std::string limits = CheckParameters(tune); !limits.empty()) return Status::Error(limits);
   const int count = RoundToWhole(tune.measure_count);
   std::size_t size = ParameterLine(tune).size();
   for (int i = 1; i <= count; ++i) {
     const std::string& measure = tune.measures[i];
     const std::string which = "MEASURE " + std::to_string(i);
-    if (measure.find(kLineFeed) != std::string::npos) return which + " HOLDS A LINE END (BYTE 10)";
+    if (measure.find(kLineFeed) != std::string::npos) {
+      return Status::Error(which + " HOLDS A LINE END (BYTE 10)");
+    }
     if (!measure.empty() && measure.back() == kCarriageReturn) {
-      return which + " ENDS IN A CARRIAGE RETURN (BYTE 13)";
+      return Status::Error(which + " ENDS IN A CARRIAGE RETURN (BYTE 13)");
     }
     size += measure.size() + 1;
   }
-  static_assert(kLargestFileRead == 16 * 1024 * 1024, "the message below names 16 MiB");
-  if (size > kLargestFileRead) return "THE FILE WOULD BE LARGER THAN 16 MiB";
-  return {};
+  static_assert(kLargestTuneFile == 16 * 1024 * 1024, "the message below names 16 MiB");
+  if (size > kLargestTuneFile) return Status::Error("THE FILE WOULD BE LARGER THAN 16 MiB");
+  return Status();
 }
 
 std::string FormatTuneFile(const Tune& tune) {
@@ -129,31 +131,33 @@ std::string FormatTuneFile(const Tune& tune) {
   return bytes;
 }
 
-std::string ParseTuneFile(std::string_view bytes, Tune& tune) {
+Status ParseTuneFile(std::string_view bytes, Tune& tune) {
   while (!bytes.empty() && bytes.back() == kEndOfFilePadding) bytes.remove_suffix(1);
   std::string_view line;
   bool ended = false;
-  if (!TakeLine(bytes, line, ended)) return "THE FILE IS EMPTY";
-  if (!ended) return CutShort(1);
+  if (!TakeLine(bytes, line, ended)) return Status::Error("THE FILE IS EMPTY");
+  if (!ended) return Status::Error(CutShort(1));
 
   Tune loaded = tune;
-  if (std::string error = ParseParameterLine(line, loaded); !error.empty()) return error;
+  if (std::string error = ParseParameterLine(line, loaded); !error.empty()) {
+    return Status::Error(error);
+  }
   const int count = RoundToWhole(loaded.measure_count);
   for (int i = 1; i <= count; ++i) {
     const int line_number = i + 1;
     if (!TakeLine(bytes, line, ended)) {
-      return Line(line_number) + "FILE ENDS BEFORE MEASURE " + std::to_string(i) + " OF " +
-             std::to_string(count);
+      return Status::Error(Line(line_number) + "FILE ENDS BEFORE MEASURE " + std::to_string(i) +
+                           " OF " + std::to_string(count));
     }
-    if (!ended) return CutShort(line_number);
+    if (!ended) return Status::Error(CutShort(line_number));
     loaded.measures[i] = line;
   }
   tune = std::move(loaded);
-  return {};
+  return Status();
 }
 
-FileStatus WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune) {
-  if (std::string limits = CheckTuneFileLimits(tune); !limits.empty()) return {std::move(limits)};
+Status WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune) {
+  if (Status limits = CheckTuneFileLimits(tune); !limits.ok()) return limits;
   return files.write_atomically(name, FormatTuneFile(tune));
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/tune.h"
 #include "platform/file_access.h"
+#include "platform/status.h"
 
 namespace psgtune {
 
@@ -19,24 +20,23 @@ inline constexpr int kLargestVoiceCount = kVoiceTableSize - 1;
 // Padding byte (Ctrl-Z) that files copied from older systems carry after their last line.
 inline constexpr char kEndOfFilePadding = 26;
 
-// Why `tune` cannot be written as a tune file that reads back the same, in capitals and naming
-// the parameter or the measure ("MEASURE 3 HOLDS A LINE END (BYTE 10)"); empty when it can.
-std::string CheckTuneFileLimits(const Tune& tune);
+// Ok when `tune` can be written as a tune file that reads back the same; otherwise why not, in
+// capitals and naming the parameter or the measure ("MEASURE 3 HOLDS A LINE END (BYTE 10)").
+Status CheckTuneFileLimits(const Tune& tune);
 
 // The tune file of `tune`: the parameter line, then measures 1 to the measure count, each line
 // ended by a line feed. `tune` must pass CheckTuneFileLimits.
 std::string FormatTuneFile(const Tune& tune);
 
 // Reads the tune file `bytes` over `tune`. On success replaces the five parameters and measures 1
-// to the loaded measure count, leaves everything else, and returns an empty string. Otherwise
-// returns what is wrong and where ("LINE 1: EXPECTED 5 NUMBERS, FOUND 3") and leaves `tune` as it
-// was. Takes line feed and carriage return + line feed line ends and ignores Ctrl-Z padding at
+// to the loaded measure count and leaves everything else. Otherwise returns what is wrong and
+// where ("LINE 1: EXPECTED 5 NUMBERS, FOUND 3") and leaves `tune` as it was. Takes line feed and carriage return + line feed line ends and ignores Ctrl-Z padding at
 // the end; lines after the last measure line are not read.
-std::string ParseTuneFile(std::string_view bytes, Tune& tune);
+Status ParseTuneFile(std::string_view bytes, Tune& tune);
 
 // Writes `tune` as the tune file `name` in one step: on failure the earlier file of that name is
 // left as it was. The error is the limit the tune breaks (CheckTuneFileLimits) or the file
 // system's reason.
-FileStatus WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune);
+Status WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune);
 
 }  // namespace psgtune

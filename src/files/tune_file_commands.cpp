@@ -40,9 +40,9 @@ void Report(Session& session, std::string_view what, const std::string& name,
 void SaveTune(Session& session) {
   const std::string name = AskFileName(session);
   if (name.empty()) return;
-  const FileStatus status = WriteTuneFile(session.files, name, session.state.tune);
+  const Status status = WriteTuneFile(session.files, name, session.state.tune);
   if (!status.ok()) {
-    Report(session, messages::kCannotSave, name, status.error);
+    Report(session, messages::kCannotSave, name, status.why());
     return;
   }
   session.state.tune_as_saved = session.state.tune;
@@ -53,13 +53,13 @@ void SaveTune(Session& session) {
 void LoadTune(Session& session) {
   const std::string name = AskFileName(session);
   if (name.empty()) return;
-  std::string bytes;
-  if (const FileStatus status = session.files.read_all(name, bytes); !status.ok()) {
-    Report(session, messages::kCannotLoad, name, status.error);
+  const Result<std::string> bytes = session.files.read_all(name, kLargestTuneFile);
+  if (!bytes.ok()) {
+    Report(session, messages::kCannotLoad, name, bytes.why());
     return;
   }
-  if (const std::string error = ParseTuneFile(bytes, session.state.tune); !error.empty()) {
-    Report(session, messages::kNotATuneFile, name, error);
+  if (const Status parsed = ParseTuneFile(*bytes, session.state.tune); !parsed.ok()) {
+    Report(session, messages::kNotATuneFile, name, parsed.why());
     return;
   }
   session.state.tune_as_saved = session.state.tune;

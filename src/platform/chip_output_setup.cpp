@@ -1,7 +1,5 @@
 #include "platform/chip_output_setup.h"
 
-#include <cstdio>
-
 #include "platform/audio/pacing.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/timeline_port.h"
@@ -9,36 +7,39 @@
 namespace psgtune {
 namespace {
 
-// The sound card, or when there is none a silent device paced by the clock, so the editor goes
-// on at the same pace without sound.
-std::unique_ptr<AudioDevice> OpenSoundCard(Clock& clock) {
-  std::string error;
-  if (auto device = SdlAudioDevice::Open(error)) return device;
-  std::fprintf(stderr, "psgtune: no sound device (%s); going on without sound\n", error.c_str());
-  return std::make_unique<ClockDevice>(clock);
-}
-
-static_assert(kPacingLeadSamples >= kDeviceStartSamples,
-              "the pacing must let the device start");
+static_assert(kPacingLeadSamples >= kDeviceStartSamples, "the pacing must let the device start");
 
 }  // namespace
 
-std::unique_ptr<SoundPort> MakeChipOutput(const Options& options, std::string& error) {
-  if (options.no_sound && options.wav.empty() && options.vgm.empty()) return nullptr;
+Result<std::unique_ptr<SoundPort>> MakeChipOutput(const Options& options, WarningSink warnings) {
+  if (options.no_sound && options.wav.empty() && options.vgm.empty()) {
+    return std::unique_ptr<SoundPort>();
+  }
   TimelineOutputs outputs;
   if (!options.wav.empty()) {
-    outputs.wav = WavWriter::Open(options.wav, error);
-    if (!outputs.wav) return nullptr;
+    auto wav = WavWriter::Open(options.wav);
+    if (!wav.ok()) return wav.status();
+    outputs.wav = std::move(wav).value();
   }
   if (!options.vgm.empty()) {
-    outputs.vgm = VgmWriter::Open(options.vgm, error);
-    if (!outputs.vgm) return nullptr;
+    auto vgm = VgmWriter::Open(options.vgm);
+    if (!vgm.ok()) return vgm.status();
+    outputs.vgm = std::move(vgm).value();
   }
   if (!options.no_sound) {
-    outputs.open_device = OpenSoundCard;
+    // The sound card, or when there is none a silent device paced by the clock, so the editor
+    // goes on at the same pace without sound.
+    outputs.open_device = [warnings = std::move(warnings)](Clock& clock)
+        -> std::unique_ptr<AudioDevice> {
+      auto device = SdlAudioDevice::Open();
+      if (device.ok()) return std::move(device).value();
+      if (warnings) warnings("no sound device (" + device.why() + "); going on without sound");
+      return std::make_unique<ClockDevice>(clock);
+    };
     outputs.clock = std::make_unique<SystemClock>();
   }
-  return std::make_unique<TimelinePort>(options.delay_unit_us, std::move(outputs));
+  return std::unique_ptr<SoundPort>(
+      std::make_unique<TimelinePort>(options.delay_unit_us, std::move(outputs)));
 }
 
 }  // namespace psgtune

@@ -3,15 +3,16 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "platform/options.h"
 #include "platform/sound_port.h"
+#include "platform/status.h"
 
 namespace psgtune {
 
-// Returns nullptr when the options ask for no sound at all. Sets `error` and returns nullptr
-// when an output file cannot be created.
-std::unique_ptr<SoundPort> MakeChipOutput(const Options& options, std::string& error);
+// The chip output the options ask for: a null pointer when they ask for no sound at all, a
+// failure when an output file cannot be created. A sound device that cannot be opened when the
+// first sound is made is reported to `warnings`, and the run goes on at the same pace without it.
+Result<std::unique_ptr<SoundPort>> MakeChipOutput(const Options& options, WarningSink warnings);
 
 }  // namespace psgtune

@@ -1,9 +1,13 @@
 // The command line. The system itself takes no arguments; these choose how the platform behaves.
+// One table holds every option: the parser reads it and --help is printed from it.
 #pragma once
 
-#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace psgtune {
 
@@ -18,9 +22,25 @@ struct Options {
   bool version = false;
 };
 
-// Parses the arguments after the program name. On a bad argument returns nullopt and sets
-// `error` to a one-line message.
-std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, std::string& error);
+// One option of the command line.
+struct OptionSpec {
+  std::string_view name;        // "--wav"
+  std::string_view value_name;  // "FILE" for an option that takes a value, empty for a flag
+  std::string_view help;        // its --help text; a line end in it starts a new help line
+  // Takes the option into `options`; `value` is empty for a flag. A bad value: why, in one line.
+  Status (*apply)(Options& options, const std::string& value);
+};
+
+// The options of the editor's command line, in the order --help lists them.
+std::span<const OptionSpec> EditorOptions();
+
+// Parses `arguments` (those after the program name) by `table`. On a bad argument returns why,
+// in one line.
+Result<Options> ParseOptions(const std::vector<std::string>& arguments,
+                             std::span<const OptionSpec> table = EditorOptions());
+
+// The option lines of --help for `table`: each name with its value, its help text beside it.
+std::string OptionHelp(std::span<const OptionSpec> table);
 
 // The text of --help.
 std::string UsageText();

@@ -1,24 +1,51 @@
 #include "platform/platform.h"
 
+#include "platform/audio/port_log.h"
 #include "platform/chip_output_setup.h"
 #include "platform/console_setup.h"
-#include "platform/audio/port_log.h"
 #include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
 
 namespace psgtune {
+namespace {
 
-std::unique_ptr<Platform> Platform::Open(const Options& options, std::string& error) {
+// A console that lets the sound port bring its outputs up to date before each answer is awaited,
+// so that a run ended at any prompt leaves its recordings complete.
+class IdleAtPromptConsole final : public Console {
+ public:
+  IdleAtPromptConsole(std::unique_ptr<Console> console, SoundPort& port)
+      : console_(std::move(console)), port_(port) {}
+
+  void write(std::string_view bytes) override { console_->write(bytes); }
+  std::optional<std::string> read_line(std::string_view prompt) override {
+    port_.idle();
+    return console_->read_line(prompt);
+  }
+
+ private:
+  std::unique_ptr<Console> console_;
+  SoundPort& port_;
+};
+
+}  // namespace
+
+Platform::Platform() = default;
+Platform::~Platform() = default;
+
+Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, WarningSink warnings) {
   std::unique_ptr<Platform> platform(new Platform());
   if (!options.port_log.empty()) {
-    platform->port_log_ = PortLog::Open(options.port_log, error);
-    if (!platform->port_log_) return nullptr;
+    auto log = PortLog::Open(options.port_log);
+    if (!log.ok()) return log.status();
+    platform->port_log_ = std::move(log).value();
     platform->port_.add(*platform->port_log_);
   }
-  platform->chip_output_ = MakeChipOutput(options, error);
-  if (!error.empty()) return nullptr;
+  auto chip_output = MakeChipOutput(options, std::move(warnings));
+  if (!chip_output.ok()) return chip_output.status();
+  platform->chip_output_ = std::move(chip_output).value();
   if (platform->chip_output_) platform->port_.add(*platform->chip_output_);
-  platform->console_ = MakeConsole(options);
+  platform->console_ =
+      std::make_unique<IdleAtPromptConsole>(MakeConsole(options), platform->port_);
   platform->files_ = std::make_unique<PosixFileAccess>();
   platform->stop_ = std::make_unique<SignalStop>();
   return platform;

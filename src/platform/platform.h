@@ -3,33 +3,40 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
-#include "platform/console.h"
 #include "platform/audio/fan_out_port.h"
+#include "platform/console.h"
 #include "platform/file_access.h"
 #include "platform/options.h"
 #include "platform/playback_stop.h"
+#include "platform/status.h"
 
 namespace psgtune {
 
 class Platform {
  public:
-  // Returns nullptr with `error` set when an output named on the command line cannot be opened.
-  static std::unique_ptr<Platform> Open(const Options& options, std::string& error);
+  // Opens everything the options ask for; fails when an output named on the command line cannot
+  // be opened. What goes wrong later without ending the run is reported to `warnings`.
+  static Result<std::unique_ptr<Platform>> Open(const Options& options, WarningSink warnings);
 
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // The console brings the sound port's recordings up to date each time it waits for an answer:
+  // nothing sounds on the timeline until the next write or wait.
   Console& console() { return *console_; }
   SoundPort& port() { return port_; }
   FileAccess& files() { return *files_; }
   PlaybackStop& stop() { return *stop_; }
 
  private:
-  Platform() = default;
+  Platform();
 
-  std::unique_ptr<Console> console_;
   std::unique_ptr<SoundPort> port_log_;
   std::unique_ptr<SoundPort> chip_output_;
   FanOutPort port_;
+  std::unique_ptr<Console> console_;
   std::unique_ptr<FileAccess> files_;
   std::unique_ptr<PlaybackStop> stop_;
 };

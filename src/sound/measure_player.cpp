@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "platform/playback_stop.h"
 #include "platform/sound_port.h"
+#include "sound/tone_tables.h"
 #include "sound/voices.h"
 
 namespace psgtune {

@@ -45,8 +45,7 @@ void PlayTune(Session& session) {
     session.console.write(kMeasureNumberPlace);
     session.console.write(NumberForm(state.current_measure));
     session.console.write("\n");
-    PlayMeasure(session, state.tune.measures[static_cast<std::size_t>(
-                             RoundToWhole(state.current_measure))]);
+    PlayMeasure(session, CurrentMeasureString(state));
     // A stop (Ctrl-C) plays no further measures; the command ends as after the last one.
     if (session.stop.requested()) break;
   }

@@ -7,7 +7,7 @@
 namespace psgtune {
 namespace {
 
-using testing::TestRig;
+using test_support::TestRig;
 
 TEST(SplitFieldsTest, SplitsAtCommasTrimsBlanksAndFillsMissingFields) {
   using Fields = std::vector<std::string>;

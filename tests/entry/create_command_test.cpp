@@ -11,12 +11,12 @@
 namespace psgtune {
 namespace {
 
-using testing::Codes;
-using testing::kC3;
-using testing::kD3;
-using testing::kHold;
-using testing::CountOf;
-using testing::TestRig;
+using test_support::Codes;
+using test_support::kC3;
+using test_support::kD3;
+using test_support::kHold;
+using test_support::CountOf;
+using test_support::TestRig;
 
 const std::string kQuestions =
     "SHORTEST NOTE:HOW MANY OF THESE PER MEASURE? MEASURES: HOW MANY VOICES? "

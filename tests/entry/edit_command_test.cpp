@@ -9,11 +9,11 @@
 namespace psgtune {
 namespace {
 
-using testing::Codes;
-using testing::kC3;
-using testing::kD3;
-using testing::kHold;
-using testing::EntryRig;
+using test_support::Codes;
+using test_support::kC3;
+using test_support::kD3;
+using test_support::kHold;
+using test_support::EntryRig;
 
 // A one-voice tune of shortest note Q and 2 slots per measure.
 struct EditTuneTest : ::testing::Test {

@@ -6,7 +6,7 @@
 
 #include "support/fakes.h"
 
-namespace psgtune::testing {
+namespace psgtune::test_support {
 
 // Slot codes the entry tests write measures with: the hold and rest codes, and notes of octave 3
 // (note index 39 is its C).
@@ -43,7 +43,7 @@ struct EntryRig : TestRig {
   }
 
   // How many times `text` was written to the console.
-  int CountOf(const std::string& text) const { return testing::CountOf(console.output, text); }
+  int CountOf(const std::string& text) const { return test_support::CountOf(console.output, text); }
 };
 
-}  // namespace psgtune::testing
+}  // namespace psgtune::test_support

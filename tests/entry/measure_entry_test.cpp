@@ -9,12 +9,12 @@
 namespace psgtune {
 namespace {
 
-using testing::Codes;
-using testing::kC3;
-using testing::kE3;
-using testing::kG3;
-using testing::kHold;
-using testing::EntryRig;
+using test_support::Codes;
+using test_support::kC3;
+using test_support::kE3;
+using test_support::kG3;
+using test_support::kHold;
+using test_support::EntryRig;
 
 // Measure 5 of a tune with shortest note Q, 2 slots per measure, and `voices` voices.
 struct MeasureEntryTest : ::testing::Test {

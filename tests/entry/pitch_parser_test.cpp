@@ -10,7 +10,7 @@
 namespace psgtune {
 namespace {
 
-using testing::TestRig;
+using test_support::TestRig;
 
 struct PitchCase {
   const char* pitch;

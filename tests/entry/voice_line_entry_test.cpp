@@ -14,11 +14,11 @@
 namespace psgtune {
 namespace {
 
-using testing::Codes;
-using testing::kC3;
-using testing::kHold;
-using testing::kRest;
-using testing::EntryRig;
+using test_support::Codes;
+using test_support::kC3;
+using test_support::kHold;
+using test_support::kRest;
+using test_support::EntryRig;
 
 std::string Prompts(int count) {
   std::string out;

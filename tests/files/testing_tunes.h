@@ -6,7 +6,7 @@
 
 #include "core/tune.h"
 
-namespace psgtune::testing {
+namespace psgtune::test_support {
 
 // The five parameters in file order, and measures from measure 1 on.
 inline Tune MakeTune(float shortest_note, float slots_per_measure, float measure_count,
@@ -21,4 +21,4 @@ inline Tune MakeTune(float shortest_note, float slots_per_measure, float measure
   return tune;
 }
 
-}  // namespace psgtune::testing
+}  // namespace psgtune::test_support

@@ -22,8 +22,8 @@
 namespace psgtune {
 namespace {
 
-using testing::MakeTune;
-using testing::TestRig;
+using test_support::MakeTune;
+using test_support::TestRig;
 
 constexpr char kPrompt[] = "FILE NAME? ";
 const std::string kExampleFile = " 4  4  2  1  5 \nW\xff\xfe\xff\nW\xff\xff\xff\n";
@@ -196,15 +196,15 @@ class RealSave : public ::testing::Test {
   // Runs SaveTune for `name` in a forked child that first calls `prepare` (false: the child
   // cannot be prepared) and returns the console output, or "UNPREPARED", or "TUNE CHANGED".
   std::string SaveInChild(const std::string& name, const std::function<bool()>& prepare) {
-    return testing::RunInChild([&] { return prepare() ? Save(name) : std::string("UNPREPARED"); });
+    return test_support::RunInChild([&] { return prepare() ? Save(name) : std::string("UNPREPARED"); });
   }
 
   // SaveTune of a three-measure tune; the console output, or "TUNE CHANGED" when the tune, or
   // the tune as saved, is not what it should be after a save that did or did not succeed.
   std::string Save(const std::string& name) {
-    testing::ScriptedConsole console;
-    testing::RecordingPort port;
-    testing::ManualStop stop;
+    test_support::ScriptedConsole console;
+    test_support::RecordingPort port;
+    test_support::ManualStop stop;
     PosixFileAccess files;
     Session session(console, port, files, stop);
     session.state.tune = MakeTune(4, 16, 3, 1, 5, {std::string(64, 'W'), "", std::string(64, 'X')});
@@ -271,7 +271,7 @@ TEST_F(RealSave, IntoAFolderThatIsNotWritable) {
   // Permission bits do not stop the superuser: the child then saves as the user "nobody".
   const bool superuser = geteuid() == 0;
   const std::string output =
-      SaveInChild(name, [superuser] { return !superuser || testing::BecomeNobody(); });
+      SaveInChild(name, [superuser] { return !superuser || test_support::BecomeNobody(); });
   if (output == "UNPREPARED") GTEST_SKIP() << "running as root and cannot change to user nobody";
   ExpectRefused(output, name, "Permission denied");
 }

@@ -11,7 +11,7 @@
 namespace psgtune {
 namespace {
 
-using testing::MakeTune;
+using test_support::MakeTune;
 
 TEST(FormatTuneFile, WritesTheExampleTuneByteForByte) {
   // Shortest note a quarter, 4 slots, 2 measures, 1 voice, tempo 5; measure 1 is a C of octave 3
@@ -49,14 +49,14 @@ TEST(TuneFileRoundTrip, ReadsBackTheSameParametersAndMeasures) {
   const Tune saved = MakeTune(1.5f, 256, 4, 3, 0.5f,
                               {"W\xff\xfe\xff", "", every_byte, std::string(3 * 256, '\xfe')});
   Tune loaded;
-  ASSERT_EQ(ParseTuneFile(FormatTuneFile(saved), loaded), "");
+  ASSERT_EQ(ParseTuneFile(FormatTuneFile(saved), loaded).why(), "");
   EXPECT_EQ(loaded, saved);
   EXPECT_EQ(FormatTuneFile(loaded), FormatTuneFile(saved));
 }
 
 TEST(ParseTuneFile, FiveZerosSetEveryParameterToZeroAndReadNoMeasure) {
   Tune tune = MakeTune(4, 4, 2, 1, 5, {"AAAA", "BBBB"});
-  ASSERT_EQ(ParseTuneFile(" 0  0  0  0  0 \n", tune), "");
+  ASSERT_EQ(ParseTuneFile(" 0  0  0  0  0 \n", tune).why(), "");
   Tune expected;
   expected.measures = tune.measures;
   EXPECT_EQ(tune, expected);
@@ -65,7 +65,7 @@ TEST(ParseTuneFile, FiveZerosSetEveryParameterToZeroAndReadNoMeasure) {
 
 TEST(ParseTuneFile, LinesAfterTheLastMeasureAreNotRead) {
   Tune tune;
-  ASSERT_EQ(ParseTuneFile(" 4  4  2  1  5 \nAAAA\nBBBB\nCCCC\nrubbish without a line end", tune),
+  ASSERT_EQ(ParseTuneFile(" 4  4  2  1  5 \nAAAA\nBBBB\nCCCC\nrubbish without a line end", tune).why(),
             "");
   EXPECT_EQ(tune.measures[2], "BBBB");
   EXPECT_EQ(tune.measures[3], "");
@@ -76,7 +76,7 @@ TEST(ParseTuneFile, ShorterTuneLeavesHigherMeasuresAndMeasureZero) {
   for (char m = '1'; m <= '8'; ++m) eight.emplace_back(4, m);
   Tune tune = MakeTune(4, 4, 8, 1, 5, eight);
   tune.measures[0] = "0000";
-  ASSERT_EQ(ParseTuneFile(" 2  2  3  1  9 \nAA\nBB\nCC\n", tune), "");
+  ASSERT_EQ(ParseTuneFile(" 2  2  3  1  9 \nAA\nBB\nCC\n", tune).why(), "");
   EXPECT_EQ(tune.measure_count, 3);
   EXPECT_EQ(tune.measures[0], "0000");
   EXPECT_EQ(tune.measures[3], "CC");
@@ -98,7 +98,7 @@ TEST(ParseTuneFile, ReadsCarriageReturnLineEndsPaddingAndAnyBlanks) {
   };
   for (const auto& c : cases) {
     Tune tune;
-    EXPECT_EQ(ParseTuneFile(c.bytes, tune), "") << c.what;
+    EXPECT_EQ(ParseTuneFile(c.bytes, tune).why(), "") << c.what;
     EXPECT_EQ(tune, MakeTune(4, 4, 2, 1, 5, {"W\xff\xfe\xff", ""})) << c.what;
   }
 }
@@ -106,10 +106,10 @@ TEST(ParseTuneFile, ReadsCarriageReturnLineEndsPaddingAndAnyBlanks) {
 TEST(ParseTuneFile, KeepsControlBytesInsideMeasureLines) {
   // Only carriage returns right before the line feed belong to the line end.
   Tune tune;
-  ASSERT_EQ(ParseTuneFile(" 4  4  2  1  5 \nA\r\x1a\t, \"B\x1a\nC\r\r\n", tune), "");
+  ASSERT_EQ(ParseTuneFile(" 4  4  2  1  5 \nA\r\x1a\t, \"B\x1a\nC\r\r\n", tune).why(), "");
   EXPECT_EQ(tune.measures[1], "A\r\x1a\t, \"B\x1a");
   EXPECT_EQ(tune.measures[2], "C");
-  EXPECT_EQ(CheckTuneFileLimits(tune), "");
+  EXPECT_EQ(CheckTuneFileLimits(tune).why(), "");
 }
 
 TEST(ParseTuneFile, RefusesWhatIsNotATuneFileAndChangesNothing) {
@@ -140,7 +140,7 @@ TEST(ParseTuneFile, RefusesWhatIsNotATuneFileAndChangesNothing) {
   const Tune before = MakeTune(2, 8, 3, 2, 7, {"X", "Y", "Z"});
   for (const auto& c : cases) {
     Tune tune = before;
-    EXPECT_EQ(ParseTuneFile(c.bytes, tune), c.error) << c.bytes;
+    EXPECT_EQ(ParseTuneFile(c.bytes, tune).why(), c.error) << c.bytes;
     EXPECT_EQ(tune, before) << c.bytes;
   }
 }
@@ -153,7 +153,7 @@ TEST(ParseTuneFile, RefusesRandomBytesAndChangesNothing) {
     std::string bytes;
     for (int i = 0; i < 4096; ++i) bytes += static_cast<char>(byte(generator));
     Tune tune = before;
-    EXPECT_NE(ParseTuneFile(bytes, tune), "");
+    EXPECT_NE(ParseTuneFile(bytes, tune).why(), "");
     EXPECT_EQ(tune, before);
   }
 }
@@ -170,17 +170,17 @@ TEST(CheckTuneFileLimits, RefusesTunesThatWouldNotLoadBackTheSame) {
        "MEASURE COUNT 2.5 IS NOT A WHOLE NUMBER FROM 0 TO 200"},
       {MakeTune(4, 4, 2, 5, 5, {"A", "B"}), "VOICE COUNT 5 IS NOT FROM 0 TO 4"},
       {MakeTune(4, 300, 2, 1, 5, {"A", "B"}), "SLOTS PER MEASURE 300 IS NOT FROM 0 TO 256"},
-      {MakeTune(4, 4, 2, 1, 5, {std::string(kLargestFileRead / 2, 'A'),
-                                std::string(kLargestFileRead / 2, 'B')}),
+      {MakeTune(4, 4, 2, 1, 5, {std::string(kLargestTuneFile / 2, 'A'),
+                                std::string(kLargestTuneFile / 2, 'B')}),
        "THE FILE WOULD BE LARGER THAN 16 MiB"},
   };
-  for (const auto& c : cases) EXPECT_EQ(CheckTuneFileLimits(c.tune), c.error);
+  for (const auto& c : cases) EXPECT_EQ(CheckTuneFileLimits(c.tune).why(), c.error);
 }
 
 TEST(CheckTuneFileLimits, LooksOnlyAtMeasuresThatAreWritten) {
   Tune tune = MakeTune(4, 4, 1, 1, 5, {"A\rB", "line\nend"});
   tune.measures[0] = "\n";
-  EXPECT_EQ(CheckTuneFileLimits(tune), "");
+  EXPECT_EQ(CheckTuneFileLimits(tune).why(), "");
 }
 
 }  // namespace

@@ -150,17 +150,17 @@ class SandboxFiles final : public FileAccess {
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
   }
 
-  FileStatus write_atomically(const std::string& name, std::string_view bytes) override {
-    if (!Allowed(name)) return {"Operation not permitted"};
+  Status write_atomically(const std::string& name, std::string_view bytes) override {
+    if (!Allowed(name)) return Status::Error("Operation not permitted");
     budget_.spend(static_cast<std::int64_t>(bytes.size() / 16 + 1));
     ++writes;
     return real_.write_atomically((folder_ / name).string(), bytes);
   }
-  FileStatus read_all(const std::string& name, std::string& bytes) override {
-    if (!Allowed(name)) return {"Operation not permitted"};
-    const FileStatus status = real_.read_all((folder_ / name).string(), bytes);
-    budget_.spend(static_cast<std::int64_t>(bytes.size() / 16 + 1));
-    return status;
+  Result<std::string> read_all(const std::string& name, std::size_t largest) override {
+    if (!Allowed(name)) return Status::Error("Operation not permitted");
+    Result<std::string> bytes = real_.read_all((folder_ / name).string(), largest);
+    budget_.spend(static_cast<std::int64_t>(bytes.ok() ? bytes->size() / 16 + 1 : 1));
+    return bytes;
   }
 
   int writes = 0;

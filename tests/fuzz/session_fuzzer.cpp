@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/menu.h"
+#include "editor.h"
 #include "core/state.h"
 #include "files/tune_file_commands.h"
 #include "fuzz/fuzz_support.h"

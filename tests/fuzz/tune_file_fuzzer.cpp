@@ -47,13 +47,13 @@ bool Exists(const std::string& name) { return std::filesystem::exists(Folder().p
 // writes reads back as the same tune and formats to the same bytes.
 void CheckFormatRoundTrip(std::string_view bytes) {
   Tune tune;
-  if (!ParseTuneFile(bytes, tune).empty()) return;
-  const std::string limits = CheckTuneFileLimits(tune);
-  Check(limits.empty(), "a file the reader takes breaks the writer's limits: " + limits);
+  if (!ParseTuneFile(bytes, tune).ok()) return;
+  const Status limits = CheckTuneFileLimits(tune);
+  Check(limits.ok(), "a file the reader takes breaks the writer's limits: " + limits.why());
   const std::string written = FormatTuneFile(tune);
   Tune again;
-  const std::string error = ParseTuneFile(written, again);
-  Check(error.empty(), "a written tune file does not read back: " + error);
+  const Status read_back = ParseTuneFile(written, again);
+  Check(read_back.ok(), "a written tune file does not read back: " + read_back.why());
   const std::string difference = FileContentDifference(tune, again);
   Check(difference.empty(), "a written tune file reads back with a different " + difference);
   Check(FormatTuneFile(again) == written, "a tune file read back formats to other bytes");

@@ -9,7 +9,7 @@
 namespace psgtune {
 namespace {
 
-using testing::TestRig;
+using test_support::TestRig;
 
 constexpr char kHold = static_cast<char>(kHoldCode);
 constexpr char kRest = static_cast<char>(kRestCode);

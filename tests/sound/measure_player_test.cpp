@@ -10,7 +10,7 @@
 namespace psgtune {
 namespace {
 
-using testing::TestRig;
+using test_support::TestRig;
 using Events = std::vector<std::string>;
 
 constexpr char kHold = static_cast<char>(kHoldCode);

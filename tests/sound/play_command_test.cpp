@@ -12,7 +12,7 @@
 namespace psgtune {
 namespace {
 
-using testing::TestRig;
+using test_support::TestRig;
 using Events = std::vector<std::string>;
 
 constexpr const char* kPrompt = "TEMPO (1 = FAST, 10 = SLOW): ";

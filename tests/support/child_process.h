@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace psgtune::testing {
+namespace psgtune::test_support {
 
 // Runs `body` in a forked child and returns the text it returned, passed back through a pipe.
 // The child ends with _exit, so none of the parent's tear-down runs twice.
@@ -43,4 +43,4 @@ inline bool BecomeNobody() {
   return setgid(kNobody) == 0 && setuid(kNobody) == 0;
 }
 
-}  // namespace psgtune::testing
+}  // namespace psgtune::test_support

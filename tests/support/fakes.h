@@ -13,7 +13,7 @@
 #include "platform/sound_port.h"
 #include "sound/tone_tables.h"
 
-namespace psgtune::testing {
+namespace psgtune::test_support {
 
 // A console that answers prompts from a script and records everything shown, prompts included.
 class ScriptedConsole final : public Console {
@@ -58,17 +58,17 @@ class RecordingPort final : public SoundPort {
 // Files held in memory; `failure` makes every operation fail with that reason.
 class MemoryFiles final : public FileAccess {
  public:
-  FileStatus write_atomically(const std::string& name, std::string_view bytes) override {
-    if (!failure.empty()) return {failure};
+  Status write_atomically(const std::string& name, std::string_view bytes) override {
+    if (!failure.empty()) return Status::Error(failure);
     files[name] = std::string(bytes);
-    return {};
+    return Status();
   }
-  FileStatus read_all(const std::string& name, std::string& bytes) override {
-    if (!failure.empty()) return {failure};
+  Result<std::string> read_all(const std::string& name, std::size_t largest) override {
+    if (!failure.empty()) return Status::Error(failure);
     auto found = files.find(name);
-    if (found == files.end()) return {"No such file or directory"};
-    bytes = found->second;
-    return {};
+    if (found == files.end()) return Status::Error("No such file or directory");
+    if (found->second.size() > largest) return Status::Error("File too large");
+    return found->second;
   }
 
   std::map<std::string, std::string> files;
@@ -95,4 +95,4 @@ struct TestRig {
   State& state = session.state;
 };
 
-}  // namespace psgtune::testing
+}  // namespace psgtune::test_support

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace psgtune::testing {
+namespace psgtune::test_support {
 
 ScratchFolder::ScratchFolder() {
   static std::atomic<int> counter{0};
@@ -123,4 +123,4 @@ std::size_t FirstQuietRun(const std::vector<std::int16_t>& samples, std::size_t 
   return samples.size();
 }
 
-}  // namespace psgtune::testing
+}  // namespace psgtune::test_support

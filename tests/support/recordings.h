@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace psgtune::testing {
+namespace psgtune::test_support {
 
 // A fresh scratch folder for one test, removed with everything in it when the test ends.
 class ScratchFolder {
@@ -58,4 +58,4 @@ std::size_t FirstAtLeast(const std::vector<std::int16_t>& samples, std::size_t f
 std::size_t FirstQuietRun(const std::vector<std::int16_t>& samples, std::size_t from, int level,
                           std::size_t run);
 
-}  // namespace psgtune::testing
+}  // namespace psgtune::test_support

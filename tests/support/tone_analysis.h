@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-namespace psgtune::testing {
+namespace psgtune::test_support {
 
 // The frequency in Hz (at `rate` samples per second) of a periodic signal, from its first to its
 // last rising zero crossing at or after sample `from`, each placed by linear interpolation.
@@ -107,4 +107,4 @@ inline double NonHarmonicRejectionDb(const std::vector<double>& magnitude, doubl
   return 20.0 * std::log10(fundamental / strongest);
 }
 
-}  // namespace psgtune::testing
+}  // namespace psgtune::test_support

@@ -7,11 +7,10 @@ namespace psgtune {
 
 PortLog::~PortLog() { std::fclose(file_); }
 
-std::unique_ptr<PortLog> PortLog::Open(const std::string& path, std::string& error) {
+Result<std::unique_ptr<PortLog>> PortLog::Open(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    error = "cannot write port log " + path + ": " + std::strerror(errno);
-    return nullptr;
+    return Status::Error("cannot write port log " + path + ": " + std::strerror(errno));
   }
   return std::make_unique<PortLog>(file);
 }

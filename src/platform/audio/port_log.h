@@ -8,6 +8,8 @@
 
 #include "platform/sound_port.h"
 
+#include "platform/status.h"
+
 namespace psgtune {
 
 class PortLog final : public SoundPort {
@@ -18,8 +20,8 @@ class PortLog final : public SoundPort {
   PortLog(const PortLog&) = delete;
   PortLog& operator=(const PortLog&) = delete;
 
-  // Opens `path` for writing; nullptr with `error` set when it cannot be created.
-  static std::unique_ptr<PortLog> Open(const std::string& path, std::string& error);
+  // Opens `path` for writing; why not when it cannot be created.
+  static Result<std::unique_ptr<PortLog>> Open(const std::string& path);
 
   void write(std::uint8_t byte) override;
   void wait(std::int64_t delay_units) override;

@@ -37,14 +37,11 @@ class QuietStandardError {
 
 }  // namespace
 
-std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error) {
+Result<std::unique_ptr<SdlAudioDevice>> SdlAudioDevice::Open() {
   QuietStandardError quiet;
   // The editor's own handlers decide what Ctrl-C does; SDL must not take the signals.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    error = SDL_GetError();
-    return nullptr;
-  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Status::Error(SDL_GetError());
   SDL_AudioSpec wanted{};
   wanted.freq = kOutputRate;
   wanted.format = AUDIO_S16SYS;
@@ -54,9 +51,9 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error) {
   // No changes allowed: SDL converts to whatever the card needs, the queue stays 48 kHz mono.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
   if (device == 0) {
-    error = SDL_GetError();
+    Status failure = Status::Error(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return nullptr;
+    return failure;
   }
   return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(device));
 }

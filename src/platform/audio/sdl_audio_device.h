@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/audio/audio_device.h"
+#include "platform/status.h"
 
 namespace psgtune {
 
@@ -19,9 +20,8 @@ inline constexpr std::int64_t kDeviceStartSamples = 2 * kDeviceBufferSamples;
 
 class SdlAudioDevice final : public AudioDevice {
  public:
-  // Starts SDL's audio and opens the default device, playing at once; nullptr with `error` set
-  // when there is none.
-  static std::unique_ptr<SdlAudioDevice> Open(std::string& error);
+  // Starts SDL's audio and opens the default device, playing at once; why not when there is none.
+  static Result<std::unique_ptr<SdlAudioDevice>> Open();
 
   // Lets the device play what is queued (a short while at most), then closes it.
   ~SdlAudioDevice() override;

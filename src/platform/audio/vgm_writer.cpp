@@ -124,11 +124,10 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples) {
   }
 }
 
-std::unique_ptr<VgmWriter> VgmWriter::Open(const std::string& path, std::string& error) {
+Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    error = "cannot write VGM file " + path + ": " + std::strerror(errno);
-    return nullptr;
+    return Status::Error("cannot write VGM file " + path + ": " + std::strerror(errno));
   }
   std::unique_ptr<VgmWriter> writer(new VgmWriter(file));
   writer->data_end_ = static_cast<long>(kHeaderBytes);

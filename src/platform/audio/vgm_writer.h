@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace psgtune {
 
 // VGM waits count samples at this rate.
@@ -26,8 +28,8 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
 class VgmWriter {
  public:
   // Creates `path` and writes the header and the chip's power-up state (all volumes off, all
-  // periods 0); nullptr with `error` set when the file cannot be created.
-  static std::unique_ptr<VgmWriter> Open(const std::string& path, std::string& error);
+  // periods 0); why not when the file cannot be created.
+  static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path);
 
   ~VgmWriter();
   VgmWriter(const VgmWriter&) = delete;

@@ -60,11 +60,10 @@ void WriteAt(std::FILE* file, long offset, std::uint32_t value) {
 
 }  // namespace
 
-std::unique_ptr<WavWriter> WavWriter::Open(const std::string& path, std::string& error) {
+Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    error = "cannot write WAV file " + path + ": " + std::strerror(errno);
-    return nullptr;
+    return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
   const auto header = Header(0);
   std::fwrite(header.data(), 1, header.size(), file);

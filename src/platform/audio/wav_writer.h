@@ -9,13 +9,15 @@
 #include <span>
 #include <string>
 
+#include "platform/status.h"
+
 namespace psgtune {
 
 class WavWriter {
  public:
-  // Creates `path` and writes the header of an empty recording; nullptr with `error` set when
+  // Creates `path` and writes the header of an empty recording; why not when
   // the file cannot be created.
-  static std::unique_ptr<WavWriter> Open(const std::string& path, std::string& error);
+  static Result<std::unique_ptr<WavWriter>> Open(const std::string& path);
 
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;

@@ -15,7 +15,7 @@ constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";  // mkstemp fills i
 constexpr mode_t kNewFileMode = 0666;                         // before the umask, as open() does
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-FileStatus Failure(int error) { return {std::strerror(error)}; }
+Status Failure(int error) { return Status::Error(std::strerror(error)); }
 
 // The folder that holds `name` ("." for a bare name), where the temporary file must live so
 // that rename() replaces the file in one step.
@@ -62,14 +62,21 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// Reads the open file `fd` to its end, refusing more than kLargestFileRead bytes.
-FileStatus ReadOpen(int fd, std::string& bytes) {
+// "File larger than 16 MiB", or the byte count when `largest` is no whole number of MiB.
+Status TooLarge(std::size_t largest) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const std::string limit = largest % kMiB == 0 ? std::to_string(largest / kMiB) + " MiB"
+                                                : std::to_string(largest) + " bytes";
+  return Status::Error("File larger than " + limit);
+}
+
+// Reads the open file `fd` to its end, refusing more than `largest` bytes.
+Result<std::string> ReadOpen(int fd, std::size_t largest) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return Failure(errno);
   if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
-  if (!S_ISREG(info.st_mode)) return {"Not a regular file"};
-  const FileStatus too_large{"File larger than 16 MiB"};
-  if (static_cast<std::size_t>(info.st_size) > kLargestFileRead) return too_large;
+  if (!S_ISREG(info.st_mode)) return Status::Error("Not a regular file");
+  if (static_cast<std::size_t>(info.st_size) > largest) return TooLarge(largest);
   std::string content;
   char chunk[kReadChunk];
   for (;;) {
@@ -80,10 +87,9 @@ FileStatus ReadOpen(int fd, std::string& bytes) {
     }
     if (got == 0) break;
     content.append(chunk, static_cast<std::size_t>(got));
-    if (content.size() > kLargestFileRead) return too_large;  // it grew while being read
+    if (content.size() > largest) return TooLarge(largest);  // it grew while being read
   }
-  bytes = std::move(content);
-  return {};
+  return content;
 }
 
 }  // namespace
@@ -91,7 +97,7 @@ FileStatus ReadOpen(int fd, std::string& bytes) {
 // A temporary file beside the target takes the whole content and reaches the disk first; only
 // then does rename() put it in the target's place, so a failure at any step (missing folder, no
 // permission, disk full, a folder of that name) leaves the earlier file exactly as it was.
-FileStatus PosixFileAccess::write_atomically(const std::string& name, std::string_view bytes) {
+Status PosixFileAccess::write_atomically(const std::string& name, std::string_view bytes) {
   // A folder of that name is never replaced; nor is a write-protected file, as opening it for
   // writing would not be allowed.
   struct stat info {};
@@ -108,15 +114,15 @@ FileStatus PosixFileAccess::write_atomically(const std::string& name, std::strin
     return Failure(error);
   }
   SyncFolder(FolderOf(name));
-  return {};
+  return Status();
 }
 
-FileStatus PosixFileAccess::read_all(const std::string& name, std::string& bytes) {
+Result<std::string> PosixFileAccess::read_all(const std::string& name, std::size_t largest) {
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure(errno);
-  FileStatus status = ReadOpen(fd, bytes);
+  Result<std::string> content = ReadOpen(fd, largest);
   close(fd);
-  return status;
+  return content;
 }
 
 }  // namespace psgtune

@@ -10,10 +10,10 @@ class PosixFileAccess final : public FileAccess {
   // Writes a temporary file beside `name`, syncs it and renames it over `name`; on any failure
   // the temporary file is removed and the earlier file left as it was. The new file gets the
   // usual mode of a new file (0666 less the umask). A write-protected file is not replaced.
-  FileStatus write_atomically(const std::string& name, std::string_view bytes) override;
+  Status write_atomically(const std::string& name, std::string_view bytes) override;
 
-  // Reads a regular file whole; refuses folders, devices and files above kLargestFileRead.
-  FileStatus read_all(const std::string& name, std::string& bytes) override;
+  // Reads a regular file whole; refuses folders, devices and files above `largest` bytes.
+  Result<std::string> read_all(const std::string& name, std::size_t largest) override;
 };
 
 }  // namespace psgtune

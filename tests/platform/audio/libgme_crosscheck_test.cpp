@@ -10,12 +10,12 @@
 namespace psgtune {
 namespace {
 
-using testing::FirstAtLeast;
-using testing::FirstQuietRun;
-using testing::ReadBytes;
-using testing::ScratchFolder;
-using testing::ToneFrequency;
-using testing::WavSamples;
+using test_support::FirstAtLeast;
+using test_support::FirstQuietRun;
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::ToneFrequency;
+using test_support::WavSamples;
 
 struct Note {
   int channel;
@@ -72,10 +72,9 @@ TEST(LibgmeCrosscheckTest, TheVgmFileSoundsLikeTheWavFile) {
   const std::string wav_path = folder.path("run.wav");
   const std::string vgm_path = folder.path("run.vgm");
   {
-    std::string error;
     TimelineOutputs outputs;
-    outputs.wav = WavWriter::Open(wav_path, error);
-    outputs.vgm = VgmWriter::Open(vgm_path, error);
+    outputs.wav = WavWriter::Open(wav_path).value();
+    outputs.vgm = VgmWriter::Open(vgm_path).value();
     TimelinePort port(1000, std::move(outputs));
     for (const Note& note : kNotes) {
       const auto channel_bits = static_cast<std::uint8_t>(note.channel << 5);

@@ -11,9 +11,9 @@
 namespace psgtune {
 namespace {
 
-using testing::ReadBytes;
-using testing::ScratchFolder;
-using testing::WavSamples;
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WavSamples;
 
 constexpr std::int64_t kLead = kPacingLeadSamples;
 
@@ -129,9 +129,8 @@ TEST(ClockDeviceTest, TakesSamplesAt48kHzAndStartsAfreshAfterRunningDry) {
 class PacedPortTest : public ::testing::Test {
  protected:
   PacedPortTest() {
-    std::string error;
     TimelineOutputs outputs;
-    outputs.wav = WavWriter::Open(wav_path, error);
+    outputs.wav = WavWriter::Open(wav_path).value();
     auto owned_clock = std::make_unique<FakeClock>();
     clock = owned_clock.get();
     outputs.clock = std::move(owned_clock);
@@ -225,17 +224,18 @@ TEST_F(PacedPortTest, ALongWaitFeedsTheDeviceInShortPieces) {
 
 TEST(ChipOutputSetupTest, ChoosesTheOutputsTheOptionsAskFor) {
   ScratchFolder folder;
-  std::string error;
   Options silent;
   silent.no_sound = true;
-  EXPECT_FALSE(MakeChipOutput(silent, error));
-  EXPECT_EQ(error, "");
+  const auto none = MakeChipOutput(silent, nullptr);
+  ASSERT_TRUE(none.ok());  // not wanted, which is no failure
+  EXPECT_FALSE(*none);
 
   Options recording = silent;
   recording.wav = folder.path("run.wav");
   recording.vgm = folder.path("run.vgm");
-  EXPECT_TRUE(MakeChipOutput(recording, error));
-  EXPECT_EQ(error, "");
+  const auto made = MakeChipOutput(recording, nullptr);
+  ASSERT_TRUE(made.ok()) << made.why();
+  EXPECT_TRUE(*made);
   EXPECT_EQ(ReadBytes(recording.wav).size(), 44u);
   EXPECT_FALSE(ReadBytes(recording.vgm).empty());
 
@@ -244,9 +244,9 @@ TEST(ChipOutputSetupTest, ChoosesTheOutputsTheOptionsAskFor) {
   Options bad_vgm = recording;
   bad_vgm.vgm = folder.path("missing/run.vgm");
   for (const auto& bad : {bad_wav, bad_vgm}) {
-    error.clear();
-    EXPECT_FALSE(MakeChipOutput(bad, error));
-    EXPECT_NE(error.find("missing/run."), std::string::npos) << error;
+    const auto failed = MakeChipOutput(bad, nullptr);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_NE(failed.why().find("missing/run."), std::string::npos) << failed.why();
   }
 }
 

@@ -13,10 +13,10 @@
 namespace psgtune {
 namespace {
 
-using testing::ReadBytes;
-using testing::ScratchFolder;
-using testing::ToneFrequency;
-using testing::WavSamples;
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::ToneFrequency;
+using test_support::WavSamples;
 
 std::vector<std::int16_t> RawSamples(const std::vector<std::uint8_t>& bytes) {
   std::vector<std::int16_t> samples;
@@ -27,7 +27,7 @@ std::vector<std::int16_t> RawSamples(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::size_t FirstSound(const std::vector<std::int16_t>& samples) {
-  return testing::FirstAtLeast(samples, 0, 1);
+  return test_support::FirstAtLeast(samples, 0, 1);
 }
 
 TEST(SdlAudioDeviceTest, PlaysTheMeasureSampleForSampleAsRecorded) {
@@ -37,15 +37,13 @@ TEST(SdlAudioDeviceTest, PlaysTheMeasureSampleForSampleAsRecorded) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", stream_path.c_str(), 1);
   {
-    std::string error;
     TimelineOutputs outputs;
-    outputs.wav = WavWriter::Open(wav_path, error);
+    outputs.wav = WavWriter::Open(wav_path).value();
     outputs.clock = std::make_unique<SystemClock>();
     outputs.open_device = [](Clock&) {
-      std::string device_error;
-      auto device = SdlAudioDevice::Open(device_error);
-      EXPECT_TRUE(device) << device_error;
-      return device;
+      auto device = SdlAudioDevice::Open();
+      EXPECT_TRUE(device.ok()) << device.why();
+      return device.ok() ? std::move(device).value() : nullptr;
     };
     // A second of sound queued ahead: a busy test machine must not make the driver run dry.
     outputs.lead_samples = 48'000;

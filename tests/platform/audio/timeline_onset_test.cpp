@@ -8,11 +8,11 @@
 namespace psgtune {
 namespace {
 
-using testing::FirstAtLeast;
-using testing::FirstQuietRun;
-using testing::ReadBytes;
-using testing::ScratchFolder;
-using testing::WavSamples;
+using test_support::FirstAtLeast;
+using test_support::FirstQuietRun;
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
+using test_support::WavSamples;
 
 enum class Slot { kNote, kHold, kRest };
 
@@ -32,9 +32,8 @@ TEST(TimelineOnsetTest, SlotsStartAndStopAtTheirTimelineSamples) {
   std::vector<std::int64_t> on_us;   // when the volume-on byte is written to a silent voice
   std::vector<std::int64_t> off_us;  // when the volume-off byte is written to a sounding voice
   {
-    std::string error;
     TimelineOutputs outputs;
-    outputs.wav = WavWriter::Open(path, error);
+    outputs.wav = WavWriter::Open(path).value();
     TimelinePort port(kUnitUs, std::move(outputs));
     bool sounding = false;
     bool silenced = false;

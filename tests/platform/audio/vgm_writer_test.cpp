@@ -8,11 +8,11 @@
 namespace psgtune {
 namespace {
 
-using testing::FieldAt;
-using testing::ReadBytes;
-using testing::ReadVgmData;
-using testing::ScratchFolder;
-using testing::VgmWrite;
+using test_support::FieldAt;
+using test_support::ReadBytes;
+using test_support::ReadVgmData;
+using test_support::ScratchFolder;
+using test_support::VgmWrite;
 
 // The power-up state every file starts with: volumes off, periods 0, noise register 0.
 const std::vector<std::uint8_t> kPowerUp = {0x9F, 0xBF, 0xDF, 0xFF, 0x80, 0x00,
@@ -59,10 +59,10 @@ class VgmFileTest : public ::testing::Test {
  protected:
   // A port that records only the VGM file, with no sound.
   std::unique_ptr<TimelinePort> MakePort(long delay_unit_us) {
-    std::string error;
     TimelineOutputs outputs;
-    outputs.vgm = VgmWriter::Open(path, error);
-    EXPECT_TRUE(outputs.vgm) << error;
+    auto opened = VgmWriter::Open(path);
+    EXPECT_TRUE(opened.ok()) << opened.why();
+    outputs.vgm = std::move(opened).value();
     return std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
   }
 
@@ -177,9 +177,9 @@ TEST_F(VgmFileTest, CompleteAtEveryIdleAndContinuedAfterIt) {
 }
 
 TEST_F(VgmFileTest, AFileThatCannotBeCreatedIsReported) {
-  std::string error;
-  EXPECT_FALSE(VgmWriter::Open(folder.path("missing/run.vgm"), error));
-  EXPECT_NE(error.find("missing/run.vgm"), std::string::npos) << error;
+  const auto opened = VgmWriter::Open(folder.path("missing/run.vgm"));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.why().find("missing/run.vgm"), std::string::npos) << opened.why();
 }
 
 }  // namespace

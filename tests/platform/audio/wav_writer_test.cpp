@@ -8,18 +8,18 @@
 namespace psgtune {
 namespace {
 
-using testing::FieldAt;
-using testing::ReadBytes;
-using testing::ScratchFolder;
+using test_support::FieldAt;
+using test_support::ReadBytes;
+using test_support::ScratchFolder;
 
 class WavFileTest : public ::testing::Test {
  protected:
   // A port that records only the WAV file, with no sound.
   std::unique_ptr<TimelinePort> MakePort(long delay_unit_us) {
-    std::string error;
     TimelineOutputs outputs;
-    outputs.wav = WavWriter::Open(path, error);
-    EXPECT_TRUE(outputs.wav) << error;
+    auto opened = WavWriter::Open(path);
+    EXPECT_TRUE(opened.ok()) << opened.why();
+    outputs.wav = std::move(opened).value();
     return std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
   }
 
@@ -77,9 +77,9 @@ TEST_F(WavFileTest, LengthFollowsTheTimelineWithoutDrift) {
 }
 
 TEST_F(WavFileTest, AFileThatCannotBeCreatedIsReported) {
-  std::string error;
-  EXPECT_FALSE(WavWriter::Open(folder.path("missing/run.wav"), error));
-  EXPECT_NE(error.find("missing/run.wav"), std::string::npos) << error;
+  const auto opened = WavWriter::Open(folder.path("missing/run.wav"));
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.why().find("missing/run.wav"), std::string::npos) << opened.why();
 }
 
 }  // namespace

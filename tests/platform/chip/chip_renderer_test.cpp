@@ -14,11 +14,11 @@
 namespace psgtune {
 namespace {
 
-using testing::MeasureFrequency;
-using testing::Mean;
-using testing::NonHarmonicRejectionDb;
-using testing::Rms;
-using testing::WindowedSpectrum;
+using test_support::MeasureFrequency;
+using test_support::Mean;
+using test_support::NonHarmonicRejectionDb;
+using test_support::Rms;
+using test_support::WindowedSpectrum;
 
 constexpr double kRate = kOutputRate;
 constexpr std::int64_t kStepsPerSecond = kChipStepRate;

@@ -16,6 +16,9 @@
 namespace psgtune {
 namespace {
 
+// The largest file the reads below take, as the load command takes tune files.
+constexpr std::size_t kLargest = 16 * 1024 * 1024;
+
 namespace fs = std::filesystem;
 
 class PosixFiles : public ::testing::Test {
@@ -51,9 +54,9 @@ TEST_F(PosixFiles, WritesAndReadsEveryByteUnchanged) {
   }
   ASSERT_TRUE(files.write_atomically(Path("all.tun"), bytes).ok());
   EXPECT_EQ(Contents(Path("all.tun")), bytes);
-  std::string read;
-  ASSERT_TRUE(files.read_all(Path("all.tun"), read).ok());
-  EXPECT_EQ(read, bytes);
+  const auto read = files.read_all(Path("all.tun"), kLargest);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, bytes);
 }
 
 TEST_F(PosixFiles, ReplacesAnEarlierFileAndLeavesNoTemporaryFile) {
@@ -65,7 +68,7 @@ TEST_F(PosixFiles, ReplacesAnEarlierFileAndLeavesNoTemporaryFile) {
 
 TEST_F(PosixFiles, NewFileGetsTheUsualModeOfANewFile) {
   const mode_t earlier = umask(027);
-  const FileStatus status = files.write_atomically(Path("song.tun"), "x\n");
+  const Status status = files.write_atomically(Path("song.tun"), "x\n");
   umask(earlier);
   ASSERT_TRUE(status.ok());
   struct stat info {};
@@ -76,8 +79,8 @@ TEST_F(PosixFiles, NewFileGetsTheUsualModeOfANewFile) {
 // Runs `body` in a forked child as the user "nobody" and returns what it returned, or
 // "UNPREPARED" when the child cannot become that user.
 std::string AsNobody(const std::function<std::string()>& body) {
-  return testing::RunInChild(
-      [&] { return testing::BecomeNobody() ? body() : std::string("UNPREPARED"); });
+  return test_support::RunInChild(
+      [&] { return test_support::BecomeNobody() ? body() : std::string("UNPREPARED"); });
 }
 
 TEST_F(PosixFiles, WriteProtectedFileIsNotReplaced) {
@@ -85,7 +88,7 @@ TEST_F(PosixFiles, WriteProtectedFileIsNotReplaced) {
   fs::permissions(folder, fs::perms::all);
   Put(Path("song.tun"), "EARLIER\n");
   fs::permissions(Path("song.tun"), fs::perms::owner_read | fs::perms::others_read);
-  const auto save = [&] { return files.write_atomically(Path("song.tun"), "new\n").error; };
+  const auto save = [&] { return files.write_atomically(Path("song.tun"), "new\n").why(); };
   // The superuser may write any file: the save then runs as the user "nobody".
   const std::string error = geteuid() == 0 ? AsNobody(save) : save();
   if (error == "UNPREPARED") GTEST_SKIP() << "running as root and cannot change to user nobody";
@@ -100,7 +103,7 @@ TEST_F(PosixFiles, ReadRefusesWhatIsNotAReadableFile) {
   {
     std::ofstream large(Path("large"), std::ios::binary);
   }
-  fs::resize_file(Path("large"), kLargestFileRead + 1);
+  fs::resize_file(Path("large"), kLargest + 1);
   struct Case {
     const char* name;
     const char* error;
@@ -112,9 +115,7 @@ TEST_F(PosixFiles, ReadRefusesWhatIsNotAReadableFile) {
       {"large", "File larger than 16 MiB"},
   };
   for (const auto& c : cases) {
-    std::string bytes = "before";
-    EXPECT_EQ(files.read_all(Path(c.name), bytes).error, c.error) << c.name;
-    EXPECT_EQ(bytes, "before") << c.name;
+    EXPECT_EQ(files.read_all(Path(c.name), kLargest).why(), c.error) << c.name;
   }
 }
 
@@ -122,10 +123,10 @@ TEST_F(PosixFiles, ReadTakesAFileOfExactlyTheLargestSize) {
   {
     std::ofstream largest(Path("largest"), std::ios::binary);
   }
-  fs::resize_file(Path("largest"), kLargestFileRead);
-  std::string bytes;
-  ASSERT_TRUE(files.read_all(Path("largest"), bytes).ok());
-  EXPECT_EQ(bytes.size(), kLargestFileRead);
+  fs::resize_file(Path("largest"), kLargest);
+  const auto bytes = files.read_all(Path("largest"), kLargest);
+  ASSERT_TRUE(bytes.ok());
+  EXPECT_EQ(bytes->size(), kLargest);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 namespace psgtune {
 namespace {
 
-using testing::TestRig;
+using test_support::TestRig;
 
 // Loads `bytes` as a tune file through the load command; the tune it leaves.
 Tune Load(TestRig& rig, const std::string& bytes) {

@@ -1,4 +1,4 @@
-#include "core/menu.h"
+#include "editor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace psgtune {
 namespace {
 
-using testing::TestRig;
+using test_support::TestRig;
 
 constexpr const char* kMenu =
     "OPTIONS:\n"
@@ -25,7 +25,7 @@ std::string Menus(int count) {
   return out;
 }
 
-TEST(MenuTest, MinusOneEndsAtOnceWithoutPortOutput) {
+TEST(EditorTest, MinusOneEndsAtOnceWithoutPortOutput) {
   TestRig rig;
   rig.console.add_lines({"-1", "1"});
   RunEditor(rig.session);
@@ -34,7 +34,7 @@ TEST(MenuTest, MinusOneEndsAtOnceWithoutPortOutput) {
   EXPECT_EQ(rig.console.input.size(), 1u);  // the line after -1 is never read
 }
 
-TEST(MenuTest, ChoicesNamingNoCommandShowTheMenuAgain) {
+TEST(EditorTest, ChoicesNamingNoCommandShowTheMenuAgain) {
   TestRig rig;
   // -1.2 is not -1: it rounds to -1, which names no command. So do 0, 7, 255 and 1000.
   rig.console.add_lines({"0", "7", "-1.2", "255", "1000", "-7", "-1"});
@@ -42,7 +42,7 @@ TEST(MenuTest, ChoicesNamingNoCommandShowTheMenuAgain) {
   EXPECT_EQ(rig.console.output, Menus(7));
 }
 
-TEST(MenuTest, AChoiceIsRoundedToItsCommand) {
+TEST(EditorTest, AChoiceIsRoundedToItsCommand) {
   TestRig rig;
   // 1.4 runs the create command (its first question), 6.4 the listing (its header).
   rig.console.add_lines({"1.4"});
@@ -59,21 +59,21 @@ TEST(MenuTest, AChoiceIsRoundedToItsCommand) {
                 Menus(1));
 }
 
-TEST(MenuTest, EndOfInputEndsLikeMinusOne) {
+TEST(EditorTest, EndOfInputEndsLikeMinusOne) {
   TestRig rig;
   rig.console.add_lines({"0"});
   RunEditor(rig.session);
   EXPECT_EQ(rig.console.output, Menus(2));
 }
 
-TEST(MenuTest, ANonNumberChoiceIsAskedAgain) {
+TEST(EditorTest, ANonNumberChoiceIsAskedAgain) {
   TestRig rig;
   rig.console.add_lines({"one", "-1"});
   RunEditor(rig.session);
   EXPECT_EQ(rig.console.output, Menus(1) + "NOT A NUMBER\nMAKE YOUR CHOICE: ");
 }
 
-TEST(MenuTest, StartUpSetsThePlaybackDelay) {
+TEST(EditorTest, StartUpSetsThePlaybackDelay) {
   TestRig rig;
   rig.state.PlaybackDelay = 0;
   rig.console.add_lines({"-1"});
