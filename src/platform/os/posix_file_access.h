@@ -1,3 +1,9 @@
+// The OS wing: everything psgtune asks of the operating system beyond standard C++ stands in
+// this folder, so that moving to another system means rewriting these files and nothing else:
+//   posix_file_access  tune files: whole-file reads, atomic replacement (temp file, fsync, rename)
+//   signals            SIGINT, SIGHUP, SIGTERM and SIGCONT, and waiting for input with poll()
+// The terminal (termios, libedit) and the sound card (SDL) have wings of their own.
+//
 // FileAccess on the real file system (POSIX calls).
 #pragma once
 
