@@ -10,6 +10,8 @@ psgtune_packages=(
   libgme-dev                                    # tests, bench/: an independent VGM player
   clang libclang-rt-14-dev                      # the fuzz targets (libFuzzer)
   tmux                                          # tests only: the editor in a real terminal
+  groff-base man-db                             # tests only: the manual page read as man reads it
+  python3                                       # tests only: the guide's examples typed into the editor
 )
 
 psgtune_install_deps() {
@@ -22,6 +24,17 @@ psgtune_install_deps() {
   echo "psgtune: installing missing build dependencies with apt-get: ${missing[*]}" >&2
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  # apt's and dpkg's progress goes to a log, shown only when the install fails.
+  local log
+  log=$(mktemp)
+  if $sudo apt-get update -q >"$log" 2>&1 &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends \
+      "${missing[@]}" >>"$log" 2>&1; then
+    rm -f "$log"
+    return 0
+  fi
+  echo "psgtune: installing the build dependencies failed; apt-get said:" >&2
+  cat "$log" >&2
+  rm -f "$log"
+  return 1
 }

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/prompt_help.h"
 #include "core/state.h"
 #include "platform/console.h"
 
@@ -53,8 +54,10 @@ std::string AskText(Session& session, std::string_view prompt) {
 float AskNumber(Session& session, std::string_view prompt) {
   for (;;) {
     float value = 0;
-    if (ParseNumber(AskText(session, prompt), value)) return value;
-    WriteLine(session, messages::kNotANumber);
+    const std::string answer = AskText(session, prompt);
+    if (ParseNumber(answer, value)) return value;
+    const auto help = AsksForHelp(answer) ? NumberPromptHelp(prompt) : std::nullopt;
+    WriteLine(session, help ? *help : messages::kNotANumber);
   }
 }
 

@@ -41,7 +41,8 @@ std::vector<std::string> AskFields(Session& session, std::string_view prompt, st
 // Reads one text field.
 std::string AskText(Session& session, std::string_view prompt);
 
-// Reads one number field; a field that is not a number gets "NOT A NUMBER" and the prompt again.
+// Reads one number field; a field that is not a number gets "NOT A NUMBER" and the prompt again,
+// but "?" or "HELP" gets the prompt's help (core/prompt_help.h) where it has one.
 float AskNumber(Session& session, std::string_view prompt);
 
 // Reads one number from `lowest` to `highest`; a number outside gets `message` and the prompt again.

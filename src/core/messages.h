@@ -13,6 +13,8 @@ inline constexpr std::string_view kNoSuchMeasure = "MEASURES ARE 0 TO 200";
 inline constexpr std::string_view kVoiceCountRange = "VOICES ARE 1 TO 3";
 inline constexpr std::string_view kShortestNoteAboveZero = "SHORTEST NOTE MUST BE S, E, Q, H OR W";
 inline constexpr std::string_view kNoteOutOfRange = "NOTE OUT OF RANGE";
+// For a lower-case note letter whose note lies outside the tone tables (c3), in place of the above.
+inline constexpr std::string_view kNoteLettersAreCapitals = "NOTE LETTERS ARE CAPITALS A TO G";
 inline constexpr std::string_view kEmptyFileName = "NO FILE NAME";
 // The save and load commands' one-line reports, each followed by a blank, the file name, ": " and
 // why ("CANNOT SAVE tune.tun: No such file or directory"); the menu follows, nothing is asked again.

@@ -6,6 +6,7 @@
 #include "core/dialogue.h"
 #include "core/messages.h"
 #include "core/numbers.h"
+#include "core/prompt_help.h"
 #include "core/state.h"
 #include "entry/duration_parser.h"
 #include "entry/measure_entry.h"
@@ -25,6 +26,8 @@ constexpr char kHighestOctaveDigit = '5';
 bool StartsWith(std::string_view text, char c) { return !text.empty() && text.front() == c; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsLowerCaseLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 // Removes a repeat prefix from the pitch field and returns the repeat count: the digit's value,
 // 0 for another character below ":", 1 when there is no prefix. An empty field counts as a
@@ -79,7 +82,8 @@ std::optional<std::uint8_t> SlotCodeOfLine(Session& session) {
     return std::nullopt;
   }
   const auto code = ParsePitch(state, pitch);
-  if (!code) WriteLine(session, messages::kNoteOutOfRange);
+  if (!code) WriteLine(session, IsLowerCaseLetter(pitch.front()) ? messages::kNoteLettersAreCapitals
+                                                                 : messages::kNoteOutOfRange);
   return code;
 }
 
@@ -127,6 +131,12 @@ std::string EnterVoiceLine(Session& session) {
     state.duration_field = std::move(fields[1]);
     // The quit test comes before the repeat prefix is removed: 2Q is a pitch Q.
     if (StartsWith(state.pitch_field, kQuitCommand)) return line;
+    // An empty answer gets the note syntax; a duration or a repeat prefix without a pitch is
+    // taken for a slip.
+    if (state.pitch_field.empty() && state.duration_field.empty()) {
+      WriteLine(session, kNoteSyntaxHelp);
+      continue;
+    }
     const int repeat = TakeRepeatPrefix(state.pitch_field);
     if (state.pitch_field.empty()) {
       WriteLine(session, messages::kPitchMissing);

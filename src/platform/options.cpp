@@ -128,7 +128,11 @@ std::string UsageText() {
          OptionHelp(kEditorOptions) +
          "\n"
          "Answers are read from standard input, a line each. At the end of input the editor\n"
-         "ends as if -1 had been chosen at the menu.\n";
+         "ends as if -1 had been chosen at the menu.\n"
+         "\n"
+         "Typing notes: C#3,Q is a C sharp of octave 3, a quarter; see docs/guide.md.\n"
+         "Example tunes: examples/ (installed: share/psgtune/examples), loaded with 5.\n"
+         "The manual: man psgtune; at a number prompt ? or HELP tells what it asks.\n";
 }
 
 }  // namespace psgtune

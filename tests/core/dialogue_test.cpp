@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/prompt_help.h"
 #include "support/fakes.h"
 
 namespace psgtune {
@@ -26,6 +27,29 @@ TEST(AskNumberTest, AsksAgainUntilANumberIsTyped) {
   EXPECT_EQ(AskNumber(rig.session, "MEASURES: "), 5);
   EXPECT_EQ(rig.console.output,
             "MEASURES: NOT A NUMBER\nMEASURES: NOT A NUMBER\nMEASURES: ");
+}
+
+TEST(AskNumberTest, HelpAnswersShowThePromptsHelp) {
+  TestRig rig;
+  rig.console.add_lines({"?", "help", " Help ", "HELP", "HELP ME", "??", "5"});
+  EXPECT_EQ(AskNumber(rig.session, "MEASURES: "), 5);
+  const std::string help = std::string(*NumberPromptHelp("MEASURES: ")) + "\n";
+  EXPECT_EQ(rig.console.output, "MEASURES: " + help + "MEASURES: " + help + "MEASURES: " + help +
+                                    "MEASURES: " + help + "MEASURES: NOT A NUMBER\n" +
+                                    "MEASURES: NOT A NUMBER\nMEASURES: ");
+}
+
+TEST(AskNumberTest, HelpWithinLimitsAndWithoutHelpText) {
+  TestRig rig;
+  rig.console.add_lines({"?", "300", "200"});
+  EXPECT_EQ(AskNumberWithin(rig.session, "WHICH MEASURE? ", 0, 200, "MEASURES ARE 0 TO 200"), 200);
+  EXPECT_EQ(rig.console.output, "WHICH MEASURE? " + std::string(*NumberPromptHelp("WHICH MEASURE? ")) +
+                                    "\nWHICH MEASURE? MEASURES ARE 0 TO 200\nWHICH MEASURE? ");
+  // A prompt without help of its own takes "?" for what it is: not a number.
+  TestRig other;
+  other.console.add_lines({"?", "1"});
+  EXPECT_EQ(AskNumber(other.session, "ANY NUMBER? "), 1);
+  EXPECT_EQ(other.console.output, "ANY NUMBER? NOT A NUMBER\nANY NUMBER? ");
 }
 
 TEST(AskNumberTest, AsksAgainWhenOutsideTheLimits) {

@@ -2,7 +2,8 @@
 # The editor in a real terminal: tmux runs it in an 80 x 24 pane, keys are typed with send-keys
 # and the screen is read back with capture-pane, as a person would see it. Checks the menu, line
 # editing and history at the prompts, Ctrl-C at a prompt and while playing, a listing with a
-# sharp note, and the play command's measure number at the start of the fourth screen line.
+# sharp note, the play command's measure number at the start of the fourth screen line, and the
+# clean screen below it after a play.
 #
 #   tmux_test.sh BINARY
 #
@@ -102,21 +103,21 @@ expected_listing=$'Shortest note :  4\nNotes per measure :  2\nNo. of measures :
 
 # Playing: the measure number stands at the start of the fourth line and the cursor at the start
 # of the fifth while a measure plays; the cursor is visible afterwards.
-number_shown() { [ "$(screen_line 3 | cut -c 1-3)" = "$1" ] && [ "$(cursor)" = "0,4" ]; }
+number_shown() { [ "$(screen_line 3)" = "$1" ] && [ "$(cursor)" = "0,4" ]; }
 answer "MAKE YOUR CHOICE: " 2
 answer "TEMPO (1 = FAST, 10 = SLOW): " 10
-wait_until 10 "measure 1 on the fourth line" number_shown " 1 "
-wait_until 10 "measure 2 on the fourth line" number_shown " 2 "
+wait_until 10 "measure 1 on the fourth line" number_shown " 1"
+wait_until 10 "measure 2 on the fourth line" number_shown " 2"
 waiting_at "MAKE YOUR CHOICE: "
 [ "$(tm display-message -p -t editor '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden"
 
 # Ctrl-C while playing stops the playing and the menu comes back; measure 2 is never reached.
 answer "MAKE YOUR CHOICE: " 2
 answer "TEMPO (1 = FAST, 10 = SLOW): " 10
-wait_until 10 "measure 1 on the fourth line" number_shown " 1 "
+wait_until 10 "measure 1 on the fourth line" number_shown " 1"
 tm send-keys -t editor C-c
 waiting_at "MAKE YOUR CHOICE: "
-[ "$(screen_line 3 | cut -c 1-3)" = " 1 " ] || fail "playing went on after Ctrl-C"
+[ "$(screen_line 3)" = " 1" ] || fail "playing went on after Ctrl-C"
 
 # Stopped and continued (as Ctrl-Z and fg in a shell, which writes over the screen meanwhile):
 # the prompt and the answer typed so far are drawn again, and the editing goes on.
@@ -137,6 +138,27 @@ tm send-keys -t editor -l "3"
 edited_again() { [ "$(screen_line 0)" = "MAKE YOUR CHOICE: 132" ] && [ "$(cursor)" = "20,0" ]; }
 wait_until 5 "the answer edited after the stop" edited_again
 tm send-keys -t editor C-c
+
+# A clean play screen: after a listing that fills the screen, the measure number's line holds
+# only the number, and every line below it only the menu that follows the play (capture-pane
+# drops trailing blanks, so old text anywhere on these lines would show).
+{
+  printf ' 2  16  6  3  0 \n'
+  for _ in 1 2 3 4 5 6; do
+    printf 'W\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff'   # C 3, held
+    printf 'K\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff'   # C 2, held
+    printf '?\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\n' # C 1, held
+  done
+} >"$work/long.tun"
+answer "MAKE YOUR CHOICE: " 5
+answer "FILE NAME? " long.tun
+answer "MAKE YOUR CHOICE: " 6
+waiting_at "MAKE YOUR CHOICE: "
+screen | sed -n '5,$p' | grep -q '^C 3  T 3  T 3' || fail "the listing below the fourth line"
+answer "MAKE YOUR CHOICE: " 2
+answer "TEMPO (1 = FAST, 10 = SLOW): " 0
+waiting_at "MAKE YOUR CHOICE: "
+[ "$(screen | sed -n '4,$p')" = $' 6\n\n'"$expected_menu" ] || fail "old text shows below the measure number"
 
 # -1 ends the program at once, exit status 0.
 answer "MAKE YOUR CHOICE: " -1

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/messages.h"
+#include "core/prompt_help.h"
 #include "entry/entry_rig.h"
 
 namespace psgtune {
@@ -97,6 +98,8 @@ TEST_P(VoiceLineCaseTest, EntersTheCodes) {
 const std::string kOctave = "SPECIFY OCTAVE\n";
 const std::string kOutOfRange = "NOTE OUT OF RANGE\n";
 const std::string kMissing = "PITCH MISSING\n";
+const std::string kCapitals = "NOTE LETTERS ARE CAPITALS A TO G\n";
+const std::string kSyntax = std::string(kNoteSyntaxHelp) + "\n";
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, VoiceLineCaseTest,
@@ -125,7 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
                  kOutOfRange},
         LineCase{"LowerCaseLetterIsANote", 39, {"c,Q"}, Codes({kNoteCodeBase + 66}), ""},
         LineCase{"EmptyPitchIsMissing", 39, {",Q", "3,Q", "3", "C3,Q"}, Codes({kC3}),
-                 kMissing + kMissing + kMissing}),
+                 kMissing + kMissing + kMissing},
+        LineCase{"EmptyAnswerShowsTheNoteSyntax", 39, {"", " \t ", ",", "C3,Q"}, Codes({kC3}),
+                 kSyntax + kSyntax + kSyntax},
+        // Lower-case letters are notes an octave and a half up; beyond the tables they are
+        // taken for capitals typed in the wrong case.
+        LineCase{"LowerCaseLetterBeyondTheTablesAsksForCapitals",
+                 0,
+                 {"c3,Q", "g0,Q", "a0,Q", "f0,Q"},  // 102, 74; B of octave 5 (62), A of 6 (72)
+                 Codes({kNoteCodeBase + 62, kNoteCodeBase + 72}),
+                 kCapitals + kCapitals}),
     [](const ::testing::TestParamInfo<LineCase>& param_info) { return param_info.param.name; });
 
 TEST(VoiceLineEntryTest, RefusedNoteLeavesReferenceAndSlotCounter) {
@@ -180,7 +192,7 @@ TEST(VoiceLineEntryTest, LowerCaseCommandsAreNotes) {
   rig.state.tune.measures[3] = "not copied";
   rig.console.add_lines({"q,Q", "m,3", "t,Q", "r,Q", "C3,Q", "Q"});
   EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3}));
-  EXPECT_EQ(rig.CountOf("NOTE OUT OF RANGE\n"), 4);
+  EXPECT_EQ(rig.CountOf("NOTE LETTERS ARE CAPITALS A TO G\n"), 4);
   EXPECT_EQ(rig.state.tune.measures[0], "");
 }
 

@@ -11,6 +11,12 @@ constexpr unsigned char kListingSharp = 156;  // 0x9C
 // ESC Y carries the row and the column each plus 32; ANSI counts both from 1.
 constexpr int kAddressOffset = 32;
 constexpr std::string_view kShowCursor = "\x1b[?25h";
+// The play command writes its measure number at the start of the fourth line and the menu then
+// follows below it, over whatever the screen held there. So the cursor address also erases the
+// rest of its line, and showing the cursor again erases from it to the end of the screen: the
+// menu after a play stands on clean lines.
+constexpr std::string_view kEraseToEndOfLine = "\x1b[K";
+constexpr std::string_view kEraseToEndOfScreen = "\x1b[J";
 
 bool IsUtf8(std::string_view codeset) {
   std::string name;
@@ -83,12 +89,14 @@ std::size_t TerminalTranslator::translate_escape(std::string_view bytes, std::st
       return 2;
     }
     out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+    out.append(kEraseToEndOfLine);
     return 4;
   }
   if (bytes[1] == 'y') {
     if (bytes.size() < 3) return 0;
     if (bytes[2] == '5') {
       out.append(kShowCursor);
+      out.append(kEraseToEndOfScreen);
       return 3;
     }
     out.append(bytes.substr(0, 2));

@@ -1,7 +1,8 @@
 // Turns the editor's terminal bytes into what today's terminals (xterm, GNOME Terminal, tmux,
 // the Linux console, macOS Terminal) show as intended:
-//   ESC Y row column (each plus 32)  ->  CSI row+1 ; column+1 H   (the ANSI cursor position)
-//   ESC y 5 (cursor on)              ->  CSI ? 25 h
+//   ESC Y row column (each plus 32)  ->  CSI row+1 ; column+1 H, CSI K   (the ANSI cursor
+//                                        position, then the rest of that line erased)
+//   ESC y 5 (cursor on)              ->  CSI ? 25 h, CSI J   (then the rest of the screen erased)
 //   byte 156 (the listing's sharp)   ->  the sharp mark of the character set ("♯" or "#")
 // Everything else passes as written. A sequence split across two pieces of output is still
 // recognised: its beginning is held back until the rest comes.

@@ -33,11 +33,11 @@ TEST_P(TerminalTranslatorTest, TranslatesOnePiece) {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, TerminalTranslatorTest,
     ::testing::Values(
-        TranslationCase{"measure number place: row 3, column 0", "\x1bY# ", "\x1b[4;1H"},
-        TranslationCase{"top left corner", "\x1bY  ", "\x1b[1;1H"},
-        TranslationCase{"row 10, column 40", "\x1bY*H", "\x1b[11;41H"},
-        TranslationCase{"cursor on", "\x1by5", "\x1b[?25h"},
-        TranslationCase{"the play command's measure line", "\x1bY#  12 \n", "\x1b[4;1H 12 \n"},
+        TranslationCase{"measure number place: row 3, column 0", "\x1bY# ", "\x1b[4;1H\x1b[K"},
+        TranslationCase{"top left corner", "\x1bY  ", "\x1b[1;1H\x1b[K"},
+        TranslationCase{"row 10, column 40", "\x1bY*H", "\x1b[11;41H\x1b[K"},
+        TranslationCase{"cursor on", "\x1by5", "\x1b[?25h\x1b[J"},
+        TranslationCase{"the play command's measure line", "\x1bY#  12 \n", "\x1b[4;1H\x1b[K 12 \n"},
         TranslationCase{"ESC y with another mode passes as written", "\x1by4x", "\x1by4x"},
         TranslationCase{"ESC Y with a control byte passes as written", "\x1bY\n!", "\x1bY\n!"},
         TranslationCase{"other ESC sequences pass as written", "\x1b[2J\x1b" "c", "\x1b[2J\x1b" "c"},
@@ -53,7 +53,7 @@ TEST(TerminalTranslator, RecognisesASequenceSplitAcrossWrites) {
     TerminalTranslator translator(kUtf8Sharp);
     std::string shown = translator.translate(whole.substr(0, cut));
     shown += translator.translate(whole.substr(cut));
-    EXPECT_EQ(shown, "\x1b[4;1H 7 \n\x1b[?25h\n") << "cut after " << cut << " bytes";
+    EXPECT_EQ(shown, "\x1b[4;1H\x1b[K 7 \n\x1b[?25h\x1b[J\n") << "cut after " << cut << " bytes";
   }
 }
 
