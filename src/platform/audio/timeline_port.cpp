@@ -66,8 +66,9 @@ void TimelinePort::advance(std::int64_t microseconds) {
   }
   while (time_us_ < end_us) {
     time_us_ = std::min(end_us, time_us_ + kRenderPieceUs);
-    // Whole steps from the start of the run, so that no rounding adds up.
-    const std::int64_t due = time_us_ / kMicrosecondsPerStep;
+    // Whole steps from the start of the run, so that no rounding adds up: the chip runs to the
+    // first step at or after the time, so a byte written now takes effect there.
+    const std::int64_t due = (time_us_ + kMicrosecondsPerStep - 1) / kMicrosecondsPerStep;
     renderer_.run(due - steps_, samples_);
     steps_ = due;
     deliver();

@@ -47,24 +47,42 @@ double Impulse(double t, double cutoff, double beta) {
   return sinc * BesselI0(beta * std::sqrt(1.0 - r * r)) / BesselI0(beta);
 }
 
+// The band-limited step, the impulse integrated from its start: entry i is the rise from
+// -kHalfWidth to i / `grid` - kHalfWidth samples, for i = 0 to 2 x kHalfWidth x `grid`, by
+// two-point Gauss-Legendre over each 1 / `grid` of a sample, scaled so that the step ends at 1.
+std::vector<double> StepTable(int grid, double cutoff, double beta) {
+  const int cells = 2 * BandLimitedSteps::kHalfWidth * grid;
+  const double width = 1.0 / grid;
+  const double node = width / (2.0 * std::sqrt(3.0));
+  std::vector<double> step(static_cast<std::size_t>(cells) + 1, 0.0);
+  for (int i = 0; i < cells; ++i) {
+    const double middle = (i + 0.5) * width - BandLimitedSteps::kHalfWidth;
+    step[i + 1] = step[i] + 0.5 * width * (Impulse(middle - node, cutoff, beta) + Impulse(middle + node, cutoff, beta));
+  }
+  for (double& value : step) value /= step.back();
+  return step;
+}
+
 }  // namespace
 
 BandLimitedSteps::BandLimitedSteps(BandLimitedStepsOptions options)
     : kernels_(kPhases), buffer_(kBufferSamples, 0.0f) {
   const double cutoff = options.cutoff_hz / kOutputRateHz;
   const double beta = KaiserBeta(options.stop_band_db);
-  // Phase m: the step lies m / 125 of a sample after the sample before it; tap j lands on the
-  // sample j + 1 - kHalfWidth after that one. Each phase sums to `scale`, so a step of 1 settles
-  // at exactly `scale`.
+  const std::vector<double> step = StepTable(kPhases, cutoff, beta);
+  // Phase m: the step lies m / 125 of a sample after the sample before it. Tap j lands on the
+  // sample j + 1 - kHalfWidth after that one and is the rise of the step over the sample
+  // interval that ends there, so that the running sum of the taps is the band-limited step
+  // itself, sampled, and each phase adds up to `scale` exactly.
+  const auto rise_to = [&](int j, int m) {
+    const int index = (j + 1) * kPhases - m;  // (j + 1 - m / 125 samples) from the step's start
+    return index <= 0 ? 0.0 : index >= static_cast<int>(step.size()) ? 1.0 : step[static_cast<std::size_t>(index)];
+  };
   for (int m = 0; m < kPhases; ++m) {
-    std::array<double, kTaps> taps{};
-    double sum = 0.0;
-    for (int j = 0; j < kTaps; ++j) {
-      taps[j] = Impulse(j + 1 - kHalfWidth - static_cast<double>(m) / kPhases, cutoff, beta);
-      sum += taps[j];
-    }
     kernels_[m].fill(0.0f);
-    for (int j = 0; j < kTaps; ++j) kernels_[m][kRowLead + j] = static_cast<float>(taps[j] * options.scale / sum);
+    for (int j = 0; j < kTaps; ++j) {
+      kernels_[m][kRowLead + j] = static_cast<float>((rise_to(j, m) - rise_to(j - 1, m)) * options.scale);
+    }
   }
   leak_ = static_cast<float>(std::exp(-2.0 * std::numbers::pi * options.dc_block_hz / kOutputRateHz));
   reset();

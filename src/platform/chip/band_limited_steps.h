@@ -37,7 +37,9 @@ struct BandLimitedStepsOptions {
 class BandLimitedSteps {
  public:
   static constexpr int kHalfWidth = 20;
-  static constexpr int kTaps = 2 * kHalfWidth;
+  // The step's rise over each sample interval it spans: 2 x kHalfWidth intervals and one more
+  // where it does not start on a sample.
+  static constexpr int kTaps = 2 * kHalfWidth + 1;
   // 125 chip steps last exactly 48 output samples (125,000 Hz / 48,000 Hz = 125 / 48).
   static constexpr int kStepsPerCycle = 125;
   static constexpr int kSamplesPerCycle = 48;
@@ -45,7 +47,7 @@ class BandLimitedSteps {
   // A kernel added in whole groups of four samples from a multiple of four: up to three samples
   // of zeros before it and enough after it.
   static constexpr int kLane = 4;
-  static constexpr int kAddedTaps = kTaps + kLane;
+  static constexpr int kAddedTaps = (kTaps + 2 * (kLane - 1)) / kLane * kLane;
   static constexpr int kRowLead = kLane - 1;
   static constexpr int kRowLength = kRowLead + kAddedTaps + 1;
 

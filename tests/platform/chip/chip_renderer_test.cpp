@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <numbers>
 #include <vector>
 
 #include "support/tone_analysis.h"
@@ -14,6 +15,7 @@
 namespace psgtune {
 namespace {
 
+using testing::AmplitudeAt;
 using testing::MeasureFrequency;
 using testing::Mean;
 using testing::NonHarmonicRejectionDb;
@@ -107,6 +109,21 @@ TEST_F(RendererTest, HighestNoteHasNoAudibleAliasing) {
     EXPECT_GE(rejection, 80.0) << "attenuation " << attenuation;
     std::printf("highest note at attenuation %d: strongest non-harmonic %.1f dB below the fundamental\n",
                 attenuation, rejection);
+  }
+}
+
+// The steps are band-limited, not filtered: a held square of period 100 (625 Hz) at attenuation 0
+// keeps the odd harmonics of an ideal square, 4 x kChannelPeak / (pi h), within 0.1 dB up to
+// 16 kHz (harmonic 25). 38,400 samples are 500 periods, so a DFT at each harmonic is exact.
+TEST_F(RendererTest, HarmonicsOfAHeldNoteAreThoseOfAnIdealSquare) {
+  constexpr double kFundamental = 2'000'000.0 / (32.0 * 100);
+  constexpr std::size_t kSpan = 38'400;
+  held_tone(100, 0, 0.5 + static_cast<double>(kSpan) / kRate);
+  for (int harmonic = 1; harmonic * kFundamental <= 16'000.0; harmonic += 2) {
+    const double level = AmplitudeAt(out, static_cast<std::size_t>(0.5 * kRate), kSpan, harmonic * kFundamental, kRate);
+    const double ideal = 4.0 * kChannelPeak / (std::numbers::pi * harmonic);
+    EXPECT_NEAR(20.0 * std::log10(level / ideal), 0.0, 0.1) << "harmonic " << harmonic << " at "
+                                                            << harmonic * kFundamental << " Hz";
   }
 }
 
