@@ -229,6 +229,34 @@ TEST_F(RendererTest, RunsInSmallPiecesSoundLikeOneRun) {
   }
 }
 
+// Every SIMD path that this processor runs gives the same samples to the bit, with steps placed
+// exactly (2 MHz) or interpolated (3,579,545 Hz): tones, noise, volume changes, runs of every
+// length.
+TEST(RendererPathsTest, EveryPathGivesTheSameSamples) {
+  const auto play = [](ChipRenderer& r) {
+    std::vector<std::int16_t> samples;
+    const std::vector<std::vector<int>> slots = {{0x8E, 0x08, 0x90}, {0xA2, 0x01, 0xB3}, {0xC5, 0x3F, 0xD0, 0xE4, 0xF1},
+                                                 {0x81, 0x00, 0xE7}, {0x9F, 0xB8, 0xE0}, {0xDF, 0xF0}};
+    std::int64_t piece = 1;
+    for (const auto& bytes : slots) {
+      for (int byte : bytes) r.write(static_cast<std::uint8_t>(byte));
+      for (int i = 0; i < 40; ++i, piece = piece * 7 % 3001) r.run(piece, samples);
+    }
+    r.finish(samples);
+    return samples;
+  };
+  for (const std::int64_t clock : {2'000'000, 3'579'545}) {
+    ChipRenderer scalar({.clock_hz = clock, .simd = SimdPath::kScalar});
+    const auto reference = play(scalar);
+    for (const SimdPath path : {SimdPath::kSse2, SimdPath::kAvx2}) {
+      if (!SimdPathRuns(path)) continue;
+      ChipRenderer renderer({.clock_hz = clock, .simd = path});
+      ASSERT_EQ(renderer.simd_path(), path);
+      EXPECT_EQ(play(renderer), reference) << "clock " << clock << ", path " << static_cast<int>(path);
+    }
+  }
+}
+
 TEST_F(RendererTest, SilentAtPowerUpAndAfterReset) {
   run_seconds(1.0);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](std::int16_t x) { return x == 0; }));
