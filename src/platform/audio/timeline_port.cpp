@@ -6,17 +6,16 @@ namespace psgtune {
 namespace {
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
-// The chip's counters step every 8 us (125 kHz).
-constexpr std::int64_t kMicrosecondsPerStep = kMicrosecondsPerSecond / kChipStepRate;
-static_assert(kMicrosecondsPerStep * kChipStepRate == kMicrosecondsPerSecond);
 // Long waits are rendered and handed on in pieces of this length, so that the device is fed
 // steadily and never more than a piece runs ahead of the lead.
 constexpr std::int64_t kRenderPieceUs = 5'000;
 
 }  // namespace
 
-TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs)
+TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip)
     : delay_unit_us_(delay_unit_us),
+      clock_hz_(chip.clock_hz),
+      renderer_(chip),
       wav_(std::move(outputs.wav)),
       vgm_(std::move(outputs.vgm)),
       open_device_(std::move(outputs.open_device)),
@@ -67,8 +66,11 @@ void TimelinePort::advance(std::int64_t microseconds) {
   while (time_us_ < end_us) {
     time_us_ = std::min(end_us, time_us_ + kRenderPieceUs);
     // Whole steps from the start of the run, so that no rounding adds up: the chip runs to the
-    // first step at or after the time, so a byte written now takes effect there.
-    const std::int64_t due = (time_us_ + kMicrosecondsPerStep - 1) / kMicrosecondsPerStep;
+    // first step at or after the time (every 8 us at 2 MHz), so a byte written now takes effect
+    // there.
+    const std::int64_t ticks = time_us_ * clock_hz_;
+    const std::int64_t per_step = kMicrosecondsPerSecond * kClockPerChipStep;
+    const std::int64_t due = (ticks + per_step - 1) / per_step;
     renderer_.run(due - steps_, samples_);
     steps_ = due;
     deliver();

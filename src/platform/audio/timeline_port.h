@@ -43,7 +43,9 @@ struct TimelineOutputs {
 
 class TimelinePort final : public SoundPort {
  public:
-  TimelinePort(long delay_unit_us, TimelineOutputs outputs);
+  // `chip` sets the chip model heard and recorded to WAV: its clock (2 MHz unless told) and its
+  // variant.
+  TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip = {});
 
   // Ends the sound: the chip model's last samples go out, the files are completed and the device
   // plays what it holds.
@@ -66,6 +68,7 @@ class TimelinePort final : public SoundPort {
 
   long delay_unit_us_;
   std::int64_t time_us_ = 0;
+  std::int64_t clock_hz_;   // the chip's clock
   std::int64_t steps_ = 0;  // chip steps the renderer has run
   ChipRenderer renderer_;
   std::vector<std::int16_t> samples_;
