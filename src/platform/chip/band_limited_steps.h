@@ -1,14 +1,15 @@
 // Band-limited synthesis of a stepped signal at 48 kHz: every step of the chip's output, at one of
-// the chip's steps (a sixteenth of its clock), is added to the output as a band-limited step, and
-// the sum passes a gentle DC-blocking high-pass like the chip's output capacitor.
+// the chip's steps (a sixteenth of its clock), is added to the output as a band-limited step that
+// then decays like the chip's output capacitor lets it (a one-pole high-pass at 3 Hz).
 //
 // The step is a windowed sinc (half gain at 20.5 kHz, Kaiser window for 90 dB, 40 samples wide)
-// integrated; each kernel holds its rise over each sample interval (41 taps), so that the buffer
-// holds these rises and a leaky integrator turns them back into the sampled step and removes the
-// DC at once (a one-pole high-pass at 3 Hz). The response is flat to 17 kHz and every step is
-// centred on its own time: sample k stands for time k / 48000 s, so a sample is complete only
-// when no step can reach it any more, which holds output back by the kernel's half width
-// (kHeldBackSamples).
+// integrated, so the response is flat to 17 kHz and every step is centred on its own time:
+// sample k stands for time k / 48000 s. A kernel holds the decaying step itself over the 48
+// samples from the multiple of eight at or before its first sample; from there on the step is
+// just a decaying level, so the kernel's last value goes into a level that is added to every
+// sample (with its decay) block by block: each output sample costs a multiply and an add, not a
+// running sum. A sample is complete only when no step can reach it any more, which holds output
+// back by the kernel's half width and up to seven samples more (kHeldBackSamples).
 //
 // Where 125 of the output's sample intervals hold a whole number of chip steps (96,000,000 a
 // multiple of the clock: 2 MHz, 125,000 / 48,000 = 125 / 48), a chip step always falls on one of
@@ -16,8 +17,8 @@
 // At any other clock a step is placed by the kernel interpolated linearly between two of 256
 // finely spaced phases.
 //
-// Kernels are added a vector at a time at a buffer position that is a multiple of the vector's
-// width, so that the adds of nearby steps read back whole what the ones before them stored.
+// Kernels are added a vector at a time from a multiple of eight samples, so that the adds of
+// nearby steps read back whole what the ones before them stored.
 #pragma once
 
 #include <algorithm>
@@ -46,8 +47,8 @@ struct BandLimitedStepsOptions {
 class BandLimitedSteps {
  public:
   static constexpr int kHalfWidth = 20;
-  // The step's rise over each sample interval it spans: 2 x kHalfWidth intervals and one more
-  // where it does not start on a sample.
+  // The step's rise spans 2 x kHalfWidth sample intervals and one more where it does not start
+  // on a sample.
   static constexpr int kTaps = 2 * kHalfWidth + 1;
   // Output samples per second, and chip steps per second for each Hz of clock (x 16).
   static constexpr std::int64_t kSampleRate = 48'000;
@@ -56,15 +57,16 @@ class BandLimitedSteps {
   static constexpr int kExactPhases = 125;
   // Interpolated placement: between phases p / 256 and (p + 1) / 256.
   static constexpr int kFinePhases = 256;
-  // The widest vector: eight floats. Each kernel row starts with up to seven zeros, so that it
-  // can be added from the multiple of the width at or before its first sample.
-  static constexpr int kWidestLanes = 8;
-  static constexpr int kRowLead = kWidestLanes - 1;
-  // Samples added for a kernel with vectors of `lanes` floats (one float: just the taps).
-  static constexpr int AddedTaps(int lanes) {
-    return lanes == 1 ? kTaps : (kTaps + 2 * (lanes - 1)) / lanes * lanes;
-  }
-  static constexpr int kRowStride = kRowLead + (kTaps + 2 * (kWidestLanes - 1)) / kWidestLanes * kWidestLanes + 1;
+  // Samples go out, and levels are added, in blocks of eight; a kernel is added as 48 samples
+  // from the start of the block that holds its first sample, so each row starts with up to
+  // seven samples of zeros, and the value after the 48 is what goes on as a decaying level.
+  static constexpr int kBlock = 8;
+  static constexpr int kRowLead = kBlock - 1;
+  static constexpr int kAddedSamples = 48;
+  static_assert(kAddedSamples % kBlock == 0 && kAddedSamples >= kTaps + kRowLead);
+  static constexpr int kRowStride = kRowLead + kAddedSamples + 1;
+  // Samples held back after the last time read: the kernel's half width and the rest of a block.
+  static constexpr int kHeldBack = kHalfWidth + kBlock - 1;
 
   explicit BandLimitedSteps(BandLimitedStepsOptions options = {});
 
@@ -81,10 +83,12 @@ class BandLimitedSteps {
   template <bool kExact, int kLanes>
   void add_step(std::int64_t step, float delta);
 
-  // Appends every sample that no step at chip step `step` or later can change any more.
+  // Appends every sample that no step at chip step `step` or later can change any more, in whole
+  // blocks.
   void read_until(std::int64_t step, std::vector<std::int16_t>& out, SimdPath path);
 
-  // Appends the samples still held back, up to (not including) sample `end`.
+  // Appends the samples still held back, up to (not including) sample `end`; only reset() may
+  // follow.
   void read_to_sample(std::int64_t end, std::vector<std::int16_t>& out, SimdPath path);
 
   // The output sample at or before chip step `step`: floor(step x 48000 x 16 / clock).
@@ -104,16 +108,17 @@ class BandLimitedSteps {
   std::int64_t exact_numerator_ = 0;  // 96,000,000 / the clock where that is whole, else 0
   double fine_phases_per_remainder_ = 0.0;  // kFinePhases / the clock
   std::int64_t max_steps_between_reads_ = 0;
-  // The kernel phases, kRowStride floats each: kRowLead zeros, kTaps taps, then zeros. Exact
-  // placement has kExactPhases of them, interpolated kFinePhases + 1 (the last a sample later
-  // than the first).
+  // The kernel phases, kRowStride floats each: the decaying step at samples -26 to 29 from the
+  // one before it. Exact placement has kExactPhases of them, interpolated kFinePhases + 1 (the
+  // last a sample later than the first).
   std::vector<float> rows_;
   std::vector<float> buffer_;  // buffer_[i] belongs to sample origin_ + i
-  std::int64_t origin_ = 0;    // a multiple of kWidestLanes, less than kWidestLanes before first_
-  std::int64_t first_ = 0;     // the first sample not yet emitted
-  std::size_t used_ = 0;       // buffer_ is zero from here on
-  float level_ = 0.0f;         // the high-passed running sum
-  float leak_ = 1.0f;          // the integrator's factor per sample
+  // levels_[b] starts to decay from sample origin_ + kBlock x b on.
+  std::vector<float> levels_;
+  std::int64_t origin_ = 0;    // a multiple of kBlock, the first sample not yet emitted
+  std::size_t used_ = 0;       // buffer_ is zero from here on, levels_ from used_ / kBlock + 1
+  float level_ = 0.0f;         // the decaying level at origin_
+  float leak_ = 1.0f;          // the level's factor per sample
 };
 
 // Vectors of `kLanes` floats (GCC and Clang vector extensions); one lane is a float.
@@ -135,9 +140,8 @@ struct FloatLanes<8> {
 template <int kLanes>
 inline void BandLimitedSteps::add_row(float* target, const float* taps, float delta) {
   using Vector = typename FloatLanes<kLanes>::Type;
-  constexpr int kAdded = AddedTaps(kLanes);
 #pragma GCC unroll 48
-  for (int j = 0; j < kAdded; j += kLanes) {
+  for (int j = 0; j < kAddedSamples; j += kLanes) {
     Vector sum;
     Vector tap;
     std::memcpy(&sum, target + j, sizeof sum);
@@ -152,9 +156,8 @@ inline void BandLimitedSteps::add_row(float* target, const float* taps, float de
 template <int kLanes>
 inline void BandLimitedSteps::add_rows(float* target, const float* taps, float low_weight, float high_weight) {
   using Vector = typename FloatLanes<kLanes>::Type;
-  constexpr int kAdded = AddedTaps(kLanes);
 #pragma GCC unroll 48
-  for (int j = 0; j < kAdded; j += kLanes) {
+  for (int j = 0; j < kAddedSamples; j += kLanes) {
     Vector sum;
     Vector low;
     Vector high;
@@ -166,9 +169,10 @@ inline void BandLimitedSteps::add_rows(float* target, const float* taps, float l
   }
 }
 
-// The kernel goes in whole vectors from the multiple of the width at or before its first sample,
-// the row read from as many zeros before its first tap: a vector stored here is read back whole
-// by the next step's add, which the processor forwards without waiting for the cache.
+// The kernel goes in whole vectors from the start of the block that holds its first sample, the
+// row read from as many zeros before its first tap: a vector stored here is read back whole by
+// the next step's add, which the processor forwards without waiting for the cache. The row's
+// value after those samples starts the block's level.
 template <bool kExact, int kLanes>
 inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
   std::int64_t sample;
@@ -187,17 +191,21 @@ inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
     row = rows_.data() + below * kRowStride;
   }
   const std::int64_t offset = sample + 1 - kHalfWidth - origin_;
-  const std::int64_t misalignment = offset & (kLanes - 1);
+  const std::int64_t misalignment = offset & (kBlock - 1);
   const std::int64_t start = offset - misalignment;
-  assert(offset >= first_ - origin_ && start + AddedTaps(kLanes) <= static_cast<std::int64_t>(buffer_.size()));
+  assert(start >= 0 && start + kAddedSamples <= static_cast<std::int64_t>(buffer_.size()));
   const float* taps = row + (kRowLead - misalignment);
+  float& level = levels_[static_cast<std::size_t>(start + kAddedSamples) / kBlock];
   if constexpr (kExact) {
     add_row<kLanes>(buffer_.data() + start, taps, delta);
+    level += delta * taps[kAddedSamples];
   } else {
     const float high_weight = delta * fraction;
-    add_rows<kLanes>(buffer_.data() + start, taps, delta - high_weight, high_weight);
+    const float low_weight = delta - high_weight;
+    add_rows<kLanes>(buffer_.data() + start, taps, low_weight, high_weight);
+    level += low_weight * taps[kAddedSamples] + high_weight * taps[kAddedSamples + kRowStride];
   }
-  used_ = std::max(used_, static_cast<std::size_t>(start + AddedTaps(kLanes)));
+  used_ = std::max(used_, static_cast<std::size_t>(start + kAddedSamples));
 }
 
 }  // namespace psgtune

@@ -18,7 +18,7 @@ constexpr float kToneReach = 1.4f;
 constexpr float kNoiseReach = 2.25f;
 static_assert((3 * kToneReach + kNoiseReach) * kChannelPeak < 32'767.0f);
 
-static_assert(BandLimitedSteps::kHalfWidth == kHeldBackSamples);
+static_assert(BandLimitedSteps::kHeldBack == kHeldBackSamples);
 static_assert(BandLimitedSteps::kSampleRate == kOutputRate && BandLimitedSteps::kClockPerStep == kClockPerChipStep);
 
 // The chip model's output changes go straight to the band-limited steps, placed exactly or

@@ -23,9 +23,10 @@ inline constexpr std::int64_t kClockPerChipStep = 16;
 inline constexpr std::int64_t kChipStepRate = kDefaultChipClockHz / kClockPerChipStep;
 // The output rate of every recording and of the sound card.
 inline constexpr int kOutputRate = 48'000;
-// The renderer holds back at most this many samples (0.42 ms) after the time run so far, until
-// later input or finish() completes them: the half width of its band-limited steps.
-inline constexpr int kHeldBackSamples = 20;
+// The renderer holds back at most this many samples (0.56 ms) after the time run so far, until
+// later input or finish() completes them: the half width of its band-limited steps and the rest
+// of a block of eight.
+inline constexpr int kHeldBackSamples = 27;
 
 struct ChipRendererOptions {
   // The chip's input clock in Hz, from kLowestChipClockHz to kHighestChipClockHz.

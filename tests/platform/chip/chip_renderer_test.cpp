@@ -262,19 +262,20 @@ TEST_P(RendererClockTest, ToneSoundsAtTheClockOver32TimesThePeriod) {
   }
 }
 
-// At attenuation 0 the spurs are those of the steps' placement and kernel. At attenuation 6 (a
-// quarter of the amplitude) rounding to 16 bits adds its own: where the tone repeats exactly
-// after a few hundred samples (864 at 4 MHz, 768 at 4.5 MHz) the rounding error repeats with it
-// and gathers into lines near 87 dB down; where it never repeats exactly (3,579,545 Hz) it is
-// spread as noise.
+// At attenuation 0 the spurs are those of the steps' placement and kernel: 94 dB down and more,
+// the rest set by the window of the measurement. At attenuation 6 (a quarter of the amplitude)
+// rounding to 16 bits adds its own: where the tone repeats exactly after a few hundred or
+// thousand samples (1,728 at 2 MHz, 864 at 4 MHz, 768 at 4.5 MHz) the rounding error repeats with
+// it and gathers into lines about 90, 87 and 86.5 dB down; where it repeats only after many
+// seconds or never (500 kHz, 3,579,545 Hz) it is spread as noise.
 TEST_P(RendererClockTest, HighestNoteKeepsItsSpurs90DecibelsDown) {
-  const bool repeats_within_1000_samples = clock() == 4'000'000 || clock() == 4'500'000;
+  const double rounding_floor = clock() == 2'000'000 ? 89.5 : clock() >= 4'000'000 ? 86.0 : 90.0;
   for (const int attenuation : {0, 6}) {
     const auto out = held_tone(18, attenuation);
     const auto spectrum = WindowedSpectrum(out, static_cast<std::size_t>(0.5 * kRate), kSize);
     const double rejection = NonHarmonicRejectionDb(spectrum, tone_hz(18) * kSize / kRate);
-    EXPECT_GE(rejection, attenuation == 6 && repeats_within_1000_samples ? 86.0 : 90.0) << attenuation;
-    std::printf("clock %lld Hz, period 18 at attenuation %d: strongest non-harmonic %.1f dB down\n",
+    EXPECT_GE(rejection, attenuation == 6 ? rounding_floor : 90.0) << attenuation;
+    std::printf("clock %lld Hz, period 18 at attenuation %d: strongest non-harmonic %.2f dB down\n",
                 static_cast<long long>(clock()), attenuation, rejection);
   }
 }
