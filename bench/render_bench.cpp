@@ -86,16 +86,15 @@ void ReportSpeed(benchmark::State& state, const std::vector<Slot>& tune, double 
 
 std::vector<std::int16_t> RenderWithRenderer(ChipRenderer& renderer, const std::vector<Slot>& slots, bool keep) {
   renderer.reset();
-  std::vector<std::int16_t> out;
   std::vector<std::int16_t> all;
   for (const auto& slot : slots) {
     for (auto byte : slot.bytes) renderer.write(byte);
-    renderer.run(slot.steps, out);
-    if (keep) all.insert(all.end(), out.begin(), out.end());
-    out.clear();
+    const auto made = renderer.render(slot.steps);
+    benchmark::DoNotOptimize(made.data());
+    if (keep) all.insert(all.end(), made.begin(), made.end());
   }
-  renderer.finish(out);
-  if (keep) all.insert(all.end(), out.begin(), out.end());
+  const auto made = renderer.finish();
+  if (keep) all.insert(all.end(), made.begin(), made.end());
   return all;
 }
 

@@ -23,10 +23,7 @@ TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRend
       lead_samples_(outputs.lead_samples) {}
 
 TimelinePort::~TimelinePort() {
-  if (wav_ || pacer_) {
-    renderer_.finish(samples_);
-    deliver();
-  }
+  if (wav_ || pacer_) deliver(renderer_.finish());
   if (vgm_) vgm_->update(time_us_);
 }
 
@@ -71,16 +68,15 @@ void TimelinePort::advance(std::int64_t microseconds) {
     const std::int64_t ticks = time_us_ * clock_hz_;
     const std::int64_t per_step = kMicrosecondsPerSecond * kClockPerChipStep;
     const std::int64_t due = (ticks + per_step - 1) / per_step;
-    renderer_.run(due - steps_, samples_);
+    const auto samples = renderer_.render(due - steps_);
     steps_ = due;
-    deliver();
+    deliver(samples);
   }
 }
 
-void TimelinePort::deliver() {
-  if (wav_) wav_->append(samples_);
-  if (pacer_) pacer_->play(samples_);
-  samples_.clear();
+void TimelinePort::deliver(std::span<const std::int16_t> samples) {
+  if (wav_) wav_->append(samples);
+  if (pacer_) pacer_->play(samples);
 }
 
 }  // namespace psgtune

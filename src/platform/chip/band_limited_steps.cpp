@@ -121,11 +121,11 @@ void BandLimitedSteps::reset() {
   level_ = 0.0f;
 }
 
-void BandLimitedSteps::read_until(std::int64_t step, std::vector<std::int16_t>& out, SimdPath path) {
+void BandLimitedSteps::read_until(std::int64_t step, SampleBuffer& out, SimdPath path) {
   emit((sample_at(step) + 1 - kHalfWidth) & -std::int64_t{kBlock}, out, path);
 }
 
-void BandLimitedSteps::read_to_sample(std::int64_t end, std::vector<std::int16_t>& out, SimdPath path) {
+void BandLimitedSteps::read_to_sample(std::int64_t end, SampleBuffer& out, SimdPath path) {
   emit(end, out, path);
 }
 
@@ -340,7 +340,7 @@ float Write(SimdPath path, float* b, float* injected, std::size_t count, float l
 
 }  // namespace
 
-void BandLimitedSteps::emit(std::int64_t end, std::vector<std::int16_t>& out, SimdPath path) {
+void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) {
   if (end <= origin_) return;
   assert(end - origin_ <= static_cast<std::int64_t>(buffer_.size()));
   const Decay decay(leak_);
@@ -355,9 +355,7 @@ void BandLimitedSteps::emit(std::int64_t end, std::vector<std::int16_t>& out, Si
   }
   const auto count = static_cast<std::size_t>(end - from);
   const auto skipped = static_cast<std::size_t>(from - origin_);
-  const std::size_t start = out.size();
-  out.resize(start + count);
-  level = Write(path, buffer_.data() + skipped, levels_.data() + skipped / kBlock, count, level, decay, out.data() + start);
+  level = Write(path, buffer_.data() + skipped, levels_.data() + skipped / kBlock, count, level, decay, out.extend(count));
   // A long silence would otherwise decay into subnormal numbers.
   level_ = std::abs(level) < 1e-20f ? 0.0f : level;
   // Move the steps still held back to the front; what was emitted is zero already. (After a

@@ -25,11 +25,30 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "platform/chip/simd_path.h"
 
 namespace psgtune {
+
+// Output samples as they are made, appended without being zeroed first: the storage only grows.
+class SampleBuffer {
+ public:
+  // Room for `count` more samples, to be written at once.
+  std::int16_t* extend(std::size_t count) {
+    if (size_ + count > storage_.size()) storage_.resize(std::max(size_ + count, 2 * storage_.size()));
+    std::int16_t* room = storage_.data() + size_;
+    size_ += count;
+    return room;
+  }
+  std::span<const std::int16_t> samples() const { return {storage_.data(), size_}; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::vector<std::int16_t> storage_;
+  std::size_t size_ = 0;
+};
 
 struct BandLimitedStepsOptions {
   // The chip's input clock in Hz; it steps at a sixteenth of it.
@@ -85,11 +104,11 @@ class BandLimitedSteps {
 
   // Appends every sample that no step at chip step `step` or later can change any more, in whole
   // blocks.
-  void read_until(std::int64_t step, std::vector<std::int16_t>& out, SimdPath path);
+  void read_until(std::int64_t step, SampleBuffer& out, SimdPath path);
 
   // Appends the samples still held back, up to (not including) sample `end`; only reset() may
   // follow.
-  void read_to_sample(std::int64_t end, std::vector<std::int16_t>& out, SimdPath path);
+  void read_to_sample(std::int64_t end, SampleBuffer& out, SimdPath path);
 
   // The output sample at or before chip step `step`: floor(step x 48000 x 16 / clock).
   std::int64_t sample_at(std::int64_t step) const { return step * kSampleRate * kClockPerStep / clock_hz_; }
@@ -102,7 +121,7 @@ class BandLimitedSteps {
   void add_row(float* target, const float* taps, float delta);
   template <int kLanes>
   void add_rows(float* target, const float* taps, float low_weight, float high_weight);
-  void emit(std::int64_t end, std::vector<std::int16_t>& out, SimdPath path);
+  void emit(std::int64_t end, SampleBuffer& out, SimdPath path);
 
   std::int64_t clock_hz_;
   std::int64_t exact_numerator_ = 0;  // 96,000,000 / the clock where that is whole, else 0

@@ -32,7 +32,7 @@ struct StepSink {
 
 template <bool kExact, int kLanes>
 inline __attribute__((always_inline)) void RunChip(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
-                                                   std::vector<std::int16_t>& out, SimdPath path) {
+                                                   SampleBuffer& out, SimdPath path) {
   StepSink<kExact, kLanes> sink{steps};
   while (count > 0) {
     const std::int64_t part = std::min(count, steps.max_steps_between_reads());
@@ -46,24 +46,24 @@ inline __attribute__((always_inline)) void RunChip(Sn76489& chip, BandLimitedSte
 // it, so that the AVX2 one is compiled for AVX2 throughout.
 template <bool kExact>
 __attribute__((flatten)) void RunScalar(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
-                                        std::vector<std::int16_t>& out) {
+                                        SampleBuffer& out) {
   RunChip<kExact, 1>(chip, steps, count, out, SimdPath::kScalar);
 }
 
 template <bool kExact>
 __attribute__((flatten)) void RunSse2(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
-                                      std::vector<std::int16_t>& out) {
+                                      SampleBuffer& out) {
   RunChip<kExact, 4>(chip, steps, count, out, SimdPath::kSse2);
 }
 
 template <bool kExact>
 PSGTUNE_AVX2_FUNCTION void RunAvx2(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
-                                   std::vector<std::int16_t>& out) {
+                                   SampleBuffer& out) {
   RunChip<kExact, 8>(chip, steps, count, out, SimdPath::kAvx2);
 }
 
 template <bool kExact>
-void Run(SimdPath path, Sn76489& chip, BandLimitedSteps& steps, std::int64_t count, std::vector<std::int16_t>& out) {
+void Run(SimdPath path, Sn76489& chip, BandLimitedSteps& steps, std::int64_t count, SampleBuffer& out) {
   switch (path) {
     case SimdPath::kAvx2:
       return RunAvx2<kExact>(chip, steps, count, out);
@@ -88,6 +88,7 @@ struct ChipRenderer::Impl final : LevelSink {
   BandLimitedSteps steps;
   SimdPath path;
   std::int64_t clock_hz;
+  SampleBuffer made;  // the samples of the last render() or finish()
 
   // Writes happen one at a time, between runs: the plain adds serve them.
   void level_changed(std::int64_t step, int, float delta) override {
@@ -112,18 +113,32 @@ void ChipRenderer::reset() {
 
 void ChipRenderer::write(std::uint8_t byte) { impl_->chip.write(byte, *impl_); }
 
-void ChipRenderer::run(std::int64_t steps, std::vector<std::int16_t>& out) {
+std::span<const std::int16_t> ChipRenderer::render(std::int64_t steps) {
+  impl_->made.clear();
   if (impl_->steps.exact()) {
-    Run<true>(impl_->path, impl_->chip, impl_->steps, steps, out);
+    Run<true>(impl_->path, impl_->chip, impl_->steps, steps, impl_->made);
   } else {
-    Run<false>(impl_->path, impl_->chip, impl_->steps, steps, out);
+    Run<false>(impl_->path, impl_->chip, impl_->steps, steps, impl_->made);
   }
+  return impl_->made.samples();
 }
 
 // The output covers every sample whose time lies before the end of the run.
-void ChipRenderer::finish(std::vector<std::int16_t>& out) {
+std::span<const std::int16_t> ChipRenderer::finish() {
+  impl_->made.clear();
   const std::int64_t time = impl_->chip.now() * kOutputRate * kClockPerChipStep;
-  impl_->steps.read_to_sample((time + impl_->clock_hz - 1) / impl_->clock_hz, out, impl_->path);
+  impl_->steps.read_to_sample((time + impl_->clock_hz - 1) / impl_->clock_hz, impl_->made, impl_->path);
+  return impl_->made.samples();
+}
+
+void ChipRenderer::run(std::int64_t steps, std::vector<std::int16_t>& out) {
+  const auto made = render(steps);
+  out.insert(out.end(), made.begin(), made.end());
+}
+
+void ChipRenderer::finish(std::vector<std::int16_t>& out) {
+  const auto made = finish();
+  out.insert(out.end(), made.begin(), made.end());
 }
 
 SimdPath ChipRenderer::simd_path() const { return impl_->path; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/chip/simd_path.h"
@@ -50,13 +51,18 @@ class ChipRenderer {
   // Writes one command byte; it takes effect at the current time.
   void write(std::uint8_t byte);
 
-  // Runs the chip for `steps` of its steps (clock / 16 a second) and appends to `out` every
-  // output sample that is complete. Over a whole run, output sample k stands for time
-  // k / 48000 s: an event at chip step s is centred on time s x 16 / clock.
-  void run(std::int64_t steps, std::vector<std::int16_t>& out);
+  // Runs the chip for `steps` of its steps (clock / 16 a second) and returns every output sample
+  // that is now complete, valid until the next render() or finish(). Over a whole run, output
+  // sample k stands for time k / 48000 s: an event at chip step s is centred on time
+  // s x 16 / clock.
+  std::span<const std::int16_t> render(std::int64_t steps);
 
-  // Ends the stream: appends the samples still held back so that the output covers the whole
-  // time run. No write or run may follow except after reset().
+  // Ends the stream: returns the samples still held back, so that the output covers the whole
+  // time run. No write or render may follow except after reset().
+  std::span<const std::int16_t> finish();
+
+  // The same, appending the samples to `out`.
+  void run(std::int64_t steps, std::vector<std::int16_t>& out);
   void finish(std::vector<std::int16_t>& out);
 
   // The inner loops this renderer uses.
