@@ -151,15 +151,17 @@ using Ints = typename IntLanes<kLanes>::Ints;
 template <int kLanes>
 using Shorts = typename IntLanes<kLanes>::Shorts;
 
+// Always inline: an eight-float vector passed by value between functions built for different
+// instruction sets would not be passed the same way.
 template <typename Vector>
-Vector Load(const float* from) {
+inline __attribute__((always_inline)) Vector Load(const float* from) {
   Vector v;
   std::memcpy(&v, from, sizeof v);
   return v;
 }
 
 template <typename Vector>
-void Store(float* to, Vector v) {
+inline __attribute__((always_inline)) void Store(float* to, Vector v) {
   std::memcpy(to, &v, sizeof v);
 }
 
