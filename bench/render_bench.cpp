@@ -1,7 +1,10 @@
 // Speed of the chip renderer on a busy tune, beside two other ways to reach 48 kHz: libgme (band-
 // limited steps of its own) and a prototype that steps the chip at 125 kHz and resamples with
 // libsoxr. Each benchmark also reports, as "nonharmonic_dB", how far below the fundamental the
-// strongest component that is not a harmonic lies for the highest note (3,472 Hz).
+// strongest component that is not a harmonic lies for the highest note (3,472 Hz). The renderer
+// runs on each of its SIMD paths that this processor has (0 the widest, 1 scalar, 2 SSE2, 3
+// AVX2) and at 3,579,545 Hz (its interpolated placement of steps); its cost per output sample is
+// that of rendering silence, its cost per edge the rest of the busy tune's cost over its edges.
 #include <benchmark/benchmark.h>
 #include <gme/gme.h>
 #include <soxr.h>
@@ -83,27 +86,78 @@ void ReportSpeed(benchmark::State& state, const std::vector<Slot>& tune, double 
 
 std::vector<std::int16_t> RenderWithRenderer(ChipRenderer& renderer, const std::vector<Slot>& slots, bool keep) {
   renderer.reset();
-  std::vector<std::int16_t> out;
   std::vector<std::int16_t> all;
   for (const auto& slot : slots) {
     for (auto byte : slot.bytes) renderer.write(byte);
-    renderer.run(slot.steps, out);
-    if (keep) all.insert(all.end(), out.begin(), out.end());
-    out.clear();
+    const auto made = renderer.render(slot.steps);
+    benchmark::DoNotOptimize(made.data());
+    if (keep) all.insert(all.end(), made.begin(), made.end());
   }
-  renderer.finish(out);
-  if (keep) all.insert(all.end(), out.begin(), out.end());
+  const auto made = renderer.finish();
+  if (keep) all.insert(all.end(), made.begin(), made.end());
   return all;
 }
 
+// Counts the chip model's output changes.
+class EdgeCounter final : public LevelSink {
+ public:
+  void level_changed(std::int64_t, int, float) override { ++edges; }
+  std::int64_t edges = 0;
+};
+
+std::int64_t EdgesOf(const std::vector<Slot>& slots) {
+  Sn76489 chip;
+  EdgeCounter counter;
+  for (const auto& slot : slots) {
+    for (auto byte : slot.bytes) chip.write(byte, counter);
+    chip.run(slot.steps, counter);
+  }
+  return counter.edges;
+}
+
+// The busy tune at the default clock on the SIMD path state.range(0) (0: the widest).
 void BM_ChipRenderer(benchmark::State& state) {
-  ChipRenderer renderer;
+  const auto path = static_cast<SimdPath>(state.range(0));
+  if (!SimdPathRuns(path)) return state.SkipWithError("this processor does not run that path");
+  ChipRenderer renderer({.simd = path});
   const double rejection = RejectionDb(RenderWithRenderer(renderer, HighestNote(), true), kOutputRate);
   const auto tune = BusyTune();
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, tune, false));
   ReportSpeed(state, tune, rejection);
+  state.counters["edges"] = static_cast<double>(EdgesOf(tune));
 }
-BENCHMARK(BM_ChipRenderer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChipRenderer)
+    ->Arg(static_cast<int>(SimdPath::kBest))
+    ->Arg(static_cast<int>(SimdPath::kScalar))
+    ->Arg(static_cast<int>(SimdPath::kSse2))
+    ->Arg(static_cast<int>(SimdPath::kAvx2))
+    ->Unit(benchmark::kMillisecond);
+
+// The same time of silence: what every output sample costs, whatever sounds.
+void BM_ChipRendererSilence(benchmark::State& state) {
+  ChipRenderer renderer;
+  const std::vector<Slot> silence(kMeasures * kSlotsPerMeasure, Slot{{}, kStepsPerSlot});
+  for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, silence, false));
+  state.counters["x_real_time"] = benchmark::Counter(SecondsOf(silence), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_sample"] = benchmark::Counter(SecondsOf(silence) * kOutputRate * 1e-9,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChipRendererSilence)->Unit(benchmark::kMillisecond);
+
+// The busy tune at the NTSC clock, 3,579,545 Hz: every step placed by interpolated kernels. The
+// tune's periods are the same, so it sounds 1.79 times higher and has 1.79 times the edges.
+void BM_ChipRendererAtNtscClock(benchmark::State& state) {
+  constexpr std::int64_t kNtscClock = 3'579'545;
+  ChipRenderer renderer({.clock_hz = kNtscClock});
+  auto tune = BusyTune();
+  for (auto& slot : tune) slot.steps = slot.steps * kNtscClock / kDefaultChipClockHz;
+  for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, tune, false));
+  state.counters["x_real_time"] = benchmark::Counter(SecondsOf(tune) * kDefaultChipClockHz / kNtscClock,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["edges"] = static_cast<double>(EdgesOf(tune));
+}
+BENCHMARK(BM_ChipRendererAtNtscClock)->Unit(benchmark::kMillisecond);
 
 // --- libgme playing the same bytes as a VGM file ---
 

@@ -1,6 +1,7 @@
 // Measurements of rendered sound for the chip renderer's tests and benchmarks: frequency by
-// interpolated zero crossings, RMS and mean, and a windowed FFT that finds the strongest component
-// that is not a harmonic of a tone.
+// interpolated zero crossings or by the peak of a windowed FFT, RMS and mean, the amplitude of one
+// component, where a step is centred, and a windowed FFT that finds the strongest component that
+// is not a harmonic of a tone.
 #pragma once
 
 #include <algorithm>
@@ -105,6 +106,49 @@ inline double NonHarmonicRejectionDb(const std::vector<double>& magnitude, doubl
     strongest = std::max(strongest, magnitude[i]);
   }
   return 20.0 * std::log10(fundamental / strongest);
+}
+
+// The amplitude of the sine at `frequency` Hz in `count` samples from `from`, by a DFT at that one
+// frequency: exact for a periodic signal when the span holds whole periods of it.
+inline double AmplitudeAt(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t count,
+                          double frequency, double rate) {
+  std::complex<double> sum(0.0, 0.0);
+  const double step = -2.0 * std::numbers::pi * frequency / rate;
+  for (std::size_t i = 0; i < count; ++i) {
+    sum += static_cast<double>(samples[from + i]) * std::polar(1.0, step * static_cast<double>(i));
+  }
+  return 2.0 * std::abs(sum) / static_cast<double>(count);
+}
+
+// The frequency in Hz of the strongest component of a WindowedSpectrum() of `size` samples at
+// `rate`, between bins by a parabola through the logarithms of the peak bin and its neighbours.
+inline double PeakFrequency(const std::vector<double>& magnitude, std::size_t size, double rate) {
+  std::size_t peak = 1;
+  for (std::size_t i = 2; i + 1 < magnitude.size(); ++i) {
+    if (magnitude[i] > magnitude[peak]) peak = i;
+  }
+  const double a = std::log(magnitude[peak - 1]);
+  const double b = std::log(magnitude[peak]);
+  const double c = std::log(magnitude[peak + 1]);
+  const double offset = 0.5 * (a - c) / (a - 2.0 * b + c);
+  return (static_cast<double>(peak) + offset) * rate / static_cast<double>(size);
+}
+
+// Where a step that stands alone near sample `around` is centred, in samples. The renderer builds
+// its output by a leaky integrator (level = `leak` x level + impulse); undoing it gives back each
+// step's impulse, the band-limited step's rise over each sample interval, whose centroid lies half
+// a sample after the step. The centroid is taken over `half_window` samples either side, which
+// must hold the whole impulse and nothing of any other step.
+inline double StepCentre(const std::vector<std::int16_t>& samples, double around, int half_window, double leak) {
+  const auto centre = static_cast<std::ptrdiff_t>(std::floor(around));
+  double weighted = 0.0;
+  double total = 0.0;
+  for (std::ptrdiff_t k = centre - half_window; k <= centre + half_window + 1; ++k) {
+    const double impulse = samples[static_cast<std::size_t>(k)] - leak * samples[static_cast<std::size_t>(k - 1)];
+    weighted += static_cast<double>(k - centre) * impulse;
+    total += impulse;
+  }
+  return static_cast<double>(centre) + weighted / total - 0.5;
 }
 
 }  // namespace psgtune::test_support

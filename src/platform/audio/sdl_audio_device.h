@@ -1,5 +1,7 @@
 // The sound card through SDL2's audio subsystem: a queue of 48 kHz 16-bit mono samples.
 // SDL_AUDIODRIVER chooses the driver as usual (disk writes the stream to SDL_DISKAUDIOFILE).
+// SDL2's library is loaded when the first device is opened, not linked: a run that plays nothing
+// starts without it, and a machine without it just has no sound device.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +22,8 @@ inline constexpr std::int64_t kDeviceStartSamples = 2 * kDeviceBufferSamples;
 
 class SdlAudioDevice final : public AudioDevice {
  public:
-  // Starts SDL's audio and opens the default device, playing at once; why not when there is none.
+  // Loads SDL2 (the first time), starts its audio and opens the default device, playing at once;
+  // why not when the library or the device is missing.
   static Result<std::unique_ptr<SdlAudioDevice>> Open();
 
   // Lets the device play what is queued (a short while at most), then closes it.
@@ -32,9 +35,13 @@ class SdlAudioDevice final : public AudioDevice {
   std::int64_t queued() const override;
   void start() override;
 
- private:
-  explicit SdlAudioDevice(std::uint32_t device) : device_(device) {}
+  // The library's functions that the device calls.
+  struct Sdl;
 
+ private:
+  SdlAudioDevice(const Sdl& sdl, std::uint32_t device) : sdl_(sdl), device_(device) {}
+
+  const Sdl& sdl_;  // loaded for the rest of the run
   std::uint32_t device_;
   bool playing_ = false;
 };

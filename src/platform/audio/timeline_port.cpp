@@ -6,17 +6,16 @@ namespace psgtune {
 namespace {
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
-// The chip's counters step every 8 us (125 kHz).
-constexpr std::int64_t kMicrosecondsPerStep = kMicrosecondsPerSecond / kChipStepRate;
-static_assert(kMicrosecondsPerStep * kChipStepRate == kMicrosecondsPerSecond);
 // Long waits are rendered and handed on in pieces of this length, so that the device is fed
 // steadily and never more than a piece runs ahead of the lead.
 constexpr std::int64_t kRenderPieceUs = 5'000;
 
 }  // namespace
 
-TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs)
+TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip)
     : delay_unit_us_(delay_unit_us),
+      clock_hz_(chip.clock_hz),
+      renderer_(chip),
       wav_(std::move(outputs.wav)),
       vgm_(std::move(outputs.vgm)),
       open_device_(std::move(outputs.open_device)),
@@ -24,10 +23,7 @@ TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs)
       lead_samples_(outputs.lead_samples) {}
 
 TimelinePort::~TimelinePort() {
-  if (wav_ || pacer_) {
-    renderer_.finish(samples_);
-    deliver();
-  }
+  if (wav_ || pacer_) deliver(renderer_.finish());
   if (vgm_) vgm_->update(time_us_);
 }
 
@@ -66,18 +62,21 @@ void TimelinePort::advance(std::int64_t microseconds) {
   }
   while (time_us_ < end_us) {
     time_us_ = std::min(end_us, time_us_ + kRenderPieceUs);
-    // Whole steps from the start of the run, so that no rounding adds up.
-    const std::int64_t due = time_us_ / kMicrosecondsPerStep;
-    renderer_.run(due - steps_, samples_);
+    // Whole steps from the start of the run, so that no rounding adds up: the chip runs to the
+    // first step at or after the time (every 8 us at 2 MHz), so a byte written now takes effect
+    // there.
+    const std::int64_t ticks = time_us_ * clock_hz_;
+    const std::int64_t per_step = kMicrosecondsPerSecond * kClockPerChipStep;
+    const std::int64_t due = (ticks + per_step - 1) / per_step;
+    const auto samples = renderer_.render(due - steps_);
     steps_ = due;
-    deliver();
+    deliver(samples);
   }
 }
 
-void TimelinePort::deliver() {
-  if (wav_) wav_->append(samples_);
-  if (pacer_) pacer_->play(samples_);
-  samples_.clear();
+void TimelinePort::deliver(std::span<const std::int16_t> samples) {
+  if (wav_) wav_->append(samples);
+  if (pacer_) pacer_->play(samples);
 }
 
 }  // namespace psgtune

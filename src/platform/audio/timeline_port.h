@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/audio/audio_device.h"
@@ -43,7 +44,9 @@ struct TimelineOutputs {
 
 class TimelinePort final : public SoundPort {
  public:
-  TimelinePort(long delay_unit_us, TimelineOutputs outputs);
+  // `chip` sets the chip model heard and recorded to WAV: its clock (2 MHz unless told) and its
+  // variant.
+  TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip = {});
 
   // Ends the sound: the chip model's last samples go out, the files are completed and the device
   // plays what it holds.
@@ -62,13 +65,13 @@ class TimelinePort final : public SoundPort {
  private:
   void start_sound();
   void advance(std::int64_t microseconds);
-  void deliver();
+  void deliver(std::span<const std::int16_t> samples);
 
   long delay_unit_us_;
   std::int64_t time_us_ = 0;
+  std::int64_t clock_hz_;   // the chip's clock
   std::int64_t steps_ = 0;  // chip steps the renderer has run
   ChipRenderer renderer_;
-  std::vector<std::int16_t> samples_;
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<VgmWriter> vgm_;
   std::function<std::unique_ptr<AudioDevice>(Clock&)> open_device_;

@@ -25,11 +25,12 @@ constexpr std::uint32_t kDataOffsetField = 0x34;
 
 constexpr std::uint32_t kVersion151 = 0x00000151;
 constexpr std::uint32_t kChipClock = 2'000'000;  // the discrete TI part at 2 MHz
-// The discrete TI SN76489: noise feedback from bits 0 and 1 of a 15-bit shift register, and a
-// tone period of 0 counting as 0x400 (flags bit 0).
+// The discrete TI SN76489: noise feedback from bits 0 and 1 of a 15-bit shift register.
 constexpr std::uint16_t kTiFeedback = 0x0003;
 constexpr std::uint8_t kTiShiftWidth = 15;
-constexpr std::uint8_t kFlagPeriodZeroIs400 = 0x01;
+// The flags byte (period 0 as 0x400, stereo, clock divider) is for later versions: files of
+// version 1.51 and earlier leave it 0.
+constexpr std::uint8_t kNoFlags = 0x00;
 
 constexpr std::uint8_t kCommandChipWrite = 0x50;
 constexpr std::uint8_t kCommandWait = 0x61;
@@ -90,7 +91,7 @@ std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes
   PutAt(header, kTotalSamplesField, total_samples, 4);
   PutAt(header, kFeedbackField, kTiFeedback, 2);
   PutAt(header, kShiftWidthField, kTiShiftWidth, 1);
-  PutAt(header, kFlagsField, kFlagPeriodZeroIs400, 1);
+  PutAt(header, kFlagsField, kNoFlags, 1);
   PutAt(header, kDataOffsetField, kHeaderBytes - kDataOffsetField, 4);
   return header;
 }

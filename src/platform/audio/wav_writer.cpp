@@ -1,6 +1,7 @@
 #include "platform/audio/wav_writer.h"
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -51,6 +52,18 @@ std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
   return header;
 }
 
+}  // namespace
+
+void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto bits = static_cast<std::uint16_t>(samples[i]);
+    bytes[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
+  }
+}
+
+namespace {
+
 void WriteAt(std::FILE* file, long offset, std::uint32_t value) {
   std::array<std::uint8_t, 4> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -80,14 +93,14 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   if (samples.size() > room) samples = samples.first(room);
   if (samples.empty()) return;
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(samples.size() * kBytesPerSample);
-  for (const std::int16_t sample : samples) {
-    const auto bits = static_cast<std::uint16_t>(sample);
-    bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-    bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
+  if constexpr (std::endian::native == std::endian::little) {
+    // The samples lie in memory as the file holds them.
+    std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_);
+  } else {
+    swapped_.resize(samples.size_bytes());
+    PutLittleEndianSamples(samples, swapped_);
+    std::fwrite(swapped_.data(), 1, swapped_.size(), file_);
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), file_);
   samples_ += static_cast<std::int64_t>(samples.size());
 }
 

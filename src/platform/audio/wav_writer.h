@@ -8,10 +8,15 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/status.h"
 
 namespace psgtune {
+
+// The 16-bit samples as a WAV file holds them, low byte first, into `bytes` (twice as many). The
+// writer's way on hosts that keep their numbers high byte first.
+void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std::uint8_t> bytes);
 
 class WavWriter {
  public:
@@ -34,6 +39,7 @@ class WavWriter {
 
   std::FILE* file_;
   std::int64_t samples_ = 0;
+  std::vector<std::uint8_t> swapped_;  // the samples' bytes in file order, on big-endian hosts
 };
 
 }  // namespace psgtune

@@ -5,26 +5,32 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 namespace psgtune {
 namespace {
 
-constexpr double kOutputRateHz = 48'000.0;
-// Room for the steps of kMaxStepsBetweenReads chip steps and two kernels as they are added.
+constexpr double kOutputRateHz = BandLimitedSteps::kSampleRate;
+// Room for the steps of max_steps_between_reads() chip steps, the samples held back before
+// them and a kernel.
 constexpr std::size_t kBufferSamples = 4'096;
-static_assert(BandLimitedSteps::kMaxStepsBetweenReads * BandLimitedSteps::kSamplesPerCycle /
-                      BandLimitedSteps::kStepsPerCycle + 2 * BandLimitedSteps::kAddedTaps + 2 * BandLimitedSteps::kLane <=
-              static_cast<std::int64_t>(kBufferSamples));
+constexpr std::int64_t kSamplesBetweenReads =
+    kBufferSamples - 2 * BandLimitedSteps::kAddedSamples - 2 * BandLimitedSteps::kHeldBack;
+constexpr int kBlock = BandLimitedSteps::kBlock;
+// Chip step s lies s x 48,000 x 16 / clock samples after time 0: on a multiple of 1 / 125 of a
+// sample at every step where 125 x 48,000 x 16 = 96,000,000 is a multiple of the clock.
+constexpr std::int64_t kExactCycle = BandLimitedSteps::kExactPhases * BandLimitedSteps::kSampleRate *
+                                     BandLimitedSteps::kClockPerStep;
 
-// The modified Bessel function I0, by its power series.
+// The modified Bessel function I0, by its power series (to the last bit of a double).
 double BesselI0(double x) {
   double sum = 1.0;
   double term = 1.0;
-  for (int k = 1; k < 50; ++k) {
+  for (int k = 1; k < 100 && term > sum * 1e-17; ++k) {
     term *= (x / (2.0 * k)) * (x / (2.0 * k));
     sum += term;
   }
@@ -37,179 +43,336 @@ double KaiserBeta(double stop_band_db) {
   return 0.5842 * std::pow(stop_band_db - 21.0, 0.4) + 0.07886 * (stop_band_db - 21.0);
 }
 
-// The low-pass impulse response at `t` samples from its centre.
+// The low-pass impulse response at `t` samples from its centre, up to a constant factor: a sinc
+// with its first zeros at +-1 / (2 `cutoff`) samples under a Kaiser window of parameter `beta`.
 double Impulse(double t, double cutoff, double beta) {
   constexpr double kHalf = BandLimitedSteps::kHalfWidth;
   if (std::abs(t) >= kHalf) return 0.0;
   const double x = 2.0 * cutoff * t;
   const double sinc = x == 0.0 ? 1.0 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x);
   const double r = t / kHalf;
-  return sinc * BesselI0(beta * std::sqrt(1.0 - r * r)) / BesselI0(beta);
+  return sinc * BesselI0(beta * std::sqrt(1.0 - r * r));
+}
+
+// The band-limited step, the impulse integrated from its start: entry i is the rise from
+// -kHalfWidth to i / `grid` - kHalfWidth samples, for i = 0 to 2 x kHalfWidth x `grid`, by
+// two-point Gauss-Legendre over each 1 / `grid` of a sample, scaled so that the step ends at 1.
+std::vector<double> StepTable(int grid, double cutoff, double beta) {
+  const int cells = 2 * BandLimitedSteps::kHalfWidth * grid;
+  const double width = 1.0 / grid;
+  const double node = width / (2.0 * std::sqrt(3.0));
+  std::vector<double> step(static_cast<std::size_t>(cells) + 1, 0.0);
+  for (int i = 0; i < cells; ++i) {
+    const double middle = (i + 0.5) * width - BandLimitedSteps::kHalfWidth;
+    step[i + 1] = step[i] + 0.5 * width * (Impulse(middle - node, cutoff, beta) + Impulse(middle + node, cutoff, beta));
+  }
+  for (double& value : step) value /= step.back();
+  return step;
+}
+
+// `phases` kernel rows for steps m / `grid` of a sample after the sample before them, m = 0 to
+// phases - 1. Entry i of a row is the band-limited step at sample i - kRowLead - (kHalfWidth - 1)
+// from that one, decaying from the step's time on by `leak` a sample, times `scale`: zero before
+// the step's rise, its rise, and its decay from 1 after.
+std::vector<float> KernelRows(int grid, int phases, double leak, const BandLimitedStepsOptions& options) {
+  const std::vector<double> step =
+      StepTable(grid, options.cutoff_hz / kOutputRateHz, KaiserBeta(options.stop_band_db));
+  constexpr int kFirst = BandLimitedSteps::kRowLead + BandLimitedSteps::kHalfWidth - 1;
+  std::vector<float> rows(static_cast<std::size_t>(phases) * BandLimitedSteps::kRowStride, 0.0f);
+  for (int m = 0; m < phases; ++m) {
+    float* row = rows.data() + static_cast<std::ptrdiff_t>(m) * BandLimitedSteps::kRowStride;
+    for (int i = 0; i < BandLimitedSteps::kRowStride; ++i) {
+      // (i - kFirst - m / grid) samples from the step, kHalfWidth more from its rise's start.
+      const int index = (i - kFirst + BandLimitedSteps::kHalfWidth) * grid - m;
+      if (index <= 0) continue;
+      const double rise = index >= static_cast<int>(step.size()) ? 1.0 : step[static_cast<std::size_t>(index)];
+      const double decay = std::pow(leak, static_cast<double>(i - kFirst) - static_cast<double>(m) / grid);
+      row[i] = static_cast<float>(rise * decay * options.scale);
+    }
+  }
+  return rows;
 }
 
 }  // namespace
 
 BandLimitedSteps::BandLimitedSteps(BandLimitedStepsOptions options)
-    : kernels_(kPhases), buffer_(kBufferSamples, 0.0f) {
-  const double cutoff = options.cutoff_hz / kOutputRateHz;
-  const double beta = KaiserBeta(options.stop_band_db);
-  // Phase m: the step lies m / 125 of a sample after the sample before it; tap j lands on the
-  // sample j + 1 - kHalfWidth after that one. Each phase sums to `scale`, so a step of 1 settles
-  // at exactly `scale`.
-  for (int m = 0; m < kPhases; ++m) {
-    std::array<double, kTaps> taps{};
-    double sum = 0.0;
-    for (int j = 0; j < kTaps; ++j) {
-      taps[j] = Impulse(j + 1 - kHalfWidth - static_cast<double>(m) / kPhases, cutoff, beta);
-      sum += taps[j];
-    }
-    kernels_[m].fill(0.0f);
-    for (int j = 0; j < kTaps; ++j) kernels_[m][kRowLead + j] = static_cast<float>(taps[j] * options.scale / sum);
+    : clock_hz_(options.clock_hz), buffer_(kBufferSamples, 0.0f), levels_(kBufferSamples / kBlock + 1, 0.0f) {
+  assert(clock_hz_ > 0);
+  const double leak = std::exp(-2.0 * std::numbers::pi * options.dc_block_hz / kOutputRateHz);
+  leak_ = static_cast<float>(leak);
+  if (kExactCycle % clock_hz_ == 0) {
+    exact_numerator_ = kExactCycle / clock_hz_;
+    rows_ = KernelRows(kExactPhases, kExactPhases, leak, options);
+  } else {
+    fine_phases_per_remainder_ = static_cast<double>(kFinePhases) / static_cast<double>(clock_hz_);
+    rows_ = KernelRows(kFinePhases, kFinePhases + 1, leak, options);
   }
-  leak_ = static_cast<float>(std::exp(-2.0 * std::numbers::pi * options.dc_block_hz / kOutputRateHz));
+  max_steps_between_reads_ = kSamplesBetweenReads * clock_hz_ / (kSampleRate * kClockPerStep);
   reset();
 }
 
 void BandLimitedSteps::reset() {
   std::fill(buffer_.begin(), buffer_.end(), 0.0f);
-  // The first samples of the buffer lie before time 0, so that the pre-ringing of a step at
-  // time 0 still adds to the level.
-  first_ = -kHalfWidth;
-  origin_ = first_ & -std::int64_t{kLane};
+  std::fill(levels_.begin(), levels_.end(), 0.0f);
+  // The first samples of the buffer lie before time 0, so that the rise of a step at time 0
+  // starts in it.
+  origin_ = (1 - kHalfWidth) & -std::int64_t{kBlock};
   used_ = 0;
   level_ = 0.0f;
 }
 
+void BandLimitedSteps::read_until(std::int64_t step, SampleBuffer& out, SimdPath path) {
+  emit((sample_at(step) + 1 - kHalfWidth) & -std::int64_t{kBlock}, out, path);
+}
+
+void BandLimitedSteps::read_to_sample(std::int64_t end, SampleBuffer& out, SimdPath path) {
+  emit(end, out, path);
+}
+
 namespace {
 
-using Float4 = float __attribute__((vector_size(16)));
-constexpr int kLane = BandLimitedSteps::kLane;
+template <int kLanes>
+using Floats = typename FloatLanes<kLanes>::Type;
+// Whole numbers and samples in vectors of as many lanes.
+template <int kLanes>
+struct IntLanes;
+template <>
+struct IntLanes<4> {
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  using Shorts = std::int16_t __attribute__((vector_size(8)));
+};
+template <>
+struct IntLanes<8> {
+  using Ints = std::int32_t __attribute__((vector_size(32)));
+  using Shorts = std::int16_t __attribute__((vector_size(16)));
+};
+template <int kLanes>
+using Ints = typename IntLanes<kLanes>::Ints;
+template <int kLanes>
+using Shorts = typename IntLanes<kLanes>::Shorts;
 
-Float4 Load(const float* from) {
-  Float4 v;
+// Always inline: an eight-float vector passed by value between functions built for different
+// instruction sets would not be passed the same way.
+template <typename Vector>
+inline __attribute__((always_inline)) Vector Load(const float* from) {
+  Vector v;
   std::memcpy(&v, from, sizeof v);
   return v;
 }
 
-void Store(float* to, Float4 v) { std::memcpy(to, &v, sizeof v); }
-
-}  // namespace
-
-void BandLimitedSteps::read_until(std::int64_t step, std::vector<std::int16_t>& out) {
-  emit(step * kSamplesPerCycle / kStepsPerCycle + 1 - kHalfWidth, out);
+template <typename Vector>
+inline __attribute__((always_inline)) void Store(float* to, Vector v) {
+  std::memcpy(to, &v, sizeof v);
 }
 
-void BandLimitedSteps::read_to_sample(std::int64_t end, std::vector<std::int16_t>& out) { emit(end, out); }
+// The level's decay over a block: its powers from 0 to 7, and over one and two blocks.
+struct Decay {
+  explicit Decay(float r)
+      : powers{1.0f, r, r * r, r * r * r, (r * r) * (r * r), (r * r) * (r * r) * r, (r * r) * (r * r) * (r * r),
+               (r * r) * (r * r) * (r * r * r)},
+        block(((r * r) * (r * r)) * ((r * r) * (r * r))),
+        two_blocks(block * block) {}
+  float powers[8];
+  float block;
+  float two_blocks;
+};
 
-namespace {
-
-// The running sum of four impulses with the leak: {d0, r d0 + d1, r^2 d0 + r d1 + d2, ...}, in
-// two shifted additions instead of a chain of three.
-Float4 LeakySum(Float4 d, float r, float r2) {
-  const Float4 zero{};
-  d += r * __builtin_shufflevector(zero, d, 0, 4, 5, 6);
-  d += r2 * __builtin_shufflevector(zero, d, 0, 1, 4, 5);
-  return d;
-}
-
-// Eight levels as 16-bit samples: clamped to full scale, to the nearest whole number (halves
-// upward, as the sum of a positive number truncates).
-inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to, Float4 a, Float4 b) {
-#if defined(__SSE2__)
-  const __m128 low = _mm_set1_ps(-32768.0f);
-  const __m128 high = _mm_set1_ps(32767.0f);
-  const __m128 offset = _mm_set1_ps(32768.5f);
-  const __m128i back = _mm_set1_epi32(32768);
-  const __m128i whole_a = _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(a, low), high), offset)), back);
-  const __m128i whole_b = _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(b, low), high), offset)), back);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packs_epi32(whole_a, whole_b));
-#else
-  for (int i = 0; i < kLane; ++i) {
-    to[i] = static_cast<std::int16_t>(static_cast<std::int32_t>(std::clamp(a[i], -32768.0f, 32767.0f) + 32768.5f) - 32768);
-    to[kLane + i] = static_cast<std::int16_t>(static_cast<std::int32_t>(std::clamp(b[i], -32768.0f, 32767.0f) + 32768.5f) - 32768);
-  }
-#endif
-}
-
+// A level as a 16-bit sample: clamped to full scale, to the nearest whole number (halves upward,
+// as the sum of a positive number truncates).
 std::int16_t SampleOf(float level) {
   return static_cast<std::int16_t>(static_cast<std::int32_t>(std::clamp(level, -32768.0f, 32767.0f) + 32768.5f) - 32768);
 }
 
-// The leak and its powers, for sixteen samples at a time.
-struct Leak {
-  explicit Leak(float leak)
-      : r(leak), r2(r * r), r4(r2 * r2), r8(r4 * r4), r12(r8 * r4), r16(r8 * r8), powers{r, r2, r2 * r, r4} {}
-  float r, r2, r4, r8, r12, r16;
-  Float4 powers;
-};
-
-// Turns the impulses of `count` samples into output levels (level = leak x level + impulse) and
-// writes them as 16-bit samples to `out`, leaving zeros behind. Sixteen samples at a time: four
-// vectors are summed on their own, then the level carried in is added with its powers of the
-// leak, so that only one multiply-add per sixteen samples waits for the one before.
-float IntegrateToSamples(float* b, std::size_t count, float level, const Leak& k, std::int16_t* out) {
-  const Float4 zero{};
-  std::size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const Float4 s0 = LeakySum(Load(b + i), k.r, k.r2);
-    const Float4 s1 = LeakySum(Load(b + i + 4), k.r, k.r2);
-    const Float4 s2 = LeakySum(Load(b + i + 8), k.r, k.r2);
-    const Float4 s3 = LeakySum(Load(b + i + 12), k.r, k.r2);
-    // The levels carried into each vector, each from the level carried into the block.
-    const float c1 = s0[3];
-    const float c2 = k.r4 * c1 + s1[3];
-    const float c3 = k.r4 * c2 + s2[3];
-    const float c4 = k.r4 * c3 + s3[3];
-    StoreSamples(out + i, s0 + k.powers * level, s1 + k.powers * (k.r4 * level + c1));
-    StoreSamples(out + i + 8, s2 + k.powers * (k.r8 * level + c2), s3 + k.powers * (k.r12 * level + c3));
-    for (int j = 0; j < 16; j += kLane) Store(b + i + j, zero);
-    level = k.r16 * level + c4;
+// The same for the levels in `kVectors` vectors of `kLanes`. On x86 with the processor's own
+// clamps, conversion and saturating packs; elsewhere (never run: only x86 takes these paths, but
+// they are built everywhere) with the compilers' vector extensions. Both give what SampleOf()
+// gives.
+#if defined(__x86_64__) || defined(__i386__)
+template <std::size_t kVectors>
+inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to, const Floats<4> (&levels)[kVectors]) {
+  const __m128 low = _mm_set1_ps(-32768.0f);
+  const __m128 high = _mm_set1_ps(32767.0f);
+  const __m128 offset = _mm_set1_ps(32768.5f);
+  const __m128i back = _mm_set1_epi32(32768);
+  __m128i whole[kVectors];
+  for (std::size_t i = 0; i < kVectors; ++i) {
+    whole[i] = _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(levels[i], low), high), offset)), back);
   }
-  for (; i < count; ++i) {
-    level = k.r * level + b[i];
-    b[i] = 0.0f;
-    out[i] = SampleOf(level);
+  for (std::size_t i = 0; i < kVectors; i += 2) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), _mm_packs_epi32(whole[i], whole[i + 1]));
+  }
+}
+
+// Compiled for AVX2 (and inlined into the AVX2 path's loop, which is flattened).
+template <std::size_t kVectors>
+__attribute__((target("avx2"))) inline void StoreSamples(std::int16_t* to, const Floats<8> (&levels)[kVectors]) {
+  const __m256 low = _mm256_set1_ps(-32768.0f);
+  const __m256 high = _mm256_set1_ps(32767.0f);
+  const __m256 offset = _mm256_set1_ps(32768.5f);
+  const __m256i back = _mm256_set1_epi32(32768);
+  __m256i whole[kVectors];
+  for (std::size_t i = 0; i < kVectors; ++i) {
+    whole[i] = _mm256_sub_epi32(
+        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(levels[i], low), high), offset)), back);
+  }
+  if constexpr (kVectors == 2) {
+    // The pack interleaves the two vectors' halves; the permute puts the samples back in order.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(whole[0], whole[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), packed);
+  } else {
+    static_assert(kVectors == 1);
+    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(whole[0]), _mm256_extracti128_si256(whole[0], 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), packed);
+  }
+}
+#else
+template <typename Vector, std::size_t kVectors>
+inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to, const Vector (&levels)[kVectors]) {
+  constexpr int kLanes = sizeof(Vector) / sizeof(float);
+  const Vector low = Vector{} - 32768.0f;
+  const Vector high = Vector{} + 32767.0f;
+  for (std::size_t i = 0; i < kVectors; ++i) {
+    Vector clamped = levels[i] < low ? low : levels[i];
+    clamped = clamped > high ? high : clamped;
+    const Ints<kLanes> whole = __builtin_convertvector(clamped + 32768.5f, Ints<kLanes>) - 32768;
+    const Shorts<kLanes> samples = __builtin_convertvector(whole, Shorts<kLanes>);
+    std::memcpy(to + i * kLanes, &samples, sizeof samples);
+  }
+}
+#endif
+
+// Writes `kBlocks` blocks of output: each sample is the buffer's value plus the block's level
+// decayed to it (`levels`[k] for block k), and leaves zeros behind. Every path computes each
+// sample by the same operations, so all give the same samples to the bit.
+template <int kBlocks>
+inline __attribute__((always_inline)) void WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& decay,
+                                                       std::int16_t* out, std::integral_constant<int, 1>) {
+  for (int k = 0; k < kBlocks; ++k) {
+    for (int i = 0; i < kBlock; ++i) out[kBlock * k + i] = SampleOf(b[kBlock * k + i] + decay.powers[i] * levels[k]);
+  }
+  std::fill_n(b, kBlock * kBlocks, 0.0f);
+}
+
+template <int kBlocks>
+inline __attribute__((always_inline)) void WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& decay,
+                                                       std::int16_t* out, std::integral_constant<int, 4>) {
+  using Vector = Floats<4>;
+  const Vector early = Load<Vector>(decay.powers);
+  const Vector late = Load<Vector>(decay.powers + 4);
+  Vector samples[2 * kBlocks];
+  for (int k = 0; k < kBlocks; ++k) {
+    samples[2 * k] = Load<Vector>(b + kBlock * k) + early * levels[k];
+    samples[2 * k + 1] = Load<Vector>(b + kBlock * k + 4) + late * levels[k];
+  }
+  StoreSamples(out, samples);
+  for (int j = 0; j < 2 * kBlocks; ++j) Store(b + 4 * j, Vector{});
+}
+
+template <int kBlocks>
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2")))
+#endif
+inline void WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& decay, std::int16_t* out,
+                        std::integral_constant<int, 8>) {
+  using Vector = Floats<8>;
+  const Vector powers = Load<Vector>(decay.powers);
+  Vector samples[kBlocks];
+  for (int k = 0; k < kBlocks; ++k) samples[k] = Load<Vector>(b + kBlock * k) + powers * levels[k];
+  StoreSamples(out, samples);
+  for (int k = 0; k < kBlocks; ++k) Store(b + kBlock * k, Vector{});
+}
+
+// Writes the `count` samples from the start of `b`, whose block levels are to be added from
+// `injected` (injected[k] for block k, the one for block 0 already in `level`), and returns the
+// level of the block after them. Two blocks at a time, so that the level of the one after next
+// is reached with one multiply and add: the only work that waits for the block before.
+template <int kLanes>
+inline __attribute__((always_inline)) float WriteSamples(float* b, float* injected, std::size_t count, float level,
+                                                         const Decay& decay, std::int16_t* out) {
+  const std::integral_constant<int, kLanes> lanes;
+  std::size_t i = 0;
+  for (; i + 2 * kBlock <= count; i += 2 * kBlock) {
+    float* next = injected + i / kBlock + 1;
+    const float levels[2] = {level, decay.block * level + next[0]};
+    level = decay.two_blocks * level + (decay.block * next[0] + next[1]);
+    next[0] = next[1] = 0.0f;
+    WriteBlocks<2>(b + i, levels, decay, out + i, lanes);
+  }
+  for (; i + kBlock <= count; i += kBlock) {
+    float* next = injected + i / kBlock + 1;
+    const float levels[1] = {level};
+    level = decay.block * level + next[0];
+    next[0] = 0.0f;
+    WriteBlocks<1>(b + i, levels, decay, out + i, lanes);
+  }
+  // The end of the output, at most one part of a block.
+  for (std::size_t j = 0; i + j < count; ++j) {
+    out[i + j] = SampleOf(b[i + j] + decay.powers[j] * level);
+    b[i + j] = 0.0f;
   }
   return level;
 }
 
-// The same for samples that only settle the level.
-float Integrate(float* b, std::size_t count, float level, float leak) {
-  for (std::size_t i = 0; i < count; ++i) {
-    level = leak * level + b[i];
-    b[i] = 0.0f;
+float WriteScalar(float* b, float* injected, std::size_t count, float level, const Decay& decay, std::int16_t* out) {
+  return WriteSamples<1>(b, injected, count, level, decay, out);
+}
+
+float WriteSse2(float* b, float* injected, std::size_t count, float level, const Decay& decay, std::int16_t* out) {
+  return WriteSamples<4>(b, injected, count, level, decay, out);
+}
+
+PSGTUNE_AVX2_FUNCTION float WriteAvx2(float* b, float* injected, std::size_t count, float level, const Decay& decay,
+                                      std::int16_t* out) {
+  return WriteSamples<8>(b, injected, count, level, decay, out);
+}
+
+float Write(SimdPath path, float* b, float* injected, std::size_t count, float level, const Decay& decay,
+            std::int16_t* out) {
+  switch (path) {
+    case SimdPath::kAvx2:
+      return WriteAvx2(b, injected, count, level, decay, out);
+    case SimdPath::kSse2:
+      return WriteSse2(b, injected, count, level, decay, out);
+    case SimdPath::kScalar:
+    case SimdPath::kBest:
+      break;
   }
-  return level;
+  return WriteScalar(b, injected, count, level, decay, out);
 }
 
 }  // namespace
 
-void BandLimitedSteps::emit(std::int64_t end, std::vector<std::int16_t>& out) {
-  if (end <= first_) return;
-  float* b = buffer_.data() + (first_ - origin_);
-  auto count = static_cast<std::size_t>(end - first_);
+void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) {
+  if (end <= origin_) return;
   assert(end - origin_ <= static_cast<std::int64_t>(buffer_.size()));
-  // Samples before time 0 only settle the level.
-  const auto skipped = std::min(count, static_cast<std::size_t>(std::max<std::int64_t>(0, -first_)));
-  float level = Integrate(b, skipped, level_, leak_);
-  b += skipped;
-  count -= skipped;
-  const std::size_t start = out.size();
-  out.resize(start + count);
-  level = IntegrateToSamples(b, count, level, Leak(leak_), out.data() + start);
+  const Decay decay(leak_);
+  float level = level_;
+  // Samples before time 0 (whole blocks) only settle the level.
+  std::int64_t from = origin_;
+  if (from < 0) {
+    std::int16_t dropped[kBufferSamples];
+    const std::int64_t before = std::min<std::int64_t>(end, 0) - from;
+    level = Write(path, buffer_.data(), levels_.data(), static_cast<std::size_t>(before), level, decay, dropped);
+    from += before;
+  }
+  const auto count = static_cast<std::size_t>(end - from);
+  const auto skipped = static_cast<std::size_t>(from - origin_);
+  level = Write(path, buffer_.data() + skipped, levels_.data() + skipped / kBlock, count, level, decay, out.extend(count));
   // A long silence would otherwise decay into subnormal numbers.
   level_ = std::abs(level) < 1e-20f ? 0.0f : level;
-  // Move the impulses still held back, from the multiple of four at or before `end`, to the
-  // front, and zero what they leave behind; what was emitted is zero already.
-  const std::int64_t origin = end & -std::int64_t{kLane};
-  const auto moved = static_cast<std::size_t>(origin - origin_);
+  // Move the steps still held back to the front; what was emitted is zero already. (After a
+  // read of part of a block nothing but reset() follows.)
+  const auto moved = static_cast<std::size_t>(end - origin_) / kBlock * kBlock;
   const std::size_t kept = used_ > moved ? used_ - moved : 0;
   std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(moved), kept, buffer_.begin());
-  std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(std::max(kept, moved)),
-            buffer_.begin() + static_cast<std::ptrdiff_t>(std::max(std::max(kept, moved), used_)), 0.0f);
+  std::fill_n(buffer_.begin() + static_cast<std::ptrdiff_t>(kept), std::min(moved, used_), 0.0f);
+  const std::size_t blocks_moved = moved / kBlock;
+  const std::size_t blocks_used = used_ / kBlock + 1;
+  const std::size_t blocks_kept = blocks_used > blocks_moved ? blocks_used - blocks_moved : 0;
+  std::copy_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_moved), blocks_kept, levels_.begin());
+  std::fill_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_kept), std::min(blocks_moved, blocks_used), 0.0f);
   used_ = kept;
-  origin_ = origin;
-  first_ = end;
+  origin_ += static_cast<std::int64_t>(moved);
 }
 
 }  // namespace psgtune

@@ -1,29 +1,58 @@
-// Band-limited synthesis of a stepped signal at 48 kHz: every step of the chip's output, at a
-// 125 kHz chip step, is added to the output as a windowed-sinc step, and the sum passes a gentle
-// DC-blocking high-pass like the chip's output capacitor.
+// Band-limited synthesis of a stepped signal at 48 kHz: every step of the chip's output, at one of
+// the chip's steps (a sixteenth of its clock), is added to the output as a band-limited step that
+// then decays like the chip's output capacitor lets it (a one-pole high-pass at 3 Hz).
 //
-// Since 125,000 / 48,000 = 125 / 48, a chip step always falls on one of 125 positions between two
-// output samples, so a table of 125 kernel phases places every step exactly. Each kernel is the
-// impulse response of a low-pass (half gain at 20.5 kHz, Kaiser window for 90 dB) over 40
-// samples; the buffer holds these impulses and a leaky integrator turns them into steps and
-// removes the DC at once (a one-pole high-pass at 3 Hz).
-// Every kernel is added four samples at a time at a buffer position that is a multiple of four,
-// so that the adds of nearby steps read back exactly what the ones before them stored.
-// Sample k stands for time k / 48000 s: the kernel is centred on the step's exact time, so a
-// sample is complete only when no step can reach it any more, which holds output back by the
-// kernel's half width (kHeldBackSamples).
+// The step is a windowed sinc (half gain at 20.5 kHz, Kaiser window for 90 dB, 40 samples wide)
+// integrated, so the response is flat to 17 kHz and every step is centred on its own time:
+// sample k stands for time k / 48000 s. A kernel holds the decaying step itself over the 48
+// samples from the multiple of eight at or before its first sample; from there on the step is
+// just a decaying level, so the kernel's last value goes into a level that is added to every
+// sample (with its decay) block by block: each output sample costs a multiply and an add, not a
+// running sum. A sample is complete only when no step can reach it any more, which holds output
+// back by the kernel's half width and up to seven samples more (kHeldBackSamples).
+//
+// Where 125 of the output's sample intervals hold a whole number of chip steps (96,000,000 a
+// multiple of the clock: 2 MHz, 125,000 / 48,000 = 125 / 48), a chip step always falls on one of
+// 125 positions between two samples and a table of 125 kernel phases places every step exactly.
+// At any other clock a step is placed by the kernel interpolated linearly between two of 256
+// finely spaced phases.
+//
+// Kernels are added a vector at a time from a multiple of eight samples, so that the adds of
+// nearby steps read back whole what the ones before them stored.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
+
+#include "platform/chip/simd_path.h"
 
 namespace psgtune {
 
+// Output samples as they are made, appended without being zeroed first: the storage only grows.
+class SampleBuffer {
+ public:
+  // Room for `count` more samples, to be written at once.
+  std::int16_t* extend(std::size_t count) {
+    if (size_ + count > storage_.size()) storage_.resize(std::max(size_ + count, 2 * storage_.size()));
+    std::int16_t* room = storage_.data() + size_;
+    size_ += count;
+    return room;
+  }
+  std::span<const std::int16_t> samples() const { return {storage_.data(), size_}; }
+  void clear() { size_ = 0; }
+
+ private:
+  std::vector<std::int16_t> storage_;
+  std::size_t size_ = 0;
+};
+
 struct BandLimitedStepsOptions {
+  // The chip's input clock in Hz; it steps at a sixteenth of it.
+  std::int64_t clock_hz = 2'000'000;
   // Output units of a step of size 1.
   float scale = 1.0f;
   // Where the low-pass passes half, in Hz (the middle of its transition band), and the stop band
@@ -37,75 +66,165 @@ struct BandLimitedStepsOptions {
 class BandLimitedSteps {
  public:
   static constexpr int kHalfWidth = 20;
-  static constexpr int kTaps = 2 * kHalfWidth;
-  // 125 chip steps last exactly 48 output samples (125,000 Hz / 48,000 Hz = 125 / 48).
-  static constexpr int kStepsPerCycle = 125;
-  static constexpr int kSamplesPerCycle = 48;
-  static constexpr int kPhases = kStepsPerCycle;
-  // A kernel added in whole groups of four samples from a multiple of four: up to three samples
-  // of zeros before it and enough after it.
-  static constexpr int kLane = 4;
-  static constexpr int kAddedTaps = kTaps + kLane;
-  static constexpr int kRowLead = kLane - 1;
-  static constexpr int kRowLength = kRowLead + kAddedTaps + 1;
+  // The step's rise spans 2 x kHalfWidth sample intervals and one more where it does not start
+  // on a sample.
+  static constexpr int kTaps = 2 * kHalfWidth + 1;
+  // Output samples per second, and chip steps per second for each Hz of clock (x 16).
+  static constexpr std::int64_t kSampleRate = 48'000;
+  static constexpr std::int64_t kClockPerStep = 16;
+  // Exact placement: the step lies m / 125 of a sample after the sample before it.
+  static constexpr int kExactPhases = 125;
+  // Interpolated placement: between phases p / 256 and (p + 1) / 256.
+  static constexpr int kFinePhases = 256;
+  // Samples go out, and levels are added, in blocks of eight; a kernel is added as 48 samples
+  // from the start of the block that holds its first sample, so each row starts with up to
+  // seven samples of zeros, and the value after the 48 is what goes on as a decaying level.
+  static constexpr int kBlock = 8;
+  static constexpr int kRowLead = kBlock - 1;
+  static constexpr int kAddedSamples = 48;
+  static_assert(kAddedSamples % kBlock == 0 && kAddedSamples >= kTaps + kRowLead);
+  static constexpr int kRowStride = kRowLead + kAddedSamples + 1;
+  // Samples held back after the last time read: the kernel's half width and the rest of a block.
+  static constexpr int kHeldBack = kHalfWidth + kBlock - 1;
 
   explicit BandLimitedSteps(BandLimitedStepsOptions options = {});
+
+  // Whether every chip step falls on one of kExactPhases positions (add_step<true, ...>).
+  bool exact() const { return exact_numerator_ != 0; }
 
   // Empties the buffer: time 0, level 0.
   void reset();
 
-  // Adds a step of `delta` at chip step `step`; `step` must not lie before the time passed to the
-  // last read_until(). Inline: the chip model calls it at every change of a channel's output.
+  // Adds a step of `delta` at chip step `step`, with vectors of `kLanes` floats (1, 4 or 8);
+  // `kExact` as exact() says. `step` must not lie before the time passed to the last
+  // read_until(), nor more than max_steps_between_reads() after it. Inline: the chip model calls
+  // it at every change of a channel's output.
+  template <bool kExact, int kLanes>
   void add_step(std::int64_t step, float delta);
 
-  // Appends every sample that no step at chip step `step` or later can change any more.
-  void read_until(std::int64_t step, std::vector<std::int16_t>& out);
+  // Appends every sample that no step at chip step `step` or later can change any more, in whole
+  // blocks.
+  void read_until(std::int64_t step, SampleBuffer& out, SimdPath path);
 
-  // Appends the samples still held back, up to (not including) sample `end`.
-  void read_to_sample(std::int64_t end, std::vector<std::int16_t>& out);
+  // Appends the samples still held back, up to (not including) sample `end`; only reset() may
+  // follow.
+  void read_to_sample(std::int64_t end, SampleBuffer& out, SimdPath path);
 
-  // Chip steps a caller may run before reading, so that every step still fits the buffer.
-  static constexpr std::int64_t kMaxStepsBetweenReads = 8'000;
+  // The output sample at or before chip step `step`: floor(step x 48000 x 16 / clock).
+  std::int64_t sample_at(std::int64_t step) const { return step * kSampleRate * kClockPerStep / clock_hz_; }
+
+  // Chip steps a caller may run between two reads, so that every step still fits the buffer.
+  std::int64_t max_steps_between_reads() const { return max_steps_between_reads_; }
 
  private:
-  // Four floats in one vector register (GCC and Clang vector extensions).
-  using Float4 = float __attribute__((vector_size(16)));
+  template <int kLanes>
+  void add_row(float* target, const float* taps, float delta);
+  template <int kLanes>
+  void add_rows(float* target, const float* taps, float low_weight, float high_weight);
+  void emit(std::int64_t end, SampleBuffer& out, SimdPath path);
 
-  void emit(std::int64_t end, std::vector<std::int16_t>& out);
-
-  // kPhases impulse responses, each kRowLead zeros, kTaps taps, then zeros.
-  std::vector<std::array<float, kRowLength>> kernels_;
+  std::int64_t clock_hz_;
+  std::int64_t exact_numerator_ = 0;  // 96,000,000 / the clock where that is whole, else 0
+  double fine_phases_per_remainder_ = 0.0;  // kFinePhases / the clock
+  std::int64_t max_steps_between_reads_ = 0;
+  // The kernel phases, kRowStride floats each: the decaying step at samples -26 to 29 from the
+  // one before it. Exact placement has kExactPhases of them, interpolated kFinePhases + 1 (the
+  // last a sample later than the first).
+  std::vector<float> rows_;
   std::vector<float> buffer_;  // buffer_[i] belongs to sample origin_ + i
-  std::int64_t origin_ = 0;    // a multiple of kLane, at most kLane - 1 before first_
-  std::int64_t first_ = 0;     // the first sample not yet emitted
-  std::size_t used_ = 0;       // buffer_ is zero from here on
-  float level_ = 0.0f;         // the high-passed running sum
-  float leak_ = 1.0f;          // the integrator's factor per sample
+  // levels_[b] starts to decay from sample origin_ + kBlock x b on.
+  std::vector<float> levels_;
+  std::int64_t origin_ = 0;    // a multiple of kBlock, the first sample not yet emitted
+  std::size_t used_ = 0;       // buffer_ is zero from here on, levels_ from used_ / kBlock + 1
+  float level_ = 0.0f;         // the decaying level at origin_
+  float leak_ = 1.0f;          // the level's factor per sample
 };
 
-// The kernel goes in whole vectors from the multiple of four at or before its first sample, the
-// row read from up to three zeros before its first tap: a vector stored here is read back whole
-// by the next step's add, which the processor forwards without waiting for the cache.
-inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
-  const std::int64_t position = step * kSamplesPerCycle;
-  const std::int64_t sample = position / kStepsPerCycle;
-  const auto& kernel = kernels_[static_cast<std::size_t>(position % kStepsPerCycle)];
-  const std::int64_t offset = sample + 1 - kHalfWidth - origin_;
-  const std::int64_t misalignment = offset & (kLane - 1);
-  const std::int64_t start = offset - misalignment;
-  assert(offset >= first_ - origin_ && start + kAddedTaps <= static_cast<std::int64_t>(buffer_.size()));
-  float* target = buffer_.data() + start;
-  const float* taps = kernel.data() + (kRowLead - misalignment);
-#pragma GCC unroll 16
-  for (int j = 0; j < kAddedTaps; j += kLane) {
-    Float4 sum;
-    Float4 tap;
+// Vectors of `kLanes` floats (GCC and Clang vector extensions); one lane is a float.
+template <int kLanes>
+struct FloatLanes;
+template <>
+struct FloatLanes<1> {
+  using Type = float;
+};
+template <>
+struct FloatLanes<4> {
+  using Type = float __attribute__((vector_size(16)));
+};
+template <>
+struct FloatLanes<8> {
+  using Type = float __attribute__((vector_size(32)));
+};
+
+template <int kLanes>
+inline void BandLimitedSteps::add_row(float* target, const float* taps, float delta) {
+  using Vector = typename FloatLanes<kLanes>::Type;
+#pragma GCC unroll 48
+  for (int j = 0; j < kAddedSamples; j += kLanes) {
+    Vector sum;
+    Vector tap;
     std::memcpy(&sum, target + j, sizeof sum);
     std::memcpy(&tap, taps + j, sizeof tap);
     sum += delta * tap;
     std::memcpy(target + j, &sum, sizeof sum);
   }
-  used_ = std::max(used_, static_cast<std::size_t>(start + kAddedTaps));
+}
+
+// The kernel between two phases: `low_weight` of the one at `taps` and `high_weight` of the
+// next, both times the step.
+template <int kLanes>
+inline void BandLimitedSteps::add_rows(float* target, const float* taps, float low_weight, float high_weight) {
+  using Vector = typename FloatLanes<kLanes>::Type;
+#pragma GCC unroll 48
+  for (int j = 0; j < kAddedSamples; j += kLanes) {
+    Vector sum;
+    Vector low;
+    Vector high;
+    std::memcpy(&sum, target + j, sizeof sum);
+    std::memcpy(&low, taps + j, sizeof low);
+    std::memcpy(&high, taps + kRowStride + j, sizeof high);
+    sum += low_weight * low + high_weight * high;
+    std::memcpy(target + j, &sum, sizeof sum);
+  }
+}
+
+// The kernel goes in whole vectors from the start of the block that holds its first sample, the
+// row read from as many zeros before its first tap: a vector stored here is read back whole by
+// the next step's add, which the processor forwards without waiting for the cache. The row's
+// value after those samples starts the block's level.
+template <bool kExact, int kLanes>
+inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
+  std::int64_t sample;
+  const float* row;
+  float fraction = 0.0f;
+  if constexpr (kExact) {
+    const std::int64_t position = step * exact_numerator_;
+    sample = position / kExactPhases;
+    row = rows_.data() + (position % kExactPhases) * kRowStride;
+  } else {
+    const std::int64_t numerator = step * kSampleRate * kClockPerStep;
+    sample = numerator / clock_hz_;
+    const double phase = static_cast<double>(numerator - sample * clock_hz_) * fine_phases_per_remainder_;
+    const auto below = static_cast<std::int64_t>(phase);
+    fraction = static_cast<float>(phase - static_cast<double>(below));
+    row = rows_.data() + below * kRowStride;
+  }
+  const std::int64_t offset = sample + 1 - kHalfWidth - origin_;
+  const std::int64_t misalignment = offset & (kBlock - 1);
+  const std::int64_t start = offset - misalignment;
+  assert(start >= 0 && start + kAddedSamples <= static_cast<std::int64_t>(buffer_.size()));
+  const float* taps = row + (kRowLead - misalignment);
+  float& level = levels_[static_cast<std::size_t>(start + kAddedSamples) / kBlock];
+  if constexpr (kExact) {
+    add_row<kLanes>(buffer_.data() + start, taps, delta);
+    level += delta * taps[kAddedSamples];
+  } else {
+    const float high_weight = delta * fraction;
+    const float low_weight = delta - high_weight;
+    add_rows<kLanes>(buffer_.data() + start, taps, low_weight, high_weight);
+    level += low_weight * taps[kAddedSamples] + high_weight * taps[kAddedSamples + kRowStride];
+  }
+  used_ = std::max(used_, static_cast<std::size_t>(start + kAddedSamples));
 }
 
 }  // namespace psgtune

@@ -1,9 +1,9 @@
 #include "platform/chip/chip_renderer.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "platform/chip/band_limited_steps.h"
-#include "platform/chip/sn76489.h"
 
 namespace psgtune {
 namespace {
@@ -18,18 +18,92 @@ constexpr float kToneReach = 1.4f;
 constexpr float kNoiseReach = 2.25f;
 static_assert((3 * kToneReach + kNoiseReach) * kChannelPeak < 32'767.0f);
 
-static_assert(BandLimitedSteps::kHalfWidth == kHeldBackSamples);
+static_assert(BandLimitedSteps::kHeldBack == kHeldBackSamples);
+static_assert(BandLimitedSteps::kSampleRate == kOutputRate && BandLimitedSteps::kClockPerStep == kClockPerChipStep);
+
+// The chip model's output changes go straight to the band-limited steps, placed exactly or
+// interpolated, with vectors of kLanes floats: the chip model's counters run with this type, so
+// that each change is added inline.
+template <bool kExact, int kLanes>
+struct StepSink {
+  BandLimitedSteps& steps;
+  void level_changed(std::int64_t step, int, float delta) { steps.add_step<kExact, kLanes>(step, delta); }
+};
+
+template <bool kExact, int kLanes>
+inline __attribute__((always_inline)) void RunChip(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
+                                                   SampleBuffer& out, SimdPath path) {
+  StepSink<kExact, kLanes> sink{steps};
+  while (count > 0) {
+    const std::int64_t part = std::min(count, steps.max_steps_between_reads());
+    chip.run(part, sink);
+    steps.read_until(chip.now(), out, path);
+    count -= part;
+  }
+}
+
+// One function per path, each with the chip model's counters and the kernel adds inlined into
+// it, so that the AVX2 one is compiled for AVX2 throughout.
+template <bool kExact>
+__attribute__((flatten)) void RunScalar(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
+                                        SampleBuffer& out) {
+  RunChip<kExact, 1>(chip, steps, count, out, SimdPath::kScalar);
+}
+
+template <bool kExact>
+__attribute__((flatten)) void RunSse2(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
+                                      SampleBuffer& out) {
+  RunChip<kExact, 4>(chip, steps, count, out, SimdPath::kSse2);
+}
+
+template <bool kExact>
+PSGTUNE_AVX2_FUNCTION void RunAvx2(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
+                                   SampleBuffer& out) {
+  RunChip<kExact, 8>(chip, steps, count, out, SimdPath::kAvx2);
+}
+
+template <bool kExact>
+void Run(SimdPath path, Sn76489& chip, BandLimitedSteps& steps, std::int64_t count, SampleBuffer& out) {
+  switch (path) {
+    case SimdPath::kAvx2:
+      return RunAvx2<kExact>(chip, steps, count, out);
+    case SimdPath::kSse2:
+      return RunSse2<kExact>(chip, steps, count, out);
+    case SimdPath::kScalar:
+    case SimdPath::kBest:
+      return RunScalar<kExact>(chip, steps, count, out);
+  }
+}
 
 }  // namespace
 
 struct ChipRenderer::Impl final : LevelSink {
-  Sn76489 chip;
-  BandLimitedSteps steps{BandLimitedStepsOptions{.scale = kChannelPeak}};
+  explicit Impl(const ChipRendererOptions& options)
+      : chip(options.chip),
+        steps(BandLimitedStepsOptions{.clock_hz = options.clock_hz, .scale = kChannelPeak}),
+        path(ResolveSimdPath(options.simd)),
+        clock_hz(options.clock_hz) {}
 
-  void level_changed(std::int64_t step, int, float delta) override { steps.add_step(step, delta); }
+  Sn76489 chip;
+  BandLimitedSteps steps;
+  SimdPath path;
+  std::int64_t clock_hz;
+  SampleBuffer made;  // the samples of the last render() or finish()
+
+  // Writes happen one at a time, between runs: the plain adds serve them.
+  void level_changed(std::int64_t step, int, float delta) override {
+    if (steps.exact()) {
+      steps.add_step<true, 1>(step, delta);
+    } else {
+      steps.add_step<false, 1>(step, delta);
+    }
+  }
 };
 
-ChipRenderer::ChipRenderer() : impl_(std::make_unique<Impl>()) {}
+ChipRenderer::ChipRenderer(ChipRendererOptions options) : impl_(std::make_unique<Impl>(options)) {
+  assert(options.clock_hz >= kLowestChipClockHz && options.clock_hz <= kHighestChipClockHz);
+}
+
 ChipRenderer::~ChipRenderer() = default;
 
 void ChipRenderer::reset() {
@@ -39,19 +113,34 @@ void ChipRenderer::reset() {
 
 void ChipRenderer::write(std::uint8_t byte) { impl_->chip.write(byte, *impl_); }
 
-void ChipRenderer::run(std::int64_t steps, std::vector<std::int16_t>& out) {
-  while (steps > 0) {
-    const std::int64_t part = std::min(steps, BandLimitedSteps::kMaxStepsBetweenReads);
-    impl_->chip.run(part, *impl_);
-    impl_->steps.read_until(impl_->chip.now(), out);
-    steps -= part;
+std::span<const std::int16_t> ChipRenderer::render(std::int64_t steps) {
+  impl_->made.clear();
+  if (impl_->steps.exact()) {
+    Run<true>(impl_->path, impl_->chip, impl_->steps, steps, impl_->made);
+  } else {
+    Run<false>(impl_->path, impl_->chip, impl_->steps, steps, impl_->made);
   }
+  return impl_->made.samples();
 }
 
 // The output covers every sample whose time lies before the end of the run.
-void ChipRenderer::finish(std::vector<std::int16_t>& out) {
-  const std::int64_t end = (impl_->chip.now() * kOutputRate + kChipStepRate - 1) / kChipStepRate;
-  impl_->steps.read_to_sample(end, out);
+std::span<const std::int16_t> ChipRenderer::finish() {
+  impl_->made.clear();
+  const std::int64_t time = impl_->chip.now() * kOutputRate * kClockPerChipStep;
+  impl_->steps.read_to_sample((time + impl_->clock_hz - 1) / impl_->clock_hz, impl_->made, impl_->path);
+  return impl_->made.samples();
 }
+
+void ChipRenderer::run(std::int64_t steps, std::vector<std::int16_t>& out) {
+  const auto made = render(steps);
+  out.insert(out.end(), made.begin(), made.end());
+}
+
+void ChipRenderer::finish(std::vector<std::int16_t>& out) {
+  const auto made = finish();
+  out.insert(out.end(), made.begin(), made.end());
+}
+
+SimdPath ChipRenderer::simd_path() const { return impl_->path; }
 
 }  // namespace psgtune

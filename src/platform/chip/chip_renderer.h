@@ -1,25 +1,46 @@
 // The SN76489 chip model rendered to 48 kHz: command bytes in, 16-bit mono samples out.
-// The model steps at the chip's own 125 kHz; the renderer band-limits and resamples its output,
-// removes the DC like the chip's output capacitor, and keeps sample k at time k / 48000 s.
+// The model steps at the chip's own rate, a sixteenth of its clock (125 kHz at the 2 MHz of the
+// system's tables); the renderer band-limits and resamples its output, removes the DC like the
+// chip's output capacitor, and keeps sample k at time k / 48000 s.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
+
+#include "platform/chip/simd_path.h"
+#include "platform/chip/sn76489.h"
 
 namespace psgtune {
 
-// The chip's counters step at 2 MHz / 16.
-inline constexpr std::int64_t kChipStepRate = 125'000;
+// The chip's input clock that the tone tables are made for, and the range a renderer takes.
+inline constexpr std::int64_t kDefaultChipClockHz = 2'000'000;
+inline constexpr std::int64_t kLowestChipClockHz = 500'000;
+inline constexpr std::int64_t kHighestChipClockHz = 4'500'000;
+// The chip's counters step at a sixteenth of its clock.
+inline constexpr std::int64_t kClockPerChipStep = 16;
+// Chip steps per second at the default clock.
+inline constexpr std::int64_t kChipStepRate = kDefaultChipClockHz / kClockPerChipStep;
 // The output rate of every recording and of the sound card.
 inline constexpr int kOutputRate = 48'000;
-// The renderer holds back at most this many samples (0.42 ms) after the time run so far, until
-// later input or finish() completes them: the half width of its band-limited steps.
-inline constexpr int kHeldBackSamples = 20;
+// The renderer holds back at most this many samples (0.56 ms) after the time run so far, until
+// later input or finish() completes them: the half width of its band-limited steps and the rest
+// of a block of eight.
+inline constexpr int kHeldBackSamples = 27;
+
+struct ChipRendererOptions {
+  // The chip's input clock in Hz, from kLowestChipClockHz to kHighestChipClockHz.
+  std::int64_t clock_hz = kDefaultChipClockHz;
+  // The variant of the chip (the noise generator's register).
+  Sn76489Options chip{};
+  // The inner loops: the widest this processor runs, unless a test names a narrower one.
+  SimdPath simd = SimdPath::kBest;
+};
 
 class ChipRenderer {
  public:
-  ChipRenderer();
+  explicit ChipRenderer(ChipRendererOptions options = {});
   ~ChipRenderer();
   ChipRenderer(const ChipRenderer&) = delete;
   ChipRenderer& operator=(const ChipRenderer&) = delete;
@@ -30,14 +51,22 @@ class ChipRenderer {
   // Writes one command byte; it takes effect at the current time.
   void write(std::uint8_t byte);
 
-  // Runs the chip for `steps` 125 kHz steps and appends to `out` every output sample that is
-  // complete. Over a whole run, output sample k stands for time k / 48000 s: an event at chip
-  // step s first shows at sample round(s * 48000 / 125000).
-  void run(std::int64_t steps, std::vector<std::int16_t>& out);
+  // Runs the chip for `steps` of its steps (clock / 16 a second) and returns every output sample
+  // that is now complete, valid until the next render() or finish(). Over a whole run, output
+  // sample k stands for time k / 48000 s: an event at chip step s is centred on time
+  // s x 16 / clock.
+  std::span<const std::int16_t> render(std::int64_t steps);
 
-  // Ends the stream: appends the samples still held back so that the output covers the whole
-  // time run. No write or run may follow except after reset().
+  // Ends the stream: returns the samples still held back, so that the output covers the whole
+  // time run. No write or render may follow except after reset().
+  std::span<const std::int16_t> finish();
+
+  // The same, appending the samples to `out`.
+  void run(std::int64_t steps, std::vector<std::int16_t>& out);
   void finish(std::vector<std::int16_t>& out);
+
+  // The inner loops this renderer uses.
+  SimdPath simd_path() const;
 
  private:
   struct Impl;

@@ -1,6 +1,5 @@
 #include "platform/chip/sn76489.h"
 
-#include <bit>
 #include <cmath>
 
 namespace psgtune {
@@ -12,14 +11,6 @@ constexpr int kVolumeFlag = 0x10;
 constexpr int kLowBits = 0x0F;
 constexpr int kDataBits = 0x3F;
 constexpr int kNoiseControlBits = 0x07;
-// Noise control: bit 2 white (1) or periodic (0); bits 1-0 the shift rate.
-constexpr int kWhiteNoiseFlag = 0x04;
-constexpr int kRateBits = 0x03;
-constexpr int kRateFromToneTwo = 3;
-// Noise rates 0-2 shift once per 2 x 16, 32 or 64 steps (2 MHz / 512, / 1024, / 2048).
-constexpr int kNoiseHalfCycleSteps = 16;
-// A tone period of 0 on the TI part.
-constexpr int kLongestPeriod = 1024;
 
 // Attenuation in 2 dB steps: amplitude 10^(-2i/20) of full; 15 is off.
 float GainOf(int attenuation) {
@@ -91,29 +82,6 @@ void Sn76489::update_levels(int channel) {
 void Sn76489::seed_noise(LevelSink& sink) {
   shift_register_ = 1u << (options_.shift_register_width - 1);
   set_bit(kNoiseChannel, static_cast<int>(shift_register_ & 1u), now_, sink);
-}
-
-std::uint32_t Sn76489::shifted_noise() const {
-  const bool white = (channels_[kNoiseChannel].period & kWhiteNoiseFlag) != 0;
-  const std::uint32_t feedback =
-      white ? static_cast<std::uint32_t>(std::popcount(shift_register_ & options_.white_noise_taps) & 1)
-            : (shift_register_ & 1u);
-  return (shift_register_ >> 1) | (feedback << (options_.shift_register_width - 1));
-}
-
-int Sn76489::tone_reload(int channel) const {
-  const int period = channels_[channel].period;
-  if (period == 0) return options_.period_zero_is_1024 ? kLongestPeriod : 1;
-  return period;
-}
-
-int Sn76489::noise_reload() const {
-  const int rate = channels_[kNoiseChannel].period & kRateBits;
-  return 2 * (kNoiseHalfCycleSteps << rate);
-}
-
-bool Sn76489::noise_follows_tone_two() const {
-  return (channels_[kNoiseChannel].period & kRateBits) == kRateFromToneTwo;
 }
 
 // A silent tone channel still counts, so that its phase is right when it sounds again: the turns

@@ -6,19 +6,28 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 namespace psgtune {
 
-// The variants of the chip family, as VGM players describe them.
+// The variants of the chip family, as VGM players describe them; the default is the discrete TI
+// part.
 struct Sn76489Options {
   // The shift register bits whose XOR feeds back in white noise: bits 0 and 1 on the TI part.
   std::uint32_t white_noise_taps = 0x0003;
-  // The width of the noise shift register in bits; 15 on the TI part.
+  // The width of the noise shift register in bits; 15 on the TI part. Periodic noise repeats
+  // after this many shifts.
   int shift_register_width = 15;
   // A tone period of 0 counts as 1024 (TI parts); otherwise as 1.
   bool period_zero_is_1024 = true;
 };
+
+// The noise generators of the family, the rest as on the TI part: the discrete TI SN76489's
+// (15-bit register, feedback from bits 0 and 1), and that of the PSG built into Sega's video
+// chips (16-bit register, feedback from bits 0 and 3).
+inline constexpr Sn76489Options kTiNoise{};
+inline constexpr Sn76489Options kSegaNoise{.white_noise_taps = 0x0009, .shift_register_width = 16};
 
 // Receives the output changes of the chip.
 class LevelSink {
@@ -64,6 +73,14 @@ class Sn76489 {
  private:
   // The tone channel whose rising edges can shift the noise register (noise rate 3).
   static constexpr int kToneTwo = 2;
+  // Noise control: bit 2 white (1) or periodic (0); bits 1-0 the shift rate.
+  static constexpr int kWhiteNoiseFlag = 0x04;
+  static constexpr int kRateBits = 0x03;
+  static constexpr int kRateFromToneTwo = 3;
+  // Noise rates 0-2 shift once per 2 x 16, 32 or 64 steps (2 MHz / 512, / 1024, / 2048).
+  static constexpr int kNoiseHalfCycleSteps = 16;
+  // A tone period of 0 on the TI part.
+  static constexpr int kLongestPeriod = 1024;
 
   struct Channel {
     int period = 0;       // tone period register, or noise control for the noise channel
@@ -106,6 +123,30 @@ class Sn76489 {
   bool latched_volume_ = false;
   std::int64_t now_ = 0;
 };
+
+// Called at every turn of a counter, so kept inline.
+inline std::uint32_t Sn76489::shifted_noise() const {
+  const bool white = (channels_[kNoiseChannel].period & kWhiteNoiseFlag) != 0;
+  const std::uint32_t feedback =
+      white ? static_cast<std::uint32_t>(std::popcount(shift_register_ & options_.white_noise_taps) & 1)
+            : (shift_register_ & 1u);
+  return (shift_register_ >> 1) | (feedback << (options_.shift_register_width - 1));
+}
+
+inline int Sn76489::tone_reload(int channel) const {
+  const int period = channels_[channel].period;
+  if (period == 0) return options_.period_zero_is_1024 ? kLongestPeriod : 1;
+  return period;
+}
+
+inline int Sn76489::noise_reload() const {
+  const int rate = channels_[kNoiseChannel].period & kRateBits;
+  return 2 * (kNoiseHalfCycleSteps << rate);
+}
+
+inline bool Sn76489::noise_follows_tone_two() const {
+  return (channels_[kNoiseChannel].period & kRateBits) == kRateFromToneTwo;
+}
 
 template <typename Sink>
 void Sn76489::run(std::int64_t steps, Sink& sink) {

@@ -87,7 +87,7 @@ TEST_F(VgmFileTest, HeaderAndCommandsOfANoteSlot) {
   EXPECT_EQ(FieldAt(file, 0x1C, 4), 0u);  // no loop
   EXPECT_EQ(FieldAt(file, 0x28, 2), 0x0003u);
   EXPECT_EQ(FieldAt(file, 0x2A, 1), 15u);
-  EXPECT_EQ(FieldAt(file, 0x2B, 1), 0x01u);
+  EXPECT_EQ(FieldAt(file, 0x2B, 1), 0x00u);  // flags: none in version 1.51
   EXPECT_EQ(FieldAt(file, 0x34, 4), 0x0Cu);
 
   // Writes at 0, 2, 4 and 6 ms, then the wait to 208 ms, each at the nearest 44.1 kHz sample.

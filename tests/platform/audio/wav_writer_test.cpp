@@ -76,6 +76,26 @@ TEST_F(WavFileTest, LengthFollowsTheTimelineWithoutDrift) {
   ExpectHeaderFor(ReadBytes(path), 33'600);  // 0.7 s
 }
 
+// The recording holds the samples as they were made, low byte first, whatever the host's order.
+TEST_F(WavFileTest, SamplesAreWrittenLowByteFirst) {
+  {
+    auto wav = WavWriter::Open(path).value();
+    const std::vector<std::int16_t> samples = {0, 1, -1, 0x1234, -32768, 32767, 0x00FF, -256};
+    wav->append(samples);
+    wav->append(std::span(samples).first(3));
+  }
+  const std::vector<std::uint8_t> expected = {0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF,
+                                              0x7F, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF};
+  const auto file = ReadBytes(path);
+  ExpectHeaderFor(file, 11);
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 44, file.end()), expected);
+  // The way taken on big-endian hosts gives the same bytes.
+  const std::vector<std::int16_t> samples = {0x1234, -2, 0x7F80};
+  std::vector<std::uint8_t> bytes(6);
+  PutLittleEndianSamples(samples, bytes);
+  EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0x80, 0x7F}));
+}
+
 TEST_F(WavFileTest, AFileThatCannotBeCreatedIsReported) {
   const auto opened = WavWriter::Open(folder.path("missing/run.wav"));
   ASSERT_FALSE(opened.ok());

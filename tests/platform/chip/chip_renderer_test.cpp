@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <numbers>
+#include <string>
 #include <vector>
 
 #include "support/tone_analysis.h"
@@ -14,6 +16,7 @@
 namespace psgtune {
 namespace {
 
+using test_support::AmplitudeAt;
 using test_support::MeasureFrequency;
 using test_support::Mean;
 using test_support::NonHarmonicRejectionDb;
@@ -107,6 +110,21 @@ TEST_F(RendererTest, HighestNoteHasNoAudibleAliasing) {
     EXPECT_GE(rejection, 80.0) << "attenuation " << attenuation;
     std::printf("highest note at attenuation %d: strongest non-harmonic %.1f dB below the fundamental\n",
                 attenuation, rejection);
+  }
+}
+
+// The steps are band-limited, not filtered: a held square of period 100 (625 Hz) at attenuation 0
+// keeps the odd harmonics of an ideal square, 4 x kChannelPeak / (pi h), within 0.1 dB up to
+// 16 kHz (harmonic 25). 38,400 samples are 500 periods, so a DFT at each harmonic is exact.
+TEST_F(RendererTest, HarmonicsOfAHeldNoteAreThoseOfAnIdealSquare) {
+  constexpr double kFundamental = 2'000'000.0 / (32.0 * 100);
+  constexpr std::size_t kSpan = 38'400;
+  held_tone(100, 0, 0.5 + static_cast<double>(kSpan) / kRate);
+  for (int harmonic = 1; harmonic * kFundamental <= 16'000.0; harmonic += 2) {
+    const double level = AmplitudeAt(out, static_cast<std::size_t>(0.5 * kRate), kSpan, harmonic * kFundamental, kRate);
+    const double ideal = 4.0 * kChannelPeak / (std::numbers::pi * harmonic);
+    EXPECT_NEAR(20.0 * std::log10(level / ideal), 0.0, 0.1) << "harmonic " << harmonic << " at "
+                                                            << harmonic * kFundamental << " Hz";
   }
 }
 
@@ -209,6 +227,107 @@ TEST_F(RendererTest, RunsInSmallPiecesSoundLikeOneRun) {
     int worst = 0;
     for (std::size_t i = 0; i < cut.size(); ++i) worst = std::max(worst, std::abs(cut[i] - reference[i]));
     EXPECT_LE(worst, 1) << piece;
+  }
+}
+
+// Every SIMD path that this processor runs gives the same samples to the bit, with steps placed
+// exactly (2 MHz) or interpolated (3,579,545 Hz): tones, noise, volume changes, runs of every
+// length.
+// The chip at other clocks: 4 MHz (and 500 kHz) place every step exactly, as 2 MHz does;
+// 3,579,545 Hz (NTSC machines) and 4.5 MHz between finely spaced kernel phases. Everywhere a
+// tone sounds at the clock over 32 times its period, the highest note keeps its spurs 90 dB down,
+// and a note starts at the time of the chip step at which it is turned on.
+class RendererClockTest : public ::testing::TestWithParam<std::int64_t> {
+ protected:
+  std::int64_t clock() const { return GetParam(); }
+  // A tone of `period` on channel 0 at `attenuation` from time 0, 0.5 s and 2^16 samples long.
+  std::vector<std::int16_t> held_tone(int period, int attenuation) {
+    ChipRenderer renderer({.clock_hz = clock()});
+    std::vector<std::int16_t> out;
+    for (int byte : ToneBytes(0, period)) renderer.write(static_cast<std::uint8_t>(byte));
+    renderer.write(static_cast<std::uint8_t>(VolumeByte(0, attenuation)));
+    renderer.run(clock() / 16 * 2, out);
+    renderer.finish(out);
+    return out;
+  }
+  double tone_hz(int period) const { return static_cast<double>(clock()) / (32.0 * period); }
+  static constexpr std::size_t kSize = 1 << 16;
+};
+
+TEST_P(RendererClockTest, ToneSoundsAtTheClockOver32TimesThePeriod) {
+  for (int period : {568, 142, 18}) {
+    const auto out = held_tone(period, 6);
+    const double measured = test_support::PeakFrequency(WindowedSpectrum(out, static_cast<std::size_t>(0.5 * kRate), kSize), kSize, kRate);
+    EXPECT_NEAR(measured, tone_hz(period), tone_hz(period) * 0.001) << "period " << period;
+  }
+}
+
+// At attenuation 0 the spurs are those of the steps' placement and kernel: 94 dB down and more,
+// the rest set by the window of the measurement. At attenuation 6 (a quarter of the amplitude)
+// rounding to 16 bits adds its own: where the tone repeats exactly after a few hundred or
+// thousand samples (1,728 at 2 MHz, 864 at 4 MHz, 768 at 4.5 MHz) the rounding error repeats with
+// it and gathers into lines about 90, 87 and 86.5 dB down; where it repeats only after many
+// seconds or never (500 kHz, 3,579,545 Hz) it is spread as noise.
+TEST_P(RendererClockTest, HighestNoteKeepsItsSpurs90DecibelsDown) {
+  const double rounding_floor = clock() == 2'000'000 ? 89.5 : clock() >= 4'000'000 ? 86.0 : 90.0;
+  for (const int attenuation : {0, 6}) {
+    const auto out = held_tone(18, attenuation);
+    const auto spectrum = WindowedSpectrum(out, static_cast<std::size_t>(0.5 * kRate), kSize);
+    const double rejection = NonHarmonicRejectionDb(spectrum, tone_hz(18) * kSize / kRate);
+    EXPECT_GE(rejection, attenuation == 6 ? rounding_floor : 90.0) << attenuation;
+    std::printf("clock %lld Hz, period 18 at attenuation %d: strongest non-harmonic %.2f dB down\n",
+                static_cast<long long>(clock()), attenuation, rejection);
+  }
+}
+
+// A tone of the longest period (1023) turned on at attenuation 0 half-way between two of its
+// edges, at chip steps that fall at many places between two samples: each onset is centred
+// within a tenth of a sample on the time of its chip step, step x 16 / clock.
+TEST_P(RendererClockTest, NoteStartsAtTheTimeOfItsChipStep) {
+  const double leak = std::exp(-2.0 * std::numbers::pi * 3.0 / kRate);
+  for (std::int64_t k = 0; k < 12; ++k) {
+    // The counter first runs out after 1024 steps (the power-up period 0), then every 1023.
+    const std::int64_t onset = 1024 + 1023 * (3 + 2 * k) + 511 + 5 * k;
+    ChipRenderer renderer({.clock_hz = clock()});
+    std::vector<std::int16_t> out;
+    for (int byte : ToneBytes(0, 1023)) renderer.write(static_cast<std::uint8_t>(byte));
+    renderer.run(onset, out);
+    renderer.write(static_cast<std::uint8_t>(VolumeByte(0, 0)));
+    renderer.run(400, out);
+    renderer.finish(out);
+    const double expected = static_cast<double>(onset) * kRate * 16.0 / static_cast<double>(clock());
+    EXPECT_NEAR(test_support::StepCentre(out, expected, 24, leak), expected, 0.1) << "onset at chip step " << onset;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, RendererClockTest,
+                         ::testing::Values(500'000, 2'000'000, 3'579'545, 4'000'000, 4'500'000),
+                         [](const ::testing::TestParamInfo<std::int64_t>& clock) {
+                           return std::to_string(clock.param) + "Hz";
+                         });
+
+TEST(RendererPathsTest, EveryPathGivesTheSameSamples) {
+  const auto play = [](ChipRenderer& r) {
+    std::vector<std::int16_t> samples;
+    const std::vector<std::vector<int>> slots = {{0x8E, 0x08, 0x90}, {0xA2, 0x01, 0xB3}, {0xC5, 0x3F, 0xD0, 0xE4, 0xF1},
+                                                 {0x81, 0x00, 0xE7}, {0x9F, 0xB8, 0xE0}, {0xDF, 0xF0}};
+    std::int64_t piece = 1;
+    for (const auto& bytes : slots) {
+      for (int byte : bytes) r.write(static_cast<std::uint8_t>(byte));
+      for (int i = 0; i < 40; ++i, piece = piece * 7 % 3001) r.run(piece, samples);
+    }
+    r.finish(samples);
+    return samples;
+  };
+  for (const std::int64_t clock : {2'000'000, 3'579'545}) {
+    ChipRenderer scalar({.clock_hz = clock, .simd = SimdPath::kScalar});
+    const auto reference = play(scalar);
+    for (const SimdPath path : {SimdPath::kSse2, SimdPath::kAvx2}) {
+      if (!SimdPathRuns(path)) continue;
+      ChipRenderer renderer({.clock_hz = clock, .simd = path});
+      ASSERT_EQ(renderer.simd_path(), path);
+      EXPECT_EQ(play(renderer), reference) << "clock " << clock << ", path " << static_cast<int>(path);
+    }
   }
 }
 

@@ -224,8 +224,58 @@ TEST_F(ChipTest, SilentChannelsKeepCountingAsSoundingOnes) {
   }
 }
 
+// A shift register as the chip family's documentation describes it: each shift moves every bit
+// one place toward bit 0 and feeds the XOR of the tapped bits (white noise) or bit 0 alone
+// (periodic noise) into the top bit; the output is bit 0.
+struct ReferenceNoise {
+  int width;
+  std::uint32_t taps;
+  bool white;
+  std::uint32_t bits = 1u << (width - 1);
+  int shift() {
+    std::uint32_t feedback = 0;
+    for (std::uint32_t tapped = white ? bits & taps : bits & 1u; tapped != 0; tapped &= tapped - 1) feedback ^= 1;
+    bits = (bits >> 1) | (feedback << (width - 1));
+    return static_cast<int>(bits & 1u);
+  }
+};
+
+// Both noise generators, white and periodic, follow the reference register shift for shift; the
+// white sequences repeat after 32,767 (TI) and 57,337 (Sega) shifts, periodic noise after 15 and
+// 16.
+TEST_F(ChipTest, NoiseVariantsFollowTheirShiftRegisters) {
+  struct VariantCase {
+    const char* name;
+    Sn76489Options options;
+    int control;  // the noise register: white or periodic, a shift every 32 steps
+    std::int64_t repeats_after;
+  };
+  const std::vector<VariantCase> cases = {
+      {"TI, white", kTiNoise, 4, 32'767}, {"TI, periodic", kTiNoise, 0, 15},
+      {"Sega, white", kSegaNoise, 4, 57'337}, {"Sega, periodic", kSegaNoise, 0, 16},
+  };
+  for (const auto& c : cases) {
+    Sn76489 variant(c.options);
+    variant.write(static_cast<std::uint8_t>(0xE0 | c.control), sink);
+    ReferenceNoise reference{c.options.shift_register_width, c.options.white_noise_taps, c.control == 4};
+    ASSERT_EQ(variant.shift_register(), reference.bits) << c.name;
+    const std::uint32_t seed = reference.bits;
+    std::int64_t repeated_at = 0;
+    for (std::int64_t shift = 1; shift <= 60'000 && !::testing::Test::HasFailure(); ++shift) {
+      const int bit = reference.shift();
+      variant.run(32, sink);
+      ASSERT_EQ(variant.shift_register(), reference.bits) << c.name << ", shift " << shift;
+      ASSERT_EQ(variant.output_bit(Sn76489::kNoiseChannel), bit) << c.name << ", shift " << shift;
+      if (repeated_at == 0 && reference.bits == seed) repeated_at = shift;
+    }
+    EXPECT_EQ(repeated_at, c.repeats_after) << c.name;
+  }
+}
+
 TEST_F(ChipTest, SegaVariantOptions) {
-  Sn76489 sega({.white_noise_taps = 0x0009, .shift_register_width = 16, .period_zero_is_1024 = false});
+  Sn76489 sega({.white_noise_taps = kSegaNoise.white_noise_taps,
+                .shift_register_width = kSegaNoise.shift_register_width,
+                .period_zero_is_1024 = false});
   sega.write(0xE4, sink);
   EXPECT_EQ(sega.shift_register(), 0x8000u);
   sega.write(0x90, sink);
