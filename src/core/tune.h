@@ -48,4 +48,28 @@ struct Tune {
 std::optional<std::uint8_t> SlotCodeAt(std::string_view measure, int slots_per_measure, int voice,
                                        int slot);
 
+// What a voice does in one slot, as the measure player plays it: starts a note, holds, or rests.
+struct SlotAction {
+  enum Kind { kNote, kHold, kRest };
+  Kind kind = kRest;
+  int note_index = 0;  // of a note: 0 to 72
+  bool operator==(const SlotAction&) const = default;
+};
+
+// The action of a slot code. A slot missing from a short measure string (nullopt), and a code
+// that names no note of the tone tables (0 to 47, 121 to 253, only from a loaded file), rest.
+SlotAction ActionOf(std::optional<std::uint8_t> code);
+
+// How a voice stands when a measure starts, the tune having played from measure 1 up to it.
+struct VoiceAtMeasure {
+  enum Kind { kNotPlayed, kSounding, kResting };  // no note or rest yet; its last note; a rest
+  Kind kind = kNotPlayed;
+  int note_index = 0;  // of the note still sounding
+};
+
+// How voice `voice` (1 to 4) stands as measure `measure` starts, after measures 1 to
+// `measure` - 1 of `tune` played one after another: what a hold at the start of `measure`
+// continues.
+VoiceAtMeasure VoiceAt(const Tune& tune, int voice, int measure);
+
 }  // namespace psgtune

@@ -9,6 +9,13 @@ namespace psgtune {
 // The I/O port the sound generator listens on.
 inline constexpr int kSoundPortNumber = 80;
 
+// The time one port write takes, in delay units: the byte takes effect as it is written, then
+// the units pass. The measure player's waits are built around it: three writes (a note) last as
+// long as the 6-unit wait of a held voice, and one write with the 3-unit wait of a rest about as
+// long, so a slot lasts about the same whether its voices start notes, hold or rest, and the
+// rhythm stays even.
+inline constexpr std::int64_t kPortWriteDelayUnits = 2;
+
 class SoundPort {
  public:
   virtual ~SoundPort() = default;

@@ -23,12 +23,6 @@
 
 namespace psgtune {
 
-// The time one port write takes on the timeline. The measure player's waits are built around it:
-// three writes (a note) last as long as the 6-unit wait of a held voice, and one write with the
-// 3-unit wait of a rest about as long, so a slot lasts about the same whether its voices start
-// notes, hold or rest, and the rhythm stays even.
-inline constexpr std::int64_t kPortWriteDelayUnits = 2;
-
 // What a timeline port sends its sound to; every part is optional.
 struct TimelineOutputs {
   std::unique_ptr<WavWriter> wav;
