@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace psgtune {
 
@@ -29,6 +30,26 @@ class SoundPort {
   // Called before the system waits for the user's answer: nothing sounds on the timeline until the
   // next write or wait, so a port may bring its outputs up to date here.
   virtual void idle() {}
+};
+
+// A sound port that passes every event on to several ports (the port log, the chip model).
+class FanOutPort final : public SoundPort {
+ public:
+  // The ports must outlive this one.
+  void add(SoundPort& port) { ports_.push_back(&port); }
+
+  void write(std::uint8_t byte) override {
+    for (auto* port : ports_) port->write(byte);
+  }
+  void wait(std::int64_t delay_units) override {
+    for (auto* port : ports_) port->wait(delay_units);
+  }
+  void idle() override {
+    for (auto* port : ports_) port->idle();
+  }
+
+ private:
+  std::vector<SoundPort*> ports_;
 };
 
 }  // namespace psgtune

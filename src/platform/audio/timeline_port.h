@@ -39,8 +39,7 @@ class TimelinePort final : public SoundPort {
  public:
   TimelinePort(long delay_unit_us, TimelineOutputs outputs);
 
-  // Ends the sound: the chip model's last samples go out, the files are completed and the device
-  // plays what it holds.
+  // Ends the sound as finish() does, unless it was called.
   ~TimelinePort() override;
   TimelinePort(const TimelinePort&) = delete;
   TimelinePort& operator=(const TimelinePort&) = delete;
@@ -52,6 +51,11 @@ class TimelinePort final : public SoundPort {
 
   // The timeline's time, in microseconds since the start of the run.
   std::int64_t now_us() const { return time_us_; }
+
+  // Ends the sound: the chip model's last samples go out, the files are completed and closed and
+  // the device plays what it holds. Ok when both files are complete; otherwise why the first
+  // write that failed did. Nothing may be written or waited afterwards.
+  Status finish();
 
  private:
   void start_sound();
@@ -71,6 +75,7 @@ class TimelinePort final : public SoundPort {
   std::optional<Pacer> pacer_;
   std::int64_t lead_samples_;
   bool started_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace psgtune
