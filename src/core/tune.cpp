@@ -22,18 +22,23 @@ SlotAction ActionOf(std::optional<std::uint8_t> code) {
   return {SlotAction::kNote, note_index};
 }
 
-VoiceAtMeasure VoiceAt(const Tune& tune, int voice, int measure) {
+HeldIntoMeasure HeldInto(const Tune& tune, int voice, int measure) {
   const int slots = RoundToWhole(tune.slots_per_measure);
-  VoiceAtMeasure state;
-  for (int m = 1; m < measure && m <= kHighestMeasure; ++m) {
-    const std::string& string = tune.measures[static_cast<std::size_t>(m)];
+  const auto string_of = [&](int m) -> const std::string& {
+    return tune.measures[static_cast<std::size_t>(m)];
+  };
+  HeldIntoMeasure held;
+  if (ActionOf(SlotCodeAt(string_of(measure), slots, voice, 1)).kind != SlotAction::kHold) {
+    return held;
+  }
+  for (int m = 1; m < measure; ++m) {
     for (int j = 1; j <= slots; ++j) {
-      const SlotAction action = ActionOf(SlotCodeAt(string, slots, voice, j));
-      if (action.kind == SlotAction::kNote) state = {VoiceAtMeasure::kSounding, action.note_index};
-      if (action.kind == SlotAction::kRest) state = {VoiceAtMeasure::kResting};
+      const SlotAction action = ActionOf(SlotCodeAt(string_of(m), slots, voice, j));
+      if (action.kind == SlotAction::kNote) held = {HeldIntoMeasure::kSounding, action.note_index};
+      if (action.kind == SlotAction::kRest) held = {HeldIntoMeasure::kResting};
     }
   }
-  return state;
+  return held;
 }
 
 }  // namespace psgtune

@@ -60,16 +60,18 @@ struct SlotAction {
 // that names no note of the tone tables (0 to 47, 121 to 253, only from a loaded file), rest.
 SlotAction ActionOf(std::optional<std::uint8_t> code);
 
-// How a voice stands when a measure starts, the tune having played from measure 1 up to it.
-struct VoiceAtMeasure {
-  enum Kind { kNotPlayed, kSounding, kResting };  // no note or rest yet; its last note; a rest
-  Kind kind = kNotPlayed;
+// What a voice carries into a measure from the measures before it, the tune having played from
+// measure 1: what a hold in the measure's first slot continues.
+struct HeldIntoMeasure {
+  enum Kind { kNothing, kSounding, kResting };  // nothing carried; its last note; its last rest
+  Kind kind = kNothing;
   int note_index = 0;  // of the note still sounding
 };
 
-// How voice `voice` (1 to 4) stands as measure `measure` starts, after measures 1 to
-// `measure` - 1 of `tune` played one after another: what a hold at the start of `measure`
-// continues.
-VoiceAtMeasure VoiceAt(const Tune& tune, int voice, int measure);
+// What voice `voice` (1 to 4) carries into measure `measure` (1 to 200) of `tune`: its last note
+// or rest in measures 1 to `measure` - 1, when the measure's first slot holds. Nothing when that
+// slot starts a note or rests (the player then sets the voice anew), and when the voice had no
+// note and no rest before.
+HeldIntoMeasure HeldInto(const Tune& tune, int voice, int measure);
 
 }  // namespace psgtune

@@ -146,8 +146,8 @@ std::string VoiceTrackOf(const Tune& tune, int voice, int first, int last, std::
     if (sounding != kNoKey) track.add(tick, {off, static_cast<std::uint8_t>(sounding), 0});
     sounding = kNoKey;
   };
-  if (const VoiceAtMeasure before = VoiceAt(tune, voice, first); before.kind == VoiceAtMeasure::kSounding) {
-    start(0, before.note_index);
+  if (const HeldIntoMeasure held = HeldInto(tune, voice, first); held.kind == HeldIntoMeasure::kSounding) {
+    start(0, held.note_index);
   }
   const int slots = RoundToWhole(tune.slots_per_measure);
   std::int64_t tick = 0;

@@ -104,47 +104,66 @@ std::string MeasureMeaning(const Tune& tune) {
   return text;
 }
 
-std::string NoteLine(const char* label, const std::optional<int>& note, const ToneTables& tables) {
-  if (!note) return Format("%-20s none\n", label);
+// The column where the values stand.
+constexpr int kValueColumn = 22;
+
+std::string Labelled(const char* label, const std::string& value) {
+  return Format("%-*s%s\n", kValueColumn, label, value.c_str());
+}
+
+// Under a label: the first item beside it, each further one on a line of its own below it.
+std::string Listed(const char* label, const std::vector<std::string>& items, const char* none) {
+  if (items.empty()) return Labelled(label, none);
+  std::string text = Labelled(label, items.front());
+  for (std::size_t i = 1; i < items.size(); ++i) text += Labelled("", items[i]);
+  return text;
+}
+
+std::string Parameter(const char* name, float value, const std::string& meaning) {
+  return Format("  %-*s%-6s%s\n", kValueColumn - 2, name, Shown(value).c_str(), meaning.c_str());
+}
+
+std::string NoteText(const std::optional<int>& note, const ToneTables& tables) {
+  if (!note) return "none";
   const NoteFacts f = FactsOfNote(tables, *note);
-  return Format("%-20s %s  (%s, %.2f Hz; the chip plays %.2f Hz)\n", label, f.editor_name.c_str(),
+  return Format("%s  (%s, %.2f Hz; the chip plays %.2f Hz)", f.editor_name.c_str(),
                 f.scientific_name.c_str(), f.ideal_hz, f.chip_hz);
 }
 
 std::string Text(const std::string& file, const State& state, const TuneFacts& facts) {
   const Tune& tune = state.tune;
-  std::string text = file + ": a tune file\n";
-  text += Format("  %-18s %-6s one slot is %s\n", "shortest note", Shown(tune.shortest_note).c_str(),
-                 DurationOf(tune.shortest_note).c_str());
-  text += Format("  %-18s %-6s %s\n", "slots per measure", Shown(tune.slots_per_measure).c_str(),
-                 MeasureMeaning(tune).c_str());
   const int count = RoundToWhole(tune.measure_count);
-  text += Format("  %-18s %-6s %s\n", "measure count", Shown(tune.measure_count).c_str(),
-                 count == 0 ? "no measures" : ("measures 1 to " + std::to_string(count)).c_str());
-  text += Format("  %-18s %-6s %s\n", "voice count", Shown(tune.voice_count).c_str(),
-                 kVoicesNamed[static_cast<std::size_t>(facts.voices_played)]);
-  text += Format("  %-18s %-6s the play command's answer (1 = fast, 10 = slow): %s delay units\n"
-                 "                            end every slot\n",
-                 "tempo", Shown(tune.tempo).c_str(), Shown(PlaybackDelayAt(tune.tempo)).c_str());
-  text += Format("%-20s %s\n", "music in measures", Runs(facts.measures_with_music).c_str());
-  text += Format("%-20s %lld slots, %.3f s at tempo %s\n", "length",
-                 static_cast<long long>(facts.length_slots),
-                 static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit,
-                 Shown(tune.tempo).c_str());
-  text += NoteLine("lowest note", facts.lowest_note, state.tables);
-  text += NoteLine("highest note", facts.highest_note, state.tables);
-  text += Format("%-20s", "codes naming no note");
-  if (facts.unknown_codes.empty()) text += " none (they play as rests)";
+  std::string text = file + ": a tune file\n";
+  text += Parameter("shortest note", tune.shortest_note, "one slot is " + DurationOf(tune.shortest_note));
+  text += Parameter("slots per measure", tune.slots_per_measure, MeasureMeaning(tune));
+  text += Parameter("measure count", tune.measure_count,
+                    count == 0   ? "no measures"
+                    : count == 1 ? "measure 1"
+                                 : "measures 1 to " + std::to_string(count));
+  text += Parameter("voice count", tune.voice_count,
+                    kVoicesNamed[static_cast<std::size_t>(facts.voices_played)]);
+  text += Parameter("tempo", tune.tempo,
+                    Shown(PlaybackDelayAt(tune.tempo)) +
+                        " delay units end every slot (1 = fast, 10 = slow)");
+  text += Labelled("music in measures", Runs(facts.measures_with_music));
+  text += Labelled("length", Format("%lld slots, %.3f s at tempo %s",
+                                    static_cast<long long>(facts.length_slots),
+                                    static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit,
+                                    Shown(tune.tempo).c_str()));
+  text += Labelled("lowest note", NoteText(facts.lowest_note, state.tables));
+  text += Labelled("highest note", NoteText(facts.highest_note, state.tables));
+  std::vector<std::string> codes;
   for (const UnknownCode& u : facts.unknown_codes) {
-    text += Format("\n  code %d in %d slot%s, first in measure %d, voice %d, slot %d", u.code,
-                   u.slots, u.slots == 1 ? "" : "s", u.measure, u.voice, u.slot);
+    codes.push_back(Format("code %d in %d slot%s, first in measure %d, voice %d, slot %d (plays as a rest)",
+                           u.code, u.slots, u.slots == 1 ? "" : "s", u.measure, u.voice, u.slot));
   }
-  text += Format("\n%-20s", "short measures");
-  if (facts.short_measures.empty()) text += " none (missing slots play as rests)";
-  for (const ShortMeasure& s : facts.short_measures) {
-    text += Format("\n  measure %d: %zu of %zu slot codes", s.measure, s.codes, s.needed);
+  text += Listed("codes naming no note", codes, "none");
+  std::vector<std::string> shorter;
+  for (const ShortMeasure& m : facts.short_measures) {
+    shorter.push_back(Format("measure %d: %zu of %zu slot codes (the missing slots rest)", m.measure,
+                             m.codes, m.needed));
   }
-  return text + "\n";
+  return text + Listed("short measures", shorter, "none");
 }
 
 std::string JsonNote(const std::optional<int>& note, const ToneTables& tables) {

@@ -185,16 +185,16 @@ Status EachFileOnce(const RenderRequest& request, int voices) {
   return Status();
 }
 
-// A voice that sounds, or rests, as the range's first measure starts in the whole tune does so
-// here too: its note is set before the first slot (three port bytes), its VoiceSilent flag as the
-// measures before left it.
-void TakeOverVoices(Session& session, int first) {
+// A voice that holds a note, or a rest, into the range's first measure in the whole tune does so
+// here too: the note is set before the first slot (three port bytes), the rest's VoiceSilent flag
+// as the measures before left it.
+void TakeOverHeldVoices(Session& session, int first) {
   if (first <= 1) return;
   const int voices = VoicesPlayed(session.state.tune);
   for (int v = 1; v <= voices; ++v) {
-    const VoiceAtMeasure before = VoiceAt(session.state.tune, v, first);
-    if (before.kind == VoiceAtMeasure::kSounding) StartNote(session, v, before.note_index);
-    if (before.kind == VoiceAtMeasure::kResting) session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
+    const HeldIntoMeasure held = HeldInto(session.state.tune, v, first);
+    if (held.kind == HeldIntoMeasure::kSounding) StartNote(session, v, held.note_index);
+    if (held.kind == HeldIntoMeasure::kResting) session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
   }
 }
 
@@ -232,7 +232,7 @@ int Render(const RenderRequest& request, const std::string& file) {
     }
   }
   // The play command's playing, without the measure numbers and the cursor.
-  TakeOverVoices(session, measures->first);
+  TakeOverHeldVoices(session, measures->first);
   PlayMeasures(session, static_cast<float>(measures->first), static_cast<float>(measures->last),
                nullptr);
   if (session.stop.requested()) return kExitSignalBase + StoppingSignal();
