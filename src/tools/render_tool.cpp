@@ -174,7 +174,8 @@ Status EachFileOnce(const RenderRequest& request, int voices) {
   for (const OutputKind& kind : kOutputKinds) {
     for (const std::string& name : kind.files(request, voices)) {
       std::error_code error;
-      std::filesystem::path path = std::filesystem::weakly_canonical(name, error);
+      std::filesystem::path path =
+          std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
       if (error) path = std::filesystem::path(name).lexically_normal();
       for (const auto& [other_path, other] : seen) {
         if (other_path == path) return Status::Error(name + " is named twice (also as " + other + ")");
