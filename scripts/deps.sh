@@ -10,6 +10,7 @@ psgtune_packages=(
   libgme-dev                                    # tests, bench/: an independent VGM player
   clang libclang-rt-14-dev                      # the fuzz targets (libFuzzer)
   tmux                                          # tests only: the editor in a real terminal
+  python3-mido midicsv                          # tests only: independent readers of MIDI files
 )
 
 psgtune_install_deps() {

@@ -261,6 +261,27 @@ TEST(MidiFileTest, TimeSignatureShowsTheMeasureAsABar) {
   }
 }
 
+TEST(MidiFileTest, ASlotIsAWholeNumberOfTicksAndTheTempoKeepsTheTiming) {
+  struct Case {
+    float shortest_note;
+    std::int64_t ticks;
+  };
+  const Case cases[] = {{1, 120}, {1.5f, 180}, {24, 2880}, {0.3f, 36}, {0.001f, 1}, {0, 1}, {-4, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shortest_note);
+    EXPECT_EQ(TicksPerSlot(c.shortest_note), c.ticks);
+    Tune tune = TwoVoiceTune();
+    tune.shortest_note = c.shortest_note;
+    const MidiFile midi = MakeMidiFile(tune, 1, 2, 36'000);
+    // 480 ticks a quarter: a slot lasts 36 ms (its ticks doubled for a shortest note of 0.001,
+    // whose quarter would last 17.28 s), within the rounding of the tempo to whole microseconds.
+    const auto ticks = static_cast<double>(midi.ticks_per_slot);
+    EXPECT_EQ(midi.ticks_per_slot, c.ticks * midi.note_value_scale);
+    EXPECT_NEAR(static_cast<double>(midi.microseconds_per_quarter) * ticks / 480, 36'000,
+                0.5 * ticks / 480 + 1e-9);
+  }
+}
+
 TEST(MidiFileTest, DeltasBeyondFourBytesAreSplit) {
   // A slot of 3,000,000 sixteenths is 360,000,000 ticks, more than a delta time holds.
   Tune tune;

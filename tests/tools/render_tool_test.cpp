@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,22 @@ TEST_F(RenderToolTest, ANoteHeldIntoTheFirstMeasureSoundsAtItsPitch) {
   EXPECT_NEAR(ToneFrequency(soprano, 1000, 20'000), 62'500.0 / 56, 2.0);
 }
 
+TEST_F(RenderToolTest, ARestHeldIntoTheFirstMeasureStaysSilent) {
+  // Measure 5's bass holds the rest its voice had in measure 4 (a missing slot there).
+  ASSERT_EQ(Render({"--measures", "5", "--stems", folder.path("stems")}), 0);
+  const auto bass = WavSamples(ReadBytes(folder.path("stems/voice3.wav")));
+  ASSERT_FALSE(bass.empty());
+  EXPECT_EQ(*std::max_element(bass.begin(), bass.end()), 0);
+  EXPECT_EQ(*std::min_element(bass.begin(), bass.end()), 0);
+}
+
+TEST_F(RenderToolTest, ATuneOfNoVoicesHasNoStems) {
+  std::ofstream(tune, std::ios::trunc) << " 4  4  1  0  4 \n\n";
+  ASSERT_EQ(Render({"--stems", folder.path("stems"), "--midi", folder.path("none.mid")}), 0);
+  EXPECT_TRUE(fs::is_empty(folder.path("stems")));
+  EXPECT_TRUE(fs::exists(folder.path("none.mid")));
+}
+
 TEST_F(RenderToolTest, AMeasureAloneSoundsAsInTheWholeTune) {
   // Measure 3 is a copy of measure 1 and starts a note in every voice: nothing is held into it.
   ASSERT_EQ(Render({"--measures", "1", "--vgm", folder.path("1.vgm")}), 0);
@@ -98,6 +115,7 @@ TEST_F(RenderToolTest, AFailedRenderLeavesNoFileBehind) {
       {"a file named twice", {"--wav", folder.path("out.wav"), "--vgm", folder.path("./out.wav")}, 2},
       {"a stem named twice", {"--wav", folder.path("stems/voice2.wav"), "--stems", folder.path("stems")}, 2},
       {"measures outside the tune", {"--wav", folder.path("out.wav"), "--measures", "4-6"}, 2},
+      {"a stems folder made", {"--stems", folder.path("new"), "--wav", folder.path("none/x.wav")}, 1},
   };
   fs::create_directory(folder.path("stems"));
   const std::set<std::string> before = Names();
@@ -109,11 +127,25 @@ TEST_F(RenderToolTest, AFailedRenderLeavesNoFileBehind) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-TEST_F(RenderToolTest, AnEarlierFileStaysAsItWasWhenTheRenderFails) {
+TEST_F(RenderToolTest, AnEarlierFileIsReplacedOnlyWhenTheRenderSucceeds) {
   std::ofstream(folder.path("out.wav")) << "earlier";
   EXPECT_EQ(Render({"--wav", folder.path("out.wav"), "--vgm", folder.path("none/out.vgm")}), 1);
   std::ifstream in(folder.path("out.wav"));
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+  EXPECT_EQ(Render({"--wav", folder.path("out.wav")}), 0);
+  const auto wav = ReadBytes(folder.path("out.wav"));
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+}
+
+TEST_F(RenderToolTest, AFolderThatCannotBeWrittenIsReportedBeforeThePlaying) {
+  // As the user nobody, for whom the scratch folder (root's, mode 0755) is not writable.
+  const std::string result = RunInChild([&] {
+    if (!test_support::BecomeNobody()) return std::string("not nobody");
+    return std::to_string(Render({"--wav", folder.path("out.wav")})) + " " +
+           std::to_string(Names().size());
+  });
+  if (result == "not nobody") GTEST_SKIP() << "cannot become the user nobody";
+  EXPECT_EQ(result, "1 1");
 }
 
 TEST_F(RenderToolTest, AFileSizeLimitFailsTheRenderAndLeavesNothing) {

@@ -48,7 +48,12 @@ printf '5\nmixed.tun\n2\n2\n-1\n' | "$bin" --no-sound --wav d.wav >/dev/null
 cmp -s d.wav r.wav || fail "render at the file's tempo (2) differs from the dialogue at tempo 2"
 same_as_dialogue mixed.tun 5
 same_as_dialogue mixed.tun 0.5 --delay-unit-us 250
+same_as_dialogue mixed.tun 0                   # no wait at the end of a slot
 same_as_dialogue odd.tun 3
+# The editor's options before the tool's name go to the tool.
+printf '5\nmixed.tun\n2\n7\n-1\n' | "$bin" --no-sound --delay-unit-us 300 --vgm d.vgm >/dev/null
+"$bin" --delay-unit-us 300 render mixed.tun --tempo 7 --vgm r.vgm || fail "options before render"
+cmp -s d.vgm r.vgm || fail "render with --delay-unit-us before the tool's name"
 
 # --- list against the dialogue's listing.
 for locale in C.UTF-8 C; do
@@ -85,10 +90,19 @@ midi_matches sixteenths.tun 1 1 2
 grep -q 'note values are 2 times as long' render.err || fail "no line about doubled note values"
 grep -q "tempo 10016000 us a quarter, 2/4" midi.txt || fail "sixteenths.tun's tempo: $(cat midi.txt)"
 
+# A measure no time signature shows: 256 dotted whole notes.
+printf ' 24  256  1  1  4 \n\n' >huge.tun
+"$bin" render huge.tun --midi huge.mid 2>err.txt || fail "render of huge.tun"
+grep -q 'no MIDI time signature' err.txt || fail "no line about the missing time signature"
+midicsv huge.mid | grep -q Time_signature && fail "a time signature for 256 dotted whole notes"
+
 # --- info and tones through python3's own readers.
 "$bin" info mixed.tun --json >info.json || fail "info --json exit $?"
 $check info-json info.json >/dev/null || exit 1
 "$bin" info mixed.tun | grep -q '^short measures  *measure 4: 16 of 24' || fail "info's short measure"
+printf ' 4  4  0  3  4 \n' >empty.tun
+"$bin" info empty.tun --json >empty.json || fail "info of a tune of no measures"
+$check info-json empty.json | grep -q '"highest_note": null' || fail "a tune with no notes"
 "$bin" tones --csv >tones.csv || fail "tones --csv exit $?"
 $check tones-csv tones.csv | grep -q '28.9 cents' || fail "tones: the top octave's worst error"
 
@@ -122,6 +136,18 @@ grep -qx 'psgtune render: CANNOT WRITE none/out.wav: No such file or directory' 
 fails_with 1 "a folder as the MIDI file" render mixed.tun --wav out.wav --midi taken
 fails_with 1 "a device as an output" render mixed.tun --wav out.wav --vgm /dev/full
 [ -c /dev/full ] || fail "/dev/full is no device any more"
+grep -qx 'psgtune render: CANNOT WRITE /dev/full: Not a regular file' ../err.txt ||
+  fail "a device as an output: $(cat ../err.txt)"
+mkfifo pipe
+fails_with 1 "a FIFO as an output" render mixed.tun --midi pipe
+[ -p pipe ] || fail "the FIFO was replaced"
+printf ' 4  4  1  1  150 \n\n' >slow.tun
+fails_with 1 "a tune file's tempo above 100" render slow.tun --wav out.wav
+grep -q 'the tempo of slow.tun, 150, is above 100' ../err.txt || fail "tempo 150: $(cat ../err.txt)"
+"$bin" render slow.tun --tempo 10 --midi slow.mid && [ -s slow.mid ] && rm slow.mid ||
+  fail "a tune file's tempo above 100 with --tempo"
+fails_with 2 "no tune file" render --wav out.wav
+fails_with 2 "help for no tool" help frob
 fails_with 2 "an unknown tool" frobnicate mixed.tun
 fails_with 2 "measures outside the tune" render mixed.tun --wav out.wav --measures 4-6
 grep -qx 'psgtune render: --measures 4-6: the tune has measures 1 to 5' ../err.txt ||
@@ -140,33 +166,51 @@ before=$(ls -A)
 grep -qx 'psgtune render: CANNOT WRITE out.wav: File too large' ../err.txt ||
   fail "a file size limit: $(cat ../err.txt)"
 [ "$(ls -A)" = "$before" ] || fail "a file size limit left: $(ls -A)"
+# A real full disk: a 300 kB tmpfs in a mount namespace of the render's own, when the machine
+# lets one be made.
+if unshare -m true 2>/dev/null; then
+  unshare -m bash -c 'mkdir -p small && mount -t tmpfs -o size=300k tmpfs small &&
+    cp mixed.tun small/ && cd small && "$1" render mixed.tun --vgm out.vgm --wav out.wav;
+    echo "status $? left $(ls -A)"' - "$bin" >../out.txt 2>../err.txt
+  grep -qx 'status 1 left mixed.tun' ../out.txt || fail "a full disk: $(cat ../out.txt ../err.txt)"
+  grep -qx 'psgtune render: CANNOT WRITE out.wav: No space left on device' ../err.txt ||
+    fail "a full disk: $(cat ../err.txt)"
+  rmdir small
+else
+  echo "note: no mount namespace here; the full-disk case is not run"
+fi
 # Standard output that cannot be written.
 "$bin" list mixed.tun >/dev/full 2>../err.txt; status=$?
 [ "$status" -eq 1 ] && grep -q 'cannot write standard output: No space left on device' ../err.txt ||
   fail "list to /dev/full: exit $status, $(cat ../err.txt)"
 
-# --- SIGTERM while rendering: status 143, no file left. A long tune (1 voice, 3,200 slots of
-# about a second); the render is held (SIGSTOP) as soon as its file appears, then TERM and CONT.
+# --- SIGTERM, SIGHUP, SIGINT while rendering: 128 + N, no file left. A long tune (1 voice,
+# 3,200 slots of about a second); the render is held (SIGSTOP) as soon as its first file
+# appears, then gets the signal and SIGCONT. Job control keeps SIGINT from being ignored.
 { printf ' 1  16  200  1  20 \n'; for _ in $(seq 200); do printf 'T\xff\xff\xffP\xff\xff\xffW\xff\xff\xffH\xff\xff\xff\n'; done; } >long.tun
 before=$(ls -A)
-"$bin" render long.tun --wav long.wav --midi long.mid &
-pid=$!
-started() { compgen -G 'long.wav.tmp-*' >/dev/null || ! kill -0 "$pid" 2>/dev/null; }
-wait_until 20 "the render to start" started
-kill -STOP "$pid"
-kill -0 "$pid" 2>/dev/null || fail "the render ended before it could be stopped"
-kill -TERM "$pid"
-kill -CONT "$pid"
-wait "$pid"; status=$?
-pid=""
-[ "$status" -eq 143 ] || fail "SIGTERM during a render: exit $status"
-[ "$(ls -A)" = "$before" ] || fail "SIGTERM during a render left: $(ls -A)"
-
+for signal in TERM:143 HUP:129 INT:130; do
+  set -m
+  "$bin" render long.tun --wav long.wav --midi long.mid &
+  pid=$!
+  set +m
+  started() { compgen -G 'long.wav.tmp-*' >/dev/null || ! kill -0 "$pid" 2>/dev/null; }
+  wait_until 20 "the render to start" started
+  kill -STOP "$pid"
+  kill -0 "$pid" 2>/dev/null || fail "the render ended before it could be stopped"
+  kill -"${signal%:*}" "$pid"
+  kill -CONT "$pid"
+  wait "$pid"; status=$?
+  pid=""
+  [ "$status" -eq "${signal#*:}" ] || fail "SIG${signal%:*} during a render: exit $status"
+  [ "$(ls -A)" = "$before" ] || fail "SIG${signal%:*} during a render left: $(ls -A)"
+done
 cd .. || exit 1
 
 # --- The editor with a tune file opened at the start: as if 5 and its name had been answered.
 printf '5\nmixed.tun\n6\n2\n3\n-1\n' | "$bin" --no-sound --raw-terminal --port-log d.log >d.out
-for call in "mixed.tun" "open mixed.tun" "--no-sound open mixed.tun --raw-terminal"; do
+cp mixed.tun mixed.txt
+for call in "mixed.tun" "open mixed.tun" "--no-sound open mixed.tun --raw-terminal" "open mixed.txt"; do
   # shellcheck disable=SC2086
   printf '6\n2\n3\n-1\n' | "$bin" --no-sound --raw-terminal --port-log o.log $call >o.out 2>o.err ||
     fail "psgtune $call: exit $?"
