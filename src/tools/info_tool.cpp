@@ -218,17 +218,17 @@ int RunInfo(const std::vector<std::string>& arguments) {
   InfoRequest request;
   if (Status parsed = ParseOptionsInto<InfoRequest>(arguments, kInfoOptions, request, &request.operands);
       !parsed.ok()) {
-    return Complain(kTool, parsed.why(), kExitUsage);
+    return Fail(kTool, parsed.why(), kExitUsage);
   }
   if (request.help) {
     std::fputs(InfoHelp().c_str(), stdout);
     return kExitSuccess;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Complain(kTool, file.why(), kExitUsage);
+  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
   ToolSession tool;
   if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
-    return Complain(kTool, loaded.why(), kExitFailure);
+    return Fail(kTool, loaded.why(), kExitFailure);
   }
   const TuneFacts facts = FactsOf(tool.state());
   tool.console().write(request.json ? Json(tool.state(), facts) : Text(*file, tool.state(), facts));

@@ -41,21 +41,21 @@ int RunList(const std::vector<std::string>& arguments) {
   ListRequest request;
   if (Status parsed = ParseOptionsInto<ListRequest>(arguments, kListOptions, request, &request.operands);
       !parsed.ok()) {
-    return Complain(kTool, parsed.why(), kExitUsage);
+    return Fail(kTool, parsed.why(), kExitUsage);
   }
   if (request.help) {
     std::fputs(ListHelp().c_str(), stdout);
     return kExitSuccess;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Complain(kTool, file.why(), kExitUsage);
+  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
 
   ToolSession tool;
   if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
-    return Complain(kTool, loaded.why(), kExitFailure);
+    return Fail(kTool, loaded.why(), kExitFailure);
   }
   const Result<MeasureRange> measures = MeasuresOf(tool.state().tune, request.measures);
-  if (!measures.ok()) return Complain(kTool, measures.why(), kExitUsage);
+  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
   ListMeasuresBefore(tool.session(), *measures);
   ListTuneMeasures(tool.session(), static_cast<float>(measures->first),
                    static_cast<float>(measures->last));

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <span>
+#include <variant>
 
 #include "core/numbers.h"
 #include "export/midi_file.h"
@@ -123,14 +123,14 @@ Status SetUpMidi(RenderJob& job) {
   const MidiFile midi =
       MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
   if (midi.note_value_scale > 1) {
-    Complain(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
+    Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
                         " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
                         "note values are " + std::to_string(midi.note_value_scale) +
-                        " times as long, so that the timing stays right", 0);
+                        " times as long, so that the timing stays right");
   }
   if (!midi.time_signature) {
-    Complain(kTool, "no MIDI time signature shows a measure of this length: the MIDI file has "
-                    "none (a sequencer then shows 4/4 bars)", 0);
+    Tell(kTool, "no MIDI time signature shows a measure of this length: the MIDI file has "
+                "none (a sequencer then shows 4/4 bars)");
   }
   return job.outputs.add_file(job.request.midi, midi.bytes);
 }
@@ -212,34 +212,49 @@ Status TakeTempoOf(const RenderRequest& request, State& state, const std::string
   return Status();
 }
 
+// Loads the tune into the tool's session and checks the request against it: the measures to
+// play, or the exit status of a refusal, its line told.
+std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const std::string& file,
+                                             ToolSession& tool) {
+  State& state = tool.state();
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
+    return Fail(kTool, loaded.why(), kExitFailure);
+  }
+  const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
+  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) {
+    return Fail(kTool, once.why(), kExitUsage);
+  }
+  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
+    return Fail(kTool, tempo.why(), kExitFailure);
+  }
+  return *measures;
+}
+
+// The play command's playing of the job's measures, without the measure numbers and the cursor.
+void Play(RenderJob& job) {
+  Session& session = job.tool.session();
+  TakeOverHeldVoices(session, job.measures.first);
+  PlayMeasures(session, static_cast<float>(job.measures.first),
+               static_cast<float>(job.measures.last), nullptr);
+  if (!session.stop.requested()) SilenceAllVoices(session);
+}
+
 int Render(const RenderRequest& request, const std::string& file) {
   ToolSession tool(MakeSignalStop());
-  Session& session = tool.session();
-  if (Status loaded = LoadTuneFile(session, file); !loaded.ok()) {
-    return Complain(kTool, loaded.why(), kExitFailure);
-  }
-  const Result<MeasureRange> measures = MeasuresOf(session.state.tune, request.measures);
-  if (!measures.ok()) return Complain(kTool, measures.why(), kExitUsage);
-  if (Status once = EachFileOnce(request, VoicesPlayed(session.state.tune)); !once.ok()) {
-    return Complain(kTool, once.why(), kExitUsage);
-  }
-  if (Status tempo = TakeTempoOf(request, session.state, file); !tempo.ok()) {
-    return Complain(kTool, tempo.why(), kExitFailure);
-  }
-  RenderJob job{request, tool, *measures, {}, {}};
+  const auto checked = LoadAndCheck(request, file, tool);
+  if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  RenderJob job{request, tool, std::get<MeasureRange>(checked), {}, {}};
   for (const OutputKind& kind : kOutputKinds) {
     if (Status set_up = kind.set_up(job); !set_up.ok()) {
-      return Complain(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
+      return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
     }
   }
-  // The play command's playing, without the measure numbers and the cursor.
-  TakeOverHeldVoices(session, measures->first);
-  PlayMeasures(session, static_cast<float>(measures->first), static_cast<float>(measures->last),
-               nullptr);
-  if (session.stop.requested()) return kExitSignalBase + StoppingSignal();
-  SilenceAllVoices(session);
+  Play(job);
+  // Stopped by a signal: the files begun are dropped with the job.
+  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
   if (Status committed = job.outputs.commit(); !committed.ok()) {
-    return Complain(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
+    return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
   }
   return kExitSuccess;
 }
@@ -251,16 +266,16 @@ int RunRender(const std::vector<std::string>& arguments) {
   if (Status parsed = ParseOptionsInto<RenderRequest>(arguments, kRenderOptions, request,
                                                       &request.operands);
       !parsed.ok()) {
-    return Complain(kTool, parsed.why(), kExitUsage);
+    return Fail(kTool, parsed.why(), kExitUsage);
   }
   if (request.help) {
     std::fputs(RenderHelp().c_str(), stdout);
     return kExitSuccess;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Complain(kTool, file.why(), kExitUsage);
+  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
   if (!AsksForOutput(request)) {
-    return Complain(kTool, "name at least one output: --wav, --vgm, --midi or --stems", kExitUsage);
+    return Fail(kTool, "name at least one output: --wav, --vgm, --midi or --stems", kExitUsage);
   }
   return Render(request, *file);
 }

@@ -79,7 +79,7 @@ std::string ClampNote(const ToneTables& tables) {
 int RunTones(const std::vector<std::string>& arguments) {
   TonesRequest request;
   if (Status parsed = ParseOptionsInto<TonesRequest>(arguments, kTonesOptions, request); !parsed.ok()) {
-    return Complain(kTool, parsed.why(), kExitUsage);
+    return Fail(kTool, parsed.why(), kExitUsage);
   }
   if (request.help) {
     std::fputs(TonesHelp().c_str(), stdout);

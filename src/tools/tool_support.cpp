@@ -24,10 +24,14 @@ std::string Shown(const MeasureRange& range) {
 
 }  // namespace
 
-int Complain(std::string_view tool, std::string_view message, int status) {
+void Tell(std::string_view tool, std::string_view message) {
   std::fflush(stdout);  // what the tool wrote before stands before the message
   std::fprintf(stderr, "psgtune %.*s: %.*s\n", static_cast<int>(tool.size()), tool.data(),
                static_cast<int>(message.size()), message.data());
+}
+
+int Fail(std::string_view tool, std::string_view message, int status) {
+  Tell(tool, message);
   return status;
 }
 

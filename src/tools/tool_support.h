@@ -23,8 +23,11 @@ inline constexpr int kExitFailure = 1;  // a file that does not load, an output 
 inline constexpr int kExitUsage = 2;    // a bad command line
 inline constexpr int kExitSignalBase = 128;  // ended by signal N: 128 + N, as shells report it
 
-// Writes "psgtune TOOL: message" and a line end to standard error; returns `status`.
-int Complain(std::string_view tool, std::string_view message, int status);
+// Writes "psgtune TOOL: message" and a line end to standard error.
+void Tell(std::string_view tool, std::string_view message);
+
+// Tells `message` and returns `status`, the tool's exit status.
+int Fail(std::string_view tool, std::string_view message, int status);
 
 // The one tune file that a tool's operands must name; otherwise why not.
 Result<std::string> OneTuneFile(const std::vector<std::string>& operands);

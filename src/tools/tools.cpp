@@ -92,7 +92,7 @@ bool IsTuneFileName(std::string_view word) {
 int WithOutputWritten(std::string_view tool, int status) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   const int error = errno;
-  return Complain(tool, std::string("cannot write standard output: ") + std::strerror(error),
+  return Fail(tool, std::string("cannot write standard output: ") + std::strerror(error),
                   kExitFailure);
 }
 
@@ -107,13 +107,13 @@ CommandLine Open(std::vector<std::string> arguments) {
   }
   const std::optional<std::size_t> file = FirstWord(arguments);
   if (!file) {
-    line.exit_status = Complain(kOpen, "name the tune file to open (try --help)", kExitUsage);
+    line.exit_status = Fail(kOpen, "name the tune file to open (try --help)", kExitUsage);
     return line;
   }
   line.tune_file = arguments[*file];
   line.editor_arguments = AllBut(arguments, *file);
   if (const auto second = FirstWord(line.editor_arguments)) {
-    line.exit_status = Complain(kOpen, "one tune file, not also " + line.editor_arguments[*second],
+    line.exit_status = Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second],
                                 kExitUsage);
   }
   return line;
@@ -136,7 +136,7 @@ int RunHelp(const std::vector<std::string>& arguments) {
   }
   const Tool* tool = FindTool(arguments.front());
   if (tool == nullptr || arguments.size() > 1) {
-    return Complain("help", "no tool named " + arguments.front() + " (psgtune help lists them)",
+    return Fail("help", "no tool named " + arguments.front() + " (psgtune help lists them)",
                     kExitUsage);
   }
   std::fputs(tool->help().c_str(), stdout);
@@ -168,7 +168,7 @@ CommandLine RunTools(const std::vector<std::string>& arguments) {
     line.tune_file = name;
     line.editor_arguments = AllBut(arguments, *word);
     if (const auto second = FirstWord(line.editor_arguments)) {
-      line.exit_status = Complain(kOpen, "one tune file, not also " + line.editor_arguments[*second],
+      line.exit_status = Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second],
                                   kExitUsage);
     }
     return line;
