@@ -68,7 +68,7 @@ std::string ClampNote(const ToneTables& tables) {
     const NoteFacts facts = FactsOfNote(tables, n);
     if (!facts.clamped) continue;
     if (!wanted.empty()) wanted += " and ";
-    wanted += std::to_string(facts.wanted_divisor) + " (" + AsciiName(facts.editor_name) + ")";
+    wanted += std::to_string(facts.wanted_divisor) + " (" + facts.editor_name + ")";
   }
   return "\n* divisors of " + wanted + " need more than the chip's 10-bit period:\n"
          "  the longest period, 1023, is written, and the chip plays these notes at 61.1 Hz.\n";
