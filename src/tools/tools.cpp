@@ -38,6 +38,7 @@ bool NoValues(std::string_view) { return false; }
 constexpr std::string_view kOpen = "open";
 constexpr std::string_view kTuneFileEnding = ".tun";
 
+// "open" is no tool that runs here: RunTools hands the editor's part back to main (run is null).
 constexpr std::array<Tool, 6> kTools{{
     {"open", "open FILE [OPTION]...", "the editor with FILE loaded (also: psgtune FILE.tun)",
      nullptr, NoValues, OpenHelp},
