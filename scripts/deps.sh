@@ -12,6 +12,7 @@ psgtune_packages=(
   tmux                                          # tests only: the editor in a real terminal
   groff-base man-db                             # tests only: the manual page read as man reads it
   python3                                       # tests only: the guide's examples typed into the editor
+  python3-mido midicsv                          # tests only: independent readers of MIDI files
 )
 
 psgtune_install_deps() {

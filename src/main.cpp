@@ -13,6 +13,7 @@
 #include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/os/signals.h"
+#include "tools/tools.h"
 
 namespace {
 
@@ -64,13 +65,16 @@ void ReportWarning(std::string_view warning) {
 
 int main(int argc, char** argv) {
   using namespace psgtune;
-  const auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  // A tool (render, list, info, tones, help) runs and ends here; otherwise the editor's part.
+  const CommandLine command_line = RunTools(std::vector<std::string>(argv + 1, argv + argc));
+  if (command_line.exit_status) return *command_line.exit_status;
+  const auto options = ParseOptions(command_line.editor_arguments);
   if (!options.ok()) {
     std::fprintf(stderr, "psgtune: %s\n", options.why().c_str());
     return kExitUsage;
   }
   if (options->help) {
-    std::fputs(UsageText().c_str(), stdout);
+    std::fputs(EditorHelp().c_str(), stdout);
     return 0;
   }
   if (options->version) {
@@ -84,6 +88,7 @@ int main(int argc, char** argv) {
   }
   Platform& platform = *opened.value();
   Session session(platform.console(), platform.port(), platform.files(), platform.stop());
+  OpenAtStart(session, command_line.tune_file);
   RunEditor(session);
   std::fflush(stdout);
   // SIGHUP or SIGTERM ended the dialogue as the end of input does; the outputs (WAV, VGM) are

@@ -48,4 +48,30 @@ struct Tune {
 std::optional<std::uint8_t> SlotCodeAt(std::string_view measure, int slots_per_measure, int voice,
                                        int slot);
 
+// What a voice does in one slot, as the measure player plays it: starts a note, holds, or rests.
+struct SlotAction {
+  enum Kind { kNote, kHold, kRest };
+  Kind kind = kRest;
+  int note_index = 0;  // of a note: 0 to 72
+  bool operator==(const SlotAction&) const = default;
+};
+
+// The action of a slot code. A slot missing from a short measure string (nullopt), and a code
+// that names no note of the tone tables (0 to 47, 121 to 253, only from a loaded file), rest.
+SlotAction ActionOf(std::optional<std::uint8_t> code);
+
+// What a voice carries into a measure from the measures before it, the tune having played from
+// measure 1: what a hold in the measure's first slot continues.
+struct HeldIntoMeasure {
+  enum Kind { kNothing, kSounding, kResting };  // nothing carried; its last note; its last rest
+  Kind kind = kNothing;
+  int note_index = 0;  // of the note still sounding
+};
+
+// What voice `voice` (1 to 4) carries into measure `measure` (1 to 200) of `tune`: its last note
+// or rest in measures 1 to `measure` - 1, when the measure's first slot holds. Nothing when that
+// slot starts a note or rests (the player then sets the voice anew), and when the voice had no
+// note and no rest before.
+HeldIntoMeasure HeldInto(const Tune& tune, int voice, int measure);
+
 }  // namespace psgtune

@@ -23,14 +23,13 @@ std::string AskFileName(Session& session) {
 }
 
 // One line naming what failed, the file and why: "CANNOT SAVE tune.tun: No such file or directory".
-void Report(Session& session, std::string_view what, const std::string& name,
-            const std::string& why) {
+std::string Report(std::string_view what, const std::string& name, const std::string& why) {
   std::string line(what);
   line += ' ';
   line += name;
   line += ": ";
   line += why;
-  WriteLine(session, line);
+  return line;
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ void SaveTune(Session& session) {
   if (name.empty()) return;
   const Status status = WriteTuneFile(session.files, name, session.state.tune);
   if (!status.ok()) {
-    Report(session, messages::kCannotSave, name, status.why());
+    WriteLine(session, Report(messages::kCannotSave, name, status.why()));
     return;
   }
   session.state.tune_as_saved = session.state.tune;
@@ -53,16 +52,19 @@ void SaveTune(Session& session) {
 void LoadTune(Session& session) {
   const std::string name = AskFileName(session);
   if (name.empty()) return;
-  const Result<std::string> bytes = session.files.read_all(name, kLargestTuneFile);
-  if (!bytes.ok()) {
-    Report(session, messages::kCannotLoad, name, bytes.why());
-    return;
+  if (const Status loaded = LoadTuneFile(session, name); !loaded.ok()) {
+    WriteLine(session, loaded.why());
   }
+}
+
+Status LoadTuneFile(Session& session, const std::string& name) {
+  const Result<std::string> bytes = session.files.read_all(name, kLargestTuneFile);
+  if (!bytes.ok()) return Status::Error(Report(messages::kCannotLoad, name, bytes.why()));
   if (const Status parsed = ParseTuneFile(*bytes, session.state.tune); !parsed.ok()) {
-    Report(session, messages::kNotATuneFile, name, parsed.why());
-    return;
+    return Status::Error(Report(messages::kNotATuneFile, name, parsed.why()));
   }
   session.state.tune_as_saved = session.state.tune;
+  return Status();
 }
 
 }  // namespace psgtune

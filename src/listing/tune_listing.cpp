@@ -15,17 +15,15 @@
 namespace psgtune {
 namespace {
 
-// The sharp mark: one byte, written unchanged; the Console decides how it looks.
-constexpr char kSharpMark = static_cast<char>(156);
 constexpr std::size_t kEntryWidth = 5;  // characters a slot takes in a voice row
 
-struct NoteName {
+struct SemitoneName {
   char letter;
   bool sharp;
 };
 
 // The name of each semitone above A; a flat is always named as the sharp below it.
-constexpr NoteName kNoteNames[kSemitonesPerOctave] = {
+constexpr SemitoneName kSemitoneNames[kSemitonesPerOctave] = {
     {'A', false}, {'A', true}, {'B', false}, {'C', false}, {'C', true},  {'D', false},
     {'D', true},  {'E', false}, {'F', false}, {'F', true}, {'G', false}, {'G', true},
 };
@@ -46,8 +44,7 @@ std::string ListingEntry(State& state, std::optional<std::uint8_t> code) {
     return entry;
   }
   state.octave_digit_last_shown = note_index / kSemitonesPerOctave;
-  const NoteName& name = kNoteNames[note_index % kSemitonesPerOctave];
-  return std::string{name.letter, name.sharp ? kSharpMark : ' ', OctaveDigit(state), ' ', ' '};
+  return NoteName(note_index) + "  ";
 }
 
 void ListMeasure(Session& session, const std::string& measure) {
@@ -69,14 +66,22 @@ void WriteHeaderLine(Session& session, std::string_view label, float value) {
 
 }  // namespace
 
-void ListTune(Session& session) {
+void ListTune(Session& session) { ListTuneMeasures(session, 1, session.state.tune.measure_count); }
+
+void ListTuneMeasures(Session& session, float first, float last) {
   const Tune& tune = session.state.tune;
   WriteHeaderLine(session, "Shortest note : ", tune.shortest_note);
   WriteHeaderLine(session, "Notes per measure : ", tune.slots_per_measure);
   WriteHeaderLine(session, "No. of measures : ", tune.measure_count);
   WriteHeaderLine(session, "No. of voices : ", tune.voice_count);
   WriteLine(session, "");
-  ListMeasures(session, 1, tune.measure_count);
+  ListMeasures(session, first, last);
+}
+
+std::string NoteName(int note_index) {
+  const SemitoneName& name = kSemitoneNames[note_index % kSemitonesPerOctave];
+  const char octave = static_cast<char>('0' + note_index / kSemitonesPerOctave);
+  return std::string{name.letter, name.sharp ? kSharpMark : ' ', octave};
 }
 
 void ListMeasures(Session& session, float first, float last) {

@@ -20,4 +20,12 @@ class Console {
   virtual std::optional<std::string> read_line(std::string_view prompt) = 0;
 };
 
+// A console that shows nothing and has no answers: for commands run only for what they leave in
+// the state.
+class NullConsole final : public Console {
+ public:
+  void write(std::string_view) override {}
+  std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
+};
+
 }  // namespace psgtune

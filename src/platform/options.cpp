@@ -13,13 +13,9 @@ constexpr long kLongestDelayUnitUs = 1'000'000;
 constexpr std::size_t kHelpColumn = 22;
 
 Status TakeMicroseconds(Options& options, const std::string& text) {
-  long value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 ||
-      value > kLongestDelayUnitUs) {
-    return Status::Error("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
-  }
-  options.delay_unit_us = value;
+  const Result<long> value = DelayUnitFrom(text);
+  if (!value.ok()) return value.status();
+  options.delay_unit_us = *value;
   return Status();
 }
 
@@ -71,13 +67,6 @@ constexpr std::array<OptionSpec, 9> kEditorOptions{{
      }},
 }};
 
-const OptionSpec* Find(std::span<const OptionSpec> table, std::string_view name) {
-  for (const auto& spec : table) {
-    if (spec.name == name) return &spec;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 std::span<const OptionSpec> EditorOptions() { return kEditorOptions; }
@@ -85,52 +74,65 @@ std::span<const OptionSpec> EditorOptions() { return kEditorOptions; }
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionSpec> table) {
   Options options;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
-    const OptionSpec* spec = Find(table, argument);
-    if (spec == nullptr) return Status::Error("unknown option " + argument + " (try --help)");
-    std::string value;
-    if (!spec->value_name.empty()) {
-      if (i + 1 >= arguments.size()) return Status::Error("option " + argument + " needs a value");
-      value = arguments[++i];
-    }
-    if (Status taken = spec->apply(options, value); !taken.ok()) return taken;
-  }
+  if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
   return options;
 }
 
-std::string OptionHelp(std::span<const OptionSpec> table) {
+Result<long> DelayUnitFrom(const std::string& text) {
+  long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 ||
+      value > kLongestDelayUnitUs) {
+    return Status::Error("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
+  }
+  return value;
+}
+
+namespace options_detail {
+
+Status UnknownOption(const std::string& argument) {
+  return Status::Error("unknown option " + argument + " (try --help)");
+}
+
+Status MissingValue(const std::string& argument) {
+  return Status::Error("option " + argument + " needs a value");
+}
+
+std::string HelpLines(std::string_view name, std::string_view value_name, std::string_view help) {
+  if (help.empty()) return {};
   std::string text;
-  for (const auto& spec : table) {
-    if (spec.help.empty()) continue;
-    std::string lead = "  " + std::string(spec.name);
-    if (!spec.value_name.empty()) lead += " " + std::string(spec.value_name);
-    lead.resize(std::max(lead.size() + 1, kHelpColumn), ' ');
-    std::string_view help = spec.help;
-    for (;;) {
-      const auto end = help.find('\n');
-      text += lead;
-      text += help.substr(0, end);
-      text += '\n';
-      if (end == std::string_view::npos) break;
-      help.remove_prefix(end + 1);
-      lead.assign(kHelpColumn, ' ');
-    }
+  std::string lead = "  " + std::string(name);
+  if (!value_name.empty()) lead += " " + std::string(value_name);
+  lead.resize(std::max(lead.size() + 1, kHelpColumn), ' ');
+  for (;;) {
+    const auto end = help.find('\n');
+    text += lead;
+    text += help.substr(0, end);
+    text += '\n';
+    if (end == std::string_view::npos) break;
+    help.remove_prefix(end + 1);
+    lead.assign(kHelpColumn, ' ');
   }
   return text;
 }
+
+}  // namespace options_detail
 
 std::string UsageText() {
   return "Usage: psgtune [OPTION]...\n"
          "A tune editor for the SN76489 sound generator: compose up to 200 measures in three\n"
          "voices, hear them on the emulated chip, list, save and load them.\n"
          "\n" +
-         OptionHelp(kEditorOptions) +
+         OptionHelp(EditorOptions()) +
          "\n"
          "Answers are read from standard input, a line each. At the end of input the editor\n"
          "ends as if -1 had been chosen at the menu.\n"
-         "\n"
-         "Typing notes: C#3,Q is a C sharp of octave 3, a quarter; see docs/guide.md.\n"
+         "\n" +
+         GuidePointers();
+}
+
+std::string GuidePointers() {
+  return "Typing notes: C#3,Q is a C sharp of octave 3, a quarter; see docs/guide.md.\n"
          "Example tunes: examples/ (installed: share/psgtune/examples), loaded with 5.\n"
          "The manual: man psgtune; at a number prompt ? or HELP tells what it asks.\n";
 }

@@ -2,6 +2,7 @@
 // One table holds every option: the parser reads it and --help is printed from it.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,14 +23,19 @@ struct Options {
   bool version = false;
 };
 
-// One option of the command line.
-struct OptionSpec {
+// One option of a command line whose values go into a `Values` (the editor's Options, or a
+// tool's own).
+template <typename Values>
+struct OptionSpecOf {
   std::string_view name;        // "--wav"
   std::string_view value_name;  // "FILE" for an option that takes a value, empty for a flag
   std::string_view help;        // its --help text; a line end in it starts a new help line
-  // Takes the option into `options`; `value` is empty for a flag. A bad value: why, in one line.
-  Status (*apply)(Options& options, const std::string& value);
+  // Takes the option into `values`; `value` is empty for a flag. A bad value: why, in one line.
+  Status (*apply)(Values& values, const std::string& value);
 };
+
+// One option of the editor's command line.
+using OptionSpec = OptionSpecOf<Options>;
 
 // The options of the editor's command line, in the order --help lists them.
 std::span<const OptionSpec> EditorOptions();
@@ -39,10 +45,76 @@ std::span<const OptionSpec> EditorOptions();
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionSpec> table = EditorOptions());
 
+// Parses `arguments` by `table` into `values`. An argument that does not begin with "-" (and is
+// no option's value) goes to `operands`; without `operands` it is refused. On a bad argument
+// returns why, in one line.
+template <typename Values>
+Status ParseOptionsInto(const std::vector<std::string>& arguments,
+                        std::span<const OptionSpecOf<Values>> table, Values& values,
+                        std::vector<std::string>* operands = nullptr);
+
+// Whether `name` is an option of `table` that takes a value.
+template <typename Values>
+bool TakesValue(std::span<const OptionSpecOf<Values>> table, std::string_view name);
+
 // The option lines of --help for `table`: each name with its value, its help text beside it.
-std::string OptionHelp(std::span<const OptionSpec> table);
+template <typename Values>
+std::string OptionHelp(std::span<const OptionSpecOf<Values>> table);
 
 // The text of --help.
 std::string UsageText();
+
+// The three lines that end --help: where to read how to type a note, the example tunes, the manual.
+std::string GuidePointers();
+
+// The length of one delay unit given as `text`: a whole number of microseconds from 1 to
+// 1000000, as --delay-unit-us takes it.
+Result<long> DelayUnitFrom(const std::string& text);
+
+// The pieces the templates above are made of.
+namespace options_detail {
+Status UnknownOption(const std::string& argument);
+Status MissingValue(const std::string& argument);
+// One option's lines of --help.
+std::string HelpLines(std::string_view name, std::string_view value_name, std::string_view help);
+}  // namespace options_detail
+
+template <typename Values>
+Status ParseOptionsInto(const std::vector<std::string>& arguments,
+                        std::span<const OptionSpecOf<Values>> table, Values& values,
+                        std::vector<std::string>* operands) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto spec = std::find_if(table.begin(), table.end(),
+                                   [&](const auto& s) { return s.name == argument; });
+    if (spec == table.end()) {
+      if (operands != nullptr && !argument.starts_with('-')) {
+        operands->push_back(argument);
+        continue;
+      }
+      return options_detail::UnknownOption(argument);
+    }
+    std::string value;
+    if (!spec->value_name.empty()) {
+      if (i + 1 >= arguments.size()) return options_detail::MissingValue(argument);
+      value = arguments[++i];
+    }
+    if (Status taken = spec->apply(values, value); !taken.ok()) return taken;
+  }
+  return Status();
+}
+
+template <typename Values>
+bool TakesValue(std::span<const OptionSpecOf<Values>> table, std::string_view name) {
+  return std::any_of(table.begin(), table.end(),
+                     [&](const auto& s) { return s.name == name && !s.value_name.empty(); });
+}
+
+template <typename Values>
+std::string OptionHelp(std::span<const OptionSpecOf<Values>> table) {
+  std::string text;
+  for (const auto& spec : table) text += options_detail::HelpLines(spec.name, spec.value_name, spec.help);
+  return text;
+}
 
 }  // namespace psgtune

@@ -4,11 +4,11 @@
 
 #include <memory>
 
-#include "platform/audio/fan_out_port.h"
 #include "platform/console.h"
 #include "platform/file_access.h"
 #include "platform/options.h"
 #include "platform/playback_stop.h"
+#include "platform/sound_port.h"
 #include "platform/status.h"
 
 namespace psgtune {

@@ -3,11 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace psgtune {
 
 // The I/O port the sound generator listens on.
 inline constexpr int kSoundPortNumber = 80;
+
+// The time one port write takes, in delay units: the byte takes effect as it is written, then
+// the units pass. The measure player's waits are built around it: three writes (a note) last as
+// long as the 6-unit wait of a held voice, and one write with the 3-unit wait of a rest about as
+// long, so a slot lasts about the same whether its voices start notes, hold or rest, and the
+// rhythm stays even.
+inline constexpr std::int64_t kPortWriteDelayUnits = 2;
 
 class SoundPort {
  public:
@@ -22,6 +30,26 @@ class SoundPort {
   // Called before the system waits for the user's answer: nothing sounds on the timeline until the
   // next write or wait, so a port may bring its outputs up to date here.
   virtual void idle() {}
+};
+
+// A sound port that passes every event on to several ports (the port log, the chip model).
+class FanOutPort final : public SoundPort {
+ public:
+  // The ports must outlive this one.
+  void add(SoundPort& port) { ports_.push_back(&port); }
+
+  void write(std::uint8_t byte) override {
+    for (auto* port : ports_) port->write(byte);
+  }
+  void wait(std::int64_t delay_units) override {
+    for (auto* port : ports_) port->wait(delay_units);
+  }
+  void idle() override {
+    for (auto* port : ports_) port->idle();
+  }
+
+ private:
+  std::vector<SoundPort*> ports_;
 };
 
 }  // namespace psgtune

@@ -24,16 +24,6 @@ constexpr float kLongestSlotWait = 0x1p60f;  // 2^60, exact in single precision
 
 void Write(Session& session, int byte) { session.port.write(static_cast<std::uint8_t>(byte)); }
 
-void StartNote(Session& session, int voice, int note_index) {
-  const auto v = static_cast<std::size_t>(voice);
-  const auto n = static_cast<std::size_t>(note_index);
-  const ToneTables& tables = session.state.tables;
-  Write(session, tables.VolumeOffCode[v]);
-  session.state.VoiceSilent[v] = false;
-  Write(session, kLatchStep * voice + kLatchBase + tables.DivisorLow[n]);
-  Write(session, tables.DivisorHigh[n]);
-}
-
 void Rest(Session& session, int voice) {
   const auto v = static_cast<std::size_t>(voice);
   Write(session, session.state.tables.VolumeOffCode[v]);
@@ -44,22 +34,30 @@ void Rest(Session& session, int voice) {
 // One voice's code of one slot. A missing slot, or a code that names no note of the tables
 // (0 to 47, 121 to 253, only from a loaded file), plays as a rest.
 void PlayCode(Session& session, int voice, std::optional<std::uint8_t> code) {
-  if (code == kHoldCode) {
-    session.port.wait(kHoldWait);
-    return;
+  const SlotAction action = ActionOf(code);
+  switch (action.kind) {
+    case SlotAction::kHold:
+      session.port.wait(kHoldWait);
+      return;
+    case SlotAction::kRest:
+      Rest(session, voice);
+      return;
+    case SlotAction::kNote:
+      StartNote(session, voice, action.note_index);
+      return;
   }
-  const int note_index = code.value_or(kRestCode) - kNoteCodeBase;
-  if (code == kRestCode || note_index < 0 || note_index > kHighestNoteIndex) {
-    Rest(session, voice);
-    return;
-  }
-  StartNote(session, voice, note_index);
+}
+
+// The wait at the end of every slot: the whole part of the PlaybackDelay, none below 1.
+std::int64_t EndOfSlotWait(float playback_delay) {
+  const float delay = std::floor(playback_delay);
+  if (!(delay >= 1)) return 0;  // below 1 (or not a number): no wait
+  return static_cast<std::int64_t>(std::fmin(delay, kLongestSlotWait));
 }
 
 void EndSlot(Session& session) {
-  const float delay = std::floor(session.state.PlaybackDelay);
-  if (!(delay >= 1)) return;  // below 1 (or not a number): no wait
-  session.port.wait(static_cast<std::int64_t>(std::fmin(delay, kLongestSlotWait)));
+  const std::int64_t wait = EndOfSlotWait(session.state.PlaybackDelay);
+  if (wait >= 1) session.port.wait(wait);
 }
 
 }  // namespace
@@ -81,6 +79,22 @@ void PlayMeasure(Session& session, std::string_view measure) {
     EndSlot(session);
     if (session.stop.requested()) return;
   }
+}
+
+void StartNote(Session& session, int voice, int note_index) {
+  const auto v = static_cast<std::size_t>(voice);
+  const auto n = static_cast<std::size_t>(note_index);
+  const ToneTables& tables = session.state.tables;
+  Write(session, tables.VolumeOffCode[v]);
+  session.state.VoiceSilent[v] = false;
+  Write(session, kLatchStep * voice + kLatchBase + tables.DivisorLow[n]);
+  Write(session, tables.DivisorHigh[n]);
+}
+
+std::int64_t NominalSlotDelayUnits(const State& state) {
+  static_assert(kHoldWait == 3 * kPortWriteDelayUnits, "a hold lasts as long as a new note");
+  const std::int64_t per_voice = kHoldWait + kPortWriteDelayUnits;  // and the volume-on byte
+  return VoicesPlayed(state.tune) * per_voice + EndOfSlotWait(state.PlaybackDelay);
 }
 
 void AuditionMeasure(Session& session, std::string_view measure) {

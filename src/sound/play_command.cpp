@@ -22,35 +22,44 @@ constexpr std::string_view kCursorOn = "\x1by5";
 
 // Delay units at the end of every slot per unit of tempo.
 constexpr float kDelayPerTempo = 50;
-// The slowest tempo taken: 5000 delay units a slot, so that one answer cannot make the editor
-// play for hours.
-constexpr float kSlowestTempo = 100;
 
 void AskTempo(Session& session) {
-  session.state.tune.tempo =
-      AskNumberWithin(session, kTempoPrompt, kNoLowerLimit, kSlowestTempo, messages::kTempoAtMost100);
-  session.state.PlaybackDelay = kDelayPerTempo * session.state.tune.tempo;
+  SetTempo(session.state, AskNumberWithin(session, kTempoPrompt, kNoLowerLimit, kSlowestTempo,
+                                          messages::kTempoAtMost100));
+}
+
+// The running measure number at the start of the fourth screen line.
+void ShowMeasureNumber(Session& session) {
+  session.console.write(kMeasureNumberPlace);
+  session.console.write(NumberForm(session.state.current_measure));
+  session.console.write("\n");
 }
 
 }  // namespace
 
 void PlayTune(Session& session) {
-  State& state = session.state;
   AskTempo(session);
+  PlayMeasures(session, 1, session.state.tune.measure_count, ShowMeasureNumber);
+  WriteLine(session, kCursorOn);
+  SilenceAllVoices(session);
+}
+
+void SetTempo(State& state, float tempo) {
+  state.tune.tempo = tempo;
+  state.PlaybackDelay = kDelayPerTempo * tempo;
+}
+
+void PlayMeasures(Session& session, float first, float last, MeasureStartShown shown) {
+  State& state = session.state;
   session.stop.clear();
-  const float measure_count = state.tune.measure_count;
-  for (state.current_measure = 1;
-       state.current_measure <= measure_count && state.current_measure <= kHighestMeasure;
+  for (state.current_measure = first;
+       state.current_measure <= last && state.current_measure <= kHighestMeasure;
        ++state.current_measure) {
-    session.console.write(kMeasureNumberPlace);
-    session.console.write(NumberForm(state.current_measure));
-    session.console.write("\n");
+    if (shown != nullptr) shown(session);
     PlayMeasure(session, CurrentMeasureString(state));
     // A stop (Ctrl-C) plays no further measures; the command ends as after the last one.
     if (session.stop.requested()) break;
   }
-  WriteLine(session, kCursorOn);
-  SilenceAllVoices(session);
 }
 
 }  // namespace psgtune

@@ -12,10 +12,6 @@ namespace psgtune {
 namespace {
 
 constexpr float kLowestFrequency = 55.0f;  // note index 0: the A of 55 Hz
-// The generator's tone input clock (2 MHz) divided by 32: a channel sounds at this over its period.
-constexpr float kDivisorNumerator = 2'000'000.0f / 32.0f;  // 62500
-// The tone period register holds 10 bits; a longer period is the lowest pitch the chip makes.
-constexpr int kLongestPeriod = 1023;
 constexpr int kPeriodLowSpan = 16;  // the latch byte carries the period's low 4 bits
 constexpr float kStartupPlaybackDelay = 200;  // delay units, the same as a tempo of 4
 

@@ -23,8 +23,20 @@ TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRend
       lead_samples_(outputs.lead_samples) {}
 
 TimelinePort::~TimelinePort() {
+  if (!finished_) (void)finish();
+}
+
+Status TimelinePort::finish() {
+  finished_ = true;
   if (wav_ || pacer_) deliver(renderer_.finish());
-  if (vgm_) vgm_->update(time_us_);
+  Status status;
+  if (wav_) status = wav_->close();
+  if (vgm_) {
+    vgm_->update(time_us_);
+    Status vgm_status = vgm_->close();
+    if (status.ok()) status = std::move(vgm_status);
+  }
+  return status;
 }
 
 void TimelinePort::write(std::uint8_t byte) {

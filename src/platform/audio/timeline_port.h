@@ -24,12 +24,6 @@
 
 namespace psgtune {
 
-// The time one port write takes on the timeline. The measure player's waits are built around it:
-// three writes (a note) last as long as the 6-unit wait of a held voice, and one write with the
-// 3-unit wait of a rest about as long, so a slot lasts about the same whether its voices start
-// notes, hold or rest, and the rhythm stays even.
-inline constexpr std::int64_t kPortWriteDelayUnits = 2;
-
 // What a timeline port sends its sound to; every part is optional.
 struct TimelineOutputs {
   std::unique_ptr<WavWriter> wav;
@@ -48,8 +42,7 @@ class TimelinePort final : public SoundPort {
   // variant.
   TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip = {});
 
-  // Ends the sound: the chip model's last samples go out, the files are completed and the device
-  // plays what it holds.
+  // Ends the sound as finish() does, unless it was called.
   ~TimelinePort() override;
   TimelinePort(const TimelinePort&) = delete;
   TimelinePort& operator=(const TimelinePort&) = delete;
@@ -61,6 +54,11 @@ class TimelinePort final : public SoundPort {
 
   // The timeline's time, in microseconds since the start of the run.
   std::int64_t now_us() const { return time_us_; }
+
+  // Ends the sound: the chip model's last samples go out, the files are completed and closed and
+  // the device plays what it holds. Ok when both files are complete; otherwise why the first
+  // write that failed did. Nothing may be written or waited afterwards.
+  Status finish();
 
  private:
   void start_sound();
@@ -80,6 +78,7 @@ class TimelinePort final : public SoundPort {
   std::optional<Pacer> pacer_;
   std::int64_t lead_samples_;
   bool started_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace psgtune

@@ -138,8 +138,19 @@ Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path) {
 }
 
 VgmWriter::~VgmWriter() {
+  if (file_ != nullptr) (void)close();
+}
+
+Status VgmWriter::close() {
   update(last_time_us_);
-  std::fclose(file_);
+  note_written(std::fclose(file_) == 0);
+  file_ = nullptr;
+  if (write_error_ != 0) return Status::Error(std::strerror(write_error_));
+  return Status();
+}
+
+void VgmWriter::note_written(bool written) {
+  if (!written && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
 void VgmWriter::write(std::int64_t time_us, std::uint8_t byte) {
@@ -157,20 +168,22 @@ void VgmWriter::wait_until(std::int64_t time_us) {
 
 void VgmWriter::update(std::int64_t time_us) {
   wait_until(time_us);
-  std::fseek(file_, data_end_, SEEK_SET);
-  if (!commands_.empty()) std::fwrite(commands_.data(), 1, commands_.size(), file_);
+  note_written(std::fseek(file_, data_end_, SEEK_SET) == 0);
+  if (!commands_.empty()) {
+    note_written(std::fwrite(commands_.data(), 1, commands_.size(), file_) == commands_.size());
+  }
   data_end_ += static_cast<long>(commands_.size());
   commands_.clear();
   // The end mark and the tag follow the data; the next commands go over them.
   const auto tag = Gd3Tag();
-  std::fputc(kCommandEnd, file_);
-  std::fwrite(tag.data(), 1, tag.size(), file_);
+  note_written(std::fputc(kCommandEnd, file_) != EOF);
+  note_written(std::fwrite(tag.data(), 1, tag.size(), file_) == tag.size());
   const auto header = Header(static_cast<std::uint32_t>(data_end_),
                              static_cast<std::uint32_t>(tag.size()),
                              static_cast<std::uint32_t>(samples_));
-  std::fseek(file_, 0, SEEK_SET);
-  std::fwrite(header.data(), 1, header.size(), file_);
-  std::fflush(file_);
+  note_written(std::fseek(file_, 0, SEEK_SET) == 0);
+  note_written(std::fwrite(header.data(), 1, header.size(), file_) == header.size());
+  note_written(std::fflush(file_) == 0);
 }
 
 }  // namespace psgtune

@@ -41,15 +41,22 @@ class VgmWriter {
   // Records the waits up to `time_us` and makes the file complete up to there.
   void update(std::int64_t time_us);
 
+  // Completes and closes the file (nothing is recorded after it). Ok when every byte reached
+  // the file; otherwise why the first write that failed did ("No space left on device").
+  Status close();
+
  private:
   explicit VgmWriter(std::FILE* file) : file_(file) {}
   void wait_until(std::int64_t time_us);
+  // Notes the reason of the first failed write.
+  void note_written(bool written);
 
   std::FILE* file_;
   std::vector<std::uint8_t> commands_;  // recorded but not yet in the file
   long data_end_ = 0;                   // where the next commands go in the file
   std::int64_t samples_ = 0;            // the samples of all waits recorded
   std::int64_t last_time_us_ = 0;
+  int write_error_ = 0;  // errno of the first failed write, 0 for none
 };
 
 }  // namespace psgtune

@@ -64,11 +64,11 @@ void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std
 
 namespace {
 
-void WriteAt(std::FILE* file, long offset, std::uint32_t value) {
+bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
   std::array<std::uint8_t, 4> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  std::fseek(file, offset, SEEK_SET);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  return std::fseek(file, offset, SEEK_SET) == 0 &&
+         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 }  // namespace
@@ -79,14 +79,26 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path) {
     return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
   const auto header = Header(0);
-  std::fwrite(header.data(), 1, header.size(), file);
-  std::fflush(file);
-  return std::unique_ptr<WavWriter>(new WavWriter(file));
+  std::unique_ptr<WavWriter> writer(new WavWriter(file));
+  writer->note_written(std::fwrite(header.data(), 1, header.size(), file) == header.size());
+  writer->note_written(std::fflush(file) == 0);
+  return writer;
 }
 
 WavWriter::~WavWriter() {
+  if (file_ != nullptr) (void)close();
+}
+
+Status WavWriter::close() {
   update_header();
-  std::fclose(file_);
+  note_written(std::fclose(file_) == 0);
+  file_ = nullptr;
+  if (write_error_ != 0) return Status::Error(std::strerror(write_error_));
+  return Status();
+}
+
+void WavWriter::note_written(bool written) {
+  if (!written && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
@@ -95,21 +107,22 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   if (samples.empty()) return;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples lie in memory as the file holds them.
-    std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_);
+    note_written(std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_) ==
+                 samples.size());
   } else {
     swapped_.resize(samples.size_bytes());
     PutLittleEndianSamples(samples, swapped_);
-    std::fwrite(swapped_.data(), 1, swapped_.size(), file_);
+    note_written(std::fwrite(swapped_.data(), 1, swapped_.size(), file_) == swapped_.size());
   }
   samples_ += static_cast<std::int64_t>(samples.size());
 }
 
 void WavWriter::update_header() {
   const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
-  WriteAt(file_, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes);
-  WriteAt(file_, kDataSizeOffset, data_bytes);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  note_written(WriteAt(file_, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes));
+  note_written(WriteAt(file_, kDataSizeOffset, data_bytes));
+  note_written(std::fseek(file_, 0, SEEK_END) == 0);
+  note_written(std::fflush(file_) == 0);
 }
 
 }  // namespace psgtune

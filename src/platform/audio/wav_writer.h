@@ -34,12 +34,19 @@ class WavWriter {
   // Writes the header's sizes for the samples appended so far and flushes the file.
   void update_header();
 
+  // Completes and closes the file (nothing is written after it). Ok when every byte reached the
+  // file; otherwise why the first write that failed did ("No space left on device").
+  Status close();
+
  private:
   explicit WavWriter(std::FILE* file) : file_(file) {}
+  // Notes the reason of the first failed write.
+  void note_written(bool written);
 
   std::FILE* file_;
   std::int64_t samples_ = 0;
   std::vector<std::uint8_t> swapped_;  // the samples' bytes in file order, on big-endian hosts
+  int write_error_ = 0;  // errno of the first failed write, 0 for none
 };
 
 }  // namespace psgtune

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";  // mkstemp fills in the Xs
 constexpr mode_t kNewFileMode = 0666;                         // before the umask, as open() does
+constexpr mode_t kNewFolderMode = 0777;                       // before the umask, as mkdir(1) does
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 Status Failure(int error) { return Status::Error(std::strerror(error)); }
@@ -92,20 +93,29 @@ Result<std::string> ReadOpen(int fd, std::size_t largest) {
   return content;
 }
 
+// Creates the temporary file beside `name` that will replace it, open as the result, its name in
+// `temporary`. A folder of that name is never replaced; nor is a write-protected file, as opening
+// it for writing would not be allowed.
+Result<int> CreateTemporaryFor(const std::string& name, std::string& temporary) {
+  struct stat info {};
+  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Failure(EISDIR);
+  if (access(name.c_str(), W_OK) != 0 && errno == EACCES) return Failure(EACCES);
+  temporary = name + std::string(kTemporarySuffix);
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+  return fd;
+}
+
 }  // namespace
 
 // A temporary file beside the target takes the whole content and reaches the disk first; only
 // then does rename() put it in the target's place, so a failure at any step (missing folder, no
 // permission, disk full, a folder of that name) leaves the earlier file exactly as it was.
 Status PosixFileAccess::write_atomically(const std::string& name, std::string_view bytes) {
-  // A folder of that name is never replaced; nor is a write-protected file, as opening it for
-  // writing would not be allowed.
-  struct stat info {};
-  if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Failure(EISDIR);
-  if (access(name.c_str(), W_OK) != 0 && errno == EACCES) return Failure(EACCES);
-  std::string temporary = name + std::string(kTemporarySuffix);
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Failure(errno);
+  std::string temporary;
+  const Result<int> created = CreateTemporaryFor(name, temporary);
+  if (!created.ok()) return created.status();
+  const int fd = *created;
   int error = FillTemporary(fd, bytes);
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(temporary.c_str(), name.c_str()) != 0) error = errno;
@@ -124,5 +134,45 @@ Result<std::string> PosixFileAccess::read_all(const std::string& name, std::size
   close(fd);
   return content;
 }
+
+Result<std::unique_ptr<StagedFile>> StagedFile::Create(const std::string& target) {
+  struct stat info {};
+  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    return Status::Error("Not a regular file");
+  }
+  std::string temporary;
+  const Result<int> created = CreateTemporaryFor(target, temporary);
+  if (!created.ok()) return created.status();
+  int error = fchmod(*created, kNewFileMode & ~CurrentUmask()) != 0 ? errno : 0;
+  if (close(*created) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    return Failure(error);
+  }
+  return std::unique_ptr<StagedFile>(new StagedFile(target, std::move(temporary)));
+}
+
+StagedFile::~StagedFile() {
+  if (!committed_) unlink(path_.c_str());
+}
+
+Status StagedFile::commit() {
+  if (std::rename(path_.c_str(), target_.c_str()) != 0) return Failure(errno);
+  committed_ = true;
+  return Status();
+}
+
+Result<bool> MakeFolder(const std::string& path) {
+  if (mkdir(path.c_str(), kNewFolderMode) == 0) return true;
+  const int error = errno;
+  struct stat info {};
+  if (error == EEXIST && stat(path.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return false;
+    return Failure(ENOTDIR);
+  }
+  return Failure(error);
+}
+
+void RemoveEmptyFolder(const std::string& path) { rmdir(path.c_str()); }
 
 }  // namespace psgtune

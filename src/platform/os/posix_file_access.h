@@ -1,11 +1,15 @@
 // The OS wing: everything psgtune asks of the operating system beyond standard C++ stands in
 // this folder, so that moving to another system means rewriting these files and nothing else:
-//   posix_file_access  tune files: whole-file reads, atomic replacement (temp file, fsync, rename)
+//   posix_file_access  tune files: whole-file reads, atomic replacement (temp file, fsync, rename);
+//                      the staged files of a render, and its folders
 //   signals            SIGINT, SIGHUP, SIGTERM and SIGCONT, and waiting for input with poll()
 // The terminal (termios, libedit) and the sound card (SDL) have wings of their own.
 //
 // FileAccess on the real file system (POSIX calls).
 #pragma once
+
+#include <memory>
+#include <string>
 
 #include "platform/file_access.h"
 
@@ -21,5 +25,42 @@ class PosixFileAccess final : public FileAccess {
   // Reads a regular file whole; refuses folders, devices and files above `largest` bytes.
   Result<std::string> read_all(const std::string& name, std::size_t largest) override;
 };
+
+// A new file for `target`, written under a temporary name beside it (`target.tmp-XXXXXX`) and put
+// in its place by commit() only when complete; removed when dropped uncommitted. So the target
+// never holds a partial file, and an earlier file there stays as it was until the commit.
+class StagedFile {
+ public:
+  // Creates the empty temporary file, with the usual mode of a new file (0666 less the umask).
+  // Refused as a save is (a missing folder, no permission, a folder or a write-protected file
+  // under that name), and for anything under that name that is not a regular file (a device).
+  static Result<std::unique_ptr<StagedFile>> Create(const std::string& target);
+
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  // Where the content goes until the commit.
+  const std::string& path() const { return path_; }
+  const std::string& target() const { return target_; }
+
+  // Renames the temporary file to the target. Once only; afterwards nothing is removed.
+  Status commit();
+
+ private:
+  StagedFile(std::string target, std::string path)
+      : target_(std::move(target)), path_(std::move(path)) {}
+
+  std::string target_;
+  std::string path_;
+  bool committed_ = false;
+};
+
+// Makes the folder `path` (its parent must exist), with the usual mode of a new folder. True
+// when it was made, false when a folder of that name is there already.
+Result<bool> MakeFolder(const std::string& path);
+
+// Removes the folder `path` when it is empty.
+void RemoveEmptyFolder(const std::string& path);
 
 }  // namespace psgtune

@@ -85,6 +85,13 @@ unsigned InterruptCount() { return interrupt_count.load(); }
 
 int EndingSignal() { return ending_signal.load(); }
 
+int StopSignal() {
+  if (const int signo = EndingSignal(); signo != 0) return signo;
+  return InterruptCount() != 0 ? SIGINT : 0;
+}
+
+void TakeFileSizeLimitAsError() { std::signal(SIGXFSZ, SIG_IGN); }
+
 InputWait WaitForInput(int fd, unsigned interrupts_before, void (*on_continued)()) {
   unsigned continues_seen = continue_count.load();
   for (;;) {

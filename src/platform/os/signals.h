@@ -23,6 +23,14 @@ unsigned InterruptCount();
 // SIGHUP or SIGTERM once one of them has arrived, otherwise 0.
 int EndingSignal();
 
+// The signal that stopped a playing: SIGHUP or SIGTERM once one has arrived, otherwise SIGINT
+// once one has, otherwise 0.
+int StopSignal();
+
+// Lets a write beyond the file size limit (ulimit -f) fail with EFBIG, as any other failed write,
+// instead of ending the process with SIGXFSZ: for a run that must remove the files it began.
+void TakeFileSizeLimitAsError();
+
 // What ended a wait for input.
 enum class InputWait {
   kReady,        // the descriptor can be read (data, end of input or an error)

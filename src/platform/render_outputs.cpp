@@ -1,0 +1,122 @@
+#include "platform/render_outputs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/audio/timeline_port.h"
+#include "platform/os/posix_file_access.h"
+#include "platform/os/signals.h"
+
+namespace psgtune {
+
+// A file being written under its temporary name.
+struct RenderOutputs::Staged {
+  std::unique_ptr<StagedFile> file;
+};
+
+// One timeline recorded to one file: a WAV and a VGM file of the same playing each get their own
+// timeline, driven by the same events, so that each failure names its file. A timeline that
+// records only VGM renders no sound.
+struct RenderOutputs::Recording {
+  std::string name;
+  std::unique_ptr<TimelinePort> port;
+};
+
+namespace {
+
+Status Failed(const std::string& name, const std::string& why) {
+  return Status::Error(name + ": " + why);
+}
+
+// Writes all of `bytes` to the file `path`, which exists.
+Status WriteWhole(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return Status::Error(std::strerror(errno));
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int error = written ? 0 : errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (!written && error == 0) error = EIO;
+  return error == 0 ? Status() : Status::Error(std::strerror(error));
+}
+
+}  // namespace
+
+RenderOutputs::RenderOutputs() { TakeFileSizeLimitAsError(); }
+
+RenderOutputs::~RenderOutputs() {
+  fan_outs_.clear();
+  recordings_.clear();  // the recordings close their files before these are removed
+  staged_.clear();
+  if (!committed_) {
+    for (auto folder = folders_made_.rbegin(); folder != folders_made_.rend(); ++folder) {
+      RemoveEmptyFolder(*folder);
+    }
+  }
+}
+
+Status RenderOutputs::add_folder(const std::string& path) {
+  const Result<bool> made = MakeFolder(path);
+  if (!made.ok()) return Failed(path, made.why());
+  if (*made) folders_made_.push_back(path);
+  return Status();
+}
+
+Result<RenderOutputs::Staged*> RenderOutputs::stage(const std::string& name) {
+  auto file = StagedFile::Create(name);
+  if (!file.ok()) return Failed(name, file.why());
+  staged_.push_back(std::make_unique<Staged>(Staged{std::move(file).value()}));
+  return staged_.back().get();
+}
+
+Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const std::string& vgm,
+                                                long delay_unit_us) {
+  auto both = std::make_unique<FanOutPort>();
+  for (const std::string* name : {&wav, &vgm}) {
+    if (name->empty()) continue;
+    const Result<Staged*> staged = stage(*name);
+    if (!staged.ok()) return staged.status();
+    const std::string& path = (*staged)->file->path();
+    TimelineOutputs outputs;
+    if (name == &wav) {
+      auto writer = WavWriter::Open(path);
+      if (!writer.ok()) return Failed(*name, writer.why());
+      outputs.wav = std::move(writer).value();
+    } else {
+      auto writer = VgmWriter::Open(path);
+      if (!writer.ok()) return Failed(*name, writer.why());
+      outputs.vgm = std::move(writer).value();
+    }
+    auto port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
+    both->add(*port);
+    recordings_.push_back(std::make_unique<Recording>(Recording{*name, std::move(port)}));
+  }
+  fan_outs_.push_back(std::move(both));
+  return static_cast<SoundPort*>(fan_outs_.back().get());
+}
+
+Status RenderOutputs::add_file(const std::string& name, std::string_view bytes) {
+  const Result<Staged*> staged = stage(name);
+  if (!staged.ok()) return staged.status();
+  if (Status written = WriteWhole((*staged)->file->path(), bytes); !written.ok()) {
+    return Failed(name, written.why());
+  }
+  return Status();
+}
+
+Status RenderOutputs::commit() {
+  for (const auto& recording : recordings_) {
+    if (Status finished = recording->port->finish(); !finished.ok()) {
+      return Failed(recording->name, finished.why());
+    }
+  }
+  for (const auto& staged : staged_) {
+    if (Status renamed = staged->file->commit(); !renamed.ok()) {
+      return Failed(staged->file->target(), renamed.why());
+    }
+  }
+  committed_ = true;
+  return Status();
+}
+
+}  // namespace psgtune

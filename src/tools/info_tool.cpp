@@ -1,0 +1,253 @@
+#include "tools/info_tool.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "core/numbers.h"
+#include "export/midi_file.h"
+#include "files/tune_file_commands.h"
+#include "platform/options.h"
+#include "sound/play_command.h"
+#include "tools/note_facts.h"
+#include "tools/tool_support.h"
+#include "tools/tune_facts.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::string_view kTool = "info";
+// The length in seconds is told at the editor's default delay unit.
+constexpr double kSecondsPerDelayUnit = 0.001;
+
+struct InfoRequest {
+  std::vector<std::string> operands;
+  bool json = false;
+  bool help = false;
+};
+
+constexpr std::array<OptionSpecOf<InfoRequest>, 2> kInfoOptions{{
+    {"--json", "", "one JSON object (its keys: docs/tune-file.md)",
+     [](InfoRequest& r, const std::string&) {
+       r.json = true;
+       return Status();
+     }},
+    {"--help", "", "show this help and exit",
+     [](InfoRequest& r, const std::string&) {
+       r.help = true;
+       return Status();
+     }},
+}};
+
+// A number as the system writes it, without the blanks around it: 4, 1.5, -3, 1e+30.
+std::string Shown(float value) {
+  std::string form = NumberForm(value);
+  form.pop_back();
+  if (form.front() == ' ') form.erase(0, 1);
+  return form;
+}
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+// The PlaybackDelay the play command sets for `tempo`.
+float PlaybackDelayAt(float tempo) {
+  State state;
+  SetTempo(state, tempo);
+  return state.PlaybackDelay;
+}
+
+// Measure numbers as runs: "1-4, 7, 9-10".
+std::string Runs(const std::vector<int>& numbers) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t end = i;
+    while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(numbers[i]);
+    if (end > i) text += "-" + std::to_string(numbers[end]);
+    i = end + 1;
+  }
+  return text.empty() ? "none" : text;
+}
+
+struct DurationName {
+  float sixteenths;
+  const char* name;
+};
+constexpr std::array<DurationName, 10> kDurationNames{{
+    {1, "a sixteenth"}, {1.5f, "a dotted sixteenth"}, {2, "an eighth"}, {3, "a dotted eighth"},
+    {4, "a quarter"}, {6, "a dotted quarter"}, {8, "a half"}, {12, "a dotted half"},
+    {16, "a whole note"}, {24, "a dotted whole note"}}};
+
+std::string DurationOf(float sixteenths) {
+  for (const DurationName& duration : kDurationNames) {
+    if (duration.sixteenths == sixteenths) return duration.name;
+  }
+  return Shown(sixteenths) + " sixteenths";
+}
+
+constexpr std::array<const char*, 5> kVoicesNamed{
+    "none: nothing plays", "soprano", "soprano, alto", "soprano, alto, bass",
+    "soprano, alto, bass, and a fourth voice on the noise channel"};
+
+std::string MeasureMeaning(const Tune& tune) {
+  const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
+  std::string text = Format("%d slots a voice: %s sixteenths", slots,
+                            Shown(static_cast<float>(slots) * tune.shortest_note).c_str());
+  const auto signature = TimeSignatureOf(slots * TicksPerSlot(tune.shortest_note));
+  if (signature) text += Format(", %d/%d", signature->numerator, signature->denominator);
+  return text;
+}
+
+// The column where the values stand.
+constexpr int kValueColumn = 22;
+
+std::string Labelled(const char* label, const std::string& value) {
+  return Format("%-*s%s\n", kValueColumn, label, value.c_str());
+}
+
+// Under a label: the first item beside it, each further one on a line of its own below it.
+std::string Listed(const char* label, const std::vector<std::string>& items, const char* none) {
+  if (items.empty()) return Labelled(label, none);
+  std::string text = Labelled(label, items.front());
+  for (std::size_t i = 1; i < items.size(); ++i) text += Labelled("", items[i]);
+  return text;
+}
+
+std::string Parameter(const char* name, float value, const std::string& meaning) {
+  return Format("  %-*s%-6s%s\n", kValueColumn - 2, name, Shown(value).c_str(), meaning.c_str());
+}
+
+std::string NoteText(const std::optional<int>& note, const ToneTables& tables) {
+  if (!note) return "none";
+  const NoteFacts f = FactsOfNote(tables, *note);
+  return Format("%s  (%s, %.2f Hz; the chip plays %.2f Hz)", f.editor_name.c_str(),
+                f.scientific_name.c_str(), f.ideal_hz, f.chip_hz);
+}
+
+std::string Text(const std::string& file, const State& state, const TuneFacts& facts) {
+  const Tune& tune = state.tune;
+  const int count = RoundToWhole(tune.measure_count);
+  std::string text = file + ": a tune file\n";
+  text += Parameter("shortest note", tune.shortest_note, "one slot is " + DurationOf(tune.shortest_note));
+  text += Parameter("slots per measure", tune.slots_per_measure, MeasureMeaning(tune));
+  text += Parameter("measure count", tune.measure_count,
+                    count == 0   ? "no measures"
+                    : count == 1 ? "measure 1"
+                                 : "measures 1 to " + std::to_string(count));
+  text += Parameter("voice count", tune.voice_count,
+                    kVoicesNamed[static_cast<std::size_t>(facts.voices_played)]);
+  text += Parameter("tempo", tune.tempo,
+                    Shown(PlaybackDelayAt(tune.tempo)) +
+                        " delay units end every slot (1 = fast, 10 = slow)");
+  text += Labelled("music in measures", Runs(facts.measures_with_music));
+  text += Labelled("length", Format("%lld slots, %.3f s at tempo %s",
+                                    static_cast<long long>(facts.length_slots),
+                                    static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit,
+                                    Shown(tune.tempo).c_str()));
+  text += Labelled("lowest note", NoteText(facts.lowest_note, state.tables));
+  text += Labelled("highest note", NoteText(facts.highest_note, state.tables));
+  std::vector<std::string> codes;
+  for (const UnknownCode& u : facts.unknown_codes) {
+    codes.push_back(Format("code %d in %d slot%s, first in measure %d, voice %d, slot %d (plays as a rest)",
+                           u.code, u.slots, u.slots == 1 ? "" : "s", u.measure, u.voice, u.slot));
+  }
+  text += Listed("codes naming no note", codes, "none");
+  std::vector<std::string> shorter;
+  for (const ShortMeasure& m : facts.short_measures) {
+    shorter.push_back(Format("measure %d: %zu of %zu slot codes (the missing slots rest)", m.measure,
+                             m.codes, m.needed));
+  }
+  return text + Listed("short measures", shorter, "none");
+}
+
+std::string JsonNote(const std::optional<int>& note, const ToneTables& tables) {
+  if (!note) return "null";
+  const NoteFacts f = FactsOfNote(tables, *note);
+  return Format("{\"note_index\": %d, \"editor_name\": \"%s\", \"scientific_name\": \"%s\", "
+                "\"midi_key\": %d, \"frequency_hz\": %.2f, \"chip_hz\": %.2f}",
+                f.note_index, AsciiName(f.editor_name).c_str(), f.scientific_name.c_str(),
+                f.midi_key, f.ideal_hz, f.chip_hz);
+}
+
+std::string Json(const State& state, const TuneFacts& facts) {
+  const Tune& tune = state.tune;
+  std::string text = "{\n";
+  const auto key = [&](const char* name, const std::string& value, bool last = false) {
+    text += Format("  \"%s\": ", name) + value + (last ? "\n" : ",\n");
+  };
+  key("shortest_note", Shown(tune.shortest_note));
+  key("slots_per_measure", Shown(tune.slots_per_measure));
+  key("measure_count", Shown(tune.measure_count));
+  key("voice_count", Shown(tune.voice_count));
+  key("tempo", Shown(tune.tempo));
+  key("voices_played", std::to_string(facts.voices_played));
+  std::string measures;
+  for (const int m : facts.measures_with_music) measures += (measures.empty() ? "" : ", ") + std::to_string(m);
+  key("measures_with_music", "[" + measures + "]");
+  key("length_slots", std::to_string(facts.length_slots));
+  key("length_delay_units", std::to_string(facts.length_delay_units));
+  key("length_seconds",
+      Format("%.3f", static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit));
+  key("lowest_note", JsonNote(facts.lowest_note, state.tables));
+  key("highest_note", JsonNote(facts.highest_note, state.tables));
+  std::string codes;
+  for (const UnknownCode& u : facts.unknown_codes) {
+    codes += (codes.empty() ? "" : ", ") +
+             Format("{\"code\": %d, \"slots\": %d, \"first_measure\": %d, \"first_voice\": %d, "
+                    "\"first_slot\": %d}", u.code, u.slots, u.measure, u.voice, u.slot);
+  }
+  key("codes_naming_no_note", "[" + codes + "]");
+  std::string shorter;
+  for (const ShortMeasure& s : facts.short_measures) {
+    shorter += (shorter.empty() ? "" : ", ") +
+               Format("{\"measure\": %d, \"codes\": %zu, \"needed\": %zu}", s.measure, s.codes, s.needed);
+  }
+  key("short_measures", "[" + shorter + "]", true);
+  return text + "}\n";
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& arguments) {
+  InfoRequest request;
+  if (Status parsed = ParseOptionsInto<InfoRequest>(arguments, kInfoOptions, request, &request.operands);
+      !parsed.ok()) {
+    return Fail(kTool, parsed.why(), kExitUsage);
+  }
+  if (request.help) {
+    std::fputs(InfoHelp().c_str(), stdout);
+    return kExitSuccess;
+  }
+  const Result<std::string> file = OneTuneFile(request.operands);
+  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+  ToolSession tool;
+  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
+    return Fail(kTool, loaded.why(), kExitFailure);
+  }
+  const TuneFacts facts = FactsOf(tool.state());
+  tool.console().write(request.json ? Json(tool.state(), facts) : Text(*file, tool.state(), facts));
+  return kExitSuccess;
+}
+
+bool InfoTakesValue(std::string_view option) { return TakesValue<InfoRequest>(kInfoOptions, option); }
+
+std::string InfoHelp() {
+  return "Usage: psgtune info FILE.tun [--json]\n"
+         "Tells what the tune file holds: the five parameters and their meaning, the measures\n"
+         "that hold music, the length in slots and in seconds at the file's tempo (1 ms delay\n"
+         "units), the lowest and the highest note, slot codes that name no note and measures\n"
+         "shorter than voice count x slots per measure.\n"
+         "\n" +
+         OptionHelp<InfoRequest>(kInfoOptions) +
+         "\n"
+         "Exit status: 0 for a tune file, 1 with the load command's message for anything else\n"
+         "(so it checks tune files), 2 for a bad command line.\n";
+}
+
+}  // namespace psgtune

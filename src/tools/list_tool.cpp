@@ -1,0 +1,80 @@
+#include "tools/list_tool.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "files/tune_file_commands.h"
+#include "listing/tune_listing.h"
+#include "platform/options.h"
+#include "tools/tool_support.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::string_view kTool = "list";
+
+struct ListRequest {
+  std::vector<std::string> operands;
+  std::optional<MeasureRange> measures;
+  bool help = false;
+};
+
+constexpr std::array<OptionSpecOf<ListRequest>, 2> kListOptions{{
+    {"--measures", "A-B", "list measures A to B (or only A), all of them otherwise",
+     [](ListRequest& r, const std::string& value) {
+       Result<MeasureRange> range = ParseMeasureRange(value);
+       if (!range.ok()) return range.status();
+       r.measures = *range;
+       return Status();
+     }},
+    {"--help", "", "show this help and exit",
+     [](ListRequest& r, const std::string&) {
+       r.help = true;
+       return Status();
+     }},
+}};
+
+}  // namespace
+
+int RunList(const std::vector<std::string>& arguments) {
+  ListRequest request;
+  if (Status parsed = ParseOptionsInto<ListRequest>(arguments, kListOptions, request, &request.operands);
+      !parsed.ok()) {
+    return Fail(kTool, parsed.why(), kExitUsage);
+  }
+  if (request.help) {
+    std::fputs(ListHelp().c_str(), stdout);
+    return kExitSuccess;
+  }
+  const Result<std::string> file = OneTuneFile(request.operands);
+  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+
+  ToolSession tool;
+  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
+    return Fail(kTool, loaded.why(), kExitFailure);
+  }
+  const Result<MeasureRange> measures = MeasuresOf(tool.state().tune, request.measures);
+  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  ListMeasuresBefore(tool.session(), *measures);
+  ListTuneMeasures(tool.session(), static_cast<float>(measures->first),
+                   static_cast<float>(measures->last));
+  return kExitSuccess;
+}
+
+bool ListTakesValue(std::string_view option) { return TakesValue<ListRequest>(kListOptions, option); }
+
+std::string ListHelp() {
+  return "Usage: psgtune list FILE.tun [--measures A-B]\n"
+         "Writes the listing of the tune of FILE.tun that menu choice 6 prints: four header\n"
+         "lines, an empty line, then every measure as note names, a row per voice. The sharp mark\n"
+         "is \u266f in a UTF-8 locale and # otherwise; nothing else but text is written.\n"
+         "\n" +
+         OptionHelp<ListRequest>(kListOptions) +
+         "\n"
+         "With --measures the holds and rests of the first measure listed show the octave digit\n"
+         "they show in the whole listing. Exit status: 0, 1 when FILE.tun does not load, 2 for a\n"
+         "bad command line.\n";
+}
+
+}  // namespace psgtune

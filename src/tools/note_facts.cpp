@@ -1,0 +1,52 @@
+#include "tools/note_facts.h"
+
+#include <array>
+#include <cmath>
+
+#include "export/midi_file.h"
+#include "listing/tune_listing.h"
+#include "sound/tone_tables.h"
+
+namespace psgtune {
+namespace {
+
+constexpr double kLowestFrequency = 55;  // note index 0
+constexpr int kPeriodLowSpan = 16;       // the latch byte carries the period's low 4 bits
+constexpr int kLatchOfVoice1 = 128;      // 1 00 0 llll: channel 0's tone period register
+constexpr double kCentsPerOctave = 1200;
+// Scientific pitch names count octaves from C; MIDI key 12 is C0.
+constexpr std::array<const char*, 12> kScientificNames{
+    "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr int kKeyOfC0 = 12;
+
+}  // namespace
+
+NoteFacts FactsOfNote(const ToneTables& tables, int note_index) {
+  const auto n = static_cast<std::size_t>(note_index);
+  NoteFacts facts;
+  facts.note_index = note_index;
+  facts.editor_name = NoteName(note_index);
+  facts.midi_key = note_index + kMidiKeyOfNoteIndex0;
+  facts.scientific_name = std::string(kScientificNames[static_cast<std::size_t>(facts.midi_key % 12)]) +
+                          std::to_string((facts.midi_key - kKeyOfC0) / 12);
+  facts.ideal_hz = kLowestFrequency * std::pow(2.0, note_index / 12.0);
+  facts.table_hz = tables.NoteFrequency[n];
+  facts.wanted_divisor = static_cast<int>(std::lround(kDivisorNumerator / facts.table_hz));
+  facts.divisor = tables.DivisorHigh[n] * kPeriodLowSpan + tables.DivisorLow[n];
+  facts.latch_byte = kLatchOfVoice1 + tables.DivisorLow[n];
+  facts.data_byte = tables.DivisorHigh[n];
+  facts.chip_hz = kDivisorNumerator / static_cast<double>(facts.divisor);
+  facts.cents = kCentsPerOctave * std::log2(facts.chip_hz / facts.ideal_hz);
+  facts.clamped = facts.wanted_divisor > kLongestPeriod;
+  return facts;
+}
+
+std::string AsciiName(const std::string& editor_name) {
+  std::string name = editor_name;
+  for (char& c : name) {
+    if (c == kSharpMark) c = '#';
+  }
+  return name;
+}
+
+}  // namespace psgtune

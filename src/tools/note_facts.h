@@ -1,0 +1,33 @@
+// The pitch truth of one note index: its names, the frequency wanted, the tone tables' entries
+// and the frequency the chip then plays. For the info and tones tools.
+#pragma once
+
+#include <string>
+
+#include "core/state.h"
+
+namespace psgtune {
+
+struct NoteFacts {
+  int note_index = 0;
+  std::string editor_name;      // as the listing names it, the sharp mark as byte 156 ("C\x9c3")
+  std::string scientific_name;  // "C#4": A 0 is A1, octaves from C
+  int midi_key = 0;             // note index + 33
+  double ideal_hz = 0;          // 55 x 2^(n/12)
+  float table_hz = 0;           // NoteFrequency, single precision
+  int wanted_divisor = 0;       // 62500 / NoteFrequency, rounded
+  int divisor = 0;              // DivisorHigh x 16 + DivisorLow, as written
+  int latch_byte = 0;           // voice 1's tone latch byte: 128 + DivisorLow
+  int data_byte = 0;            // the tone data byte: DivisorHigh
+  double chip_hz = 0;           // 2 MHz / (32 x divisor)
+  double cents = 0;             // of the chip's frequency against the ideal one
+  bool clamped = false;         // the wanted divisor needs more than 10 bits
+};
+
+// The facts of note index `note_index` (0 to 72) from the tone tables.
+NoteFacts FactsOfNote(const ToneTables& tables, int note_index);
+
+// The editor's name with "#" for the sharp mark, for files other programs read (CSV, JSON).
+std::string AsciiName(const std::string& editor_name);
+
+}  // namespace psgtune

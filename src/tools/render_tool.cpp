@@ -1,0 +1,301 @@
+#include "tools/render_tool.h"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <variant>
+
+#include "core/numbers.h"
+#include "export/midi_file.h"
+#include "files/tune_file_commands.h"
+#include "platform/options.h"
+#include "platform/render_outputs.h"
+#include "platform/tool_setup.h"
+#include "sound/measure_player.h"
+#include "sound/play_command.h"
+#include "sound/tone_tables.h"
+#include "sound/voices.h"
+#include "tools/stem_port.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::string_view kTool = "render";
+constexpr std::string_view kCannotWrite = "CANNOT WRITE";
+
+Status TakeName(std::string& name, std::string_view option, const std::string& value) {
+  if (value.empty()) return Status::Error(std::string(option) + " needs a file name");
+  name = value;
+  return Status();
+}
+
+Status TakeTempo(RenderRequest& request, const std::string& value) {
+  float tempo = 0;
+  if (!ParseNumber(value, tempo)) return Status::Error("--tempo needs a number, not " + value);
+  if (tempo > kSlowestTempo) return Status::Error("--tempo " + value + ": the tempo is at most 100");
+  request.tempo = tempo;
+  return Status();
+}
+
+Status TakeMeasures(RenderRequest& request, const std::string& value) {
+  Result<MeasureRange> range = ParseMeasureRange(value);
+  if (!range.ok()) return range.status();
+  request.measures = *range;
+  return Status();
+}
+
+Status TakeDelayUnit(RenderRequest& request, const std::string& value) {
+  const Result<long> unit = DelayUnitFrom(value);
+  if (!unit.ok()) return unit.status();
+  request.delay_unit_us = *unit;
+  return Status();
+}
+
+constexpr std::array<OptionSpecOf<RenderRequest>, 8> kRenderOptions{{
+    {"--tempo", "T", "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
+     "otherwise", TakeTempo},
+    {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
+    {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.wav, "--wav", v); }},
+    {"--vgm", "FILE", "the port bytes as a VGM 1.51 file",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.vgm, "--vgm", v); }},
+    {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.midi, "--midi", v); }},
+    {"--stems", "DIR", "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
+     "made when there is none)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.stems, "--stems", v); }},
+    {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
+     TakeDelayUnit},
+    {"--help", "", "show this help and exit",
+     [](RenderRequest& r, const std::string&) {
+       r.help = true;
+       return Status();
+     }},
+}};
+
+// What one render works with while it sets up its outputs, plays and puts the files in place.
+struct RenderJob {
+  const RenderRequest& request;
+  ToolSession& tool;
+  MeasureRange measures;
+  RenderOutputs outputs;
+  std::vector<std::unique_ptr<SoundPort>> stems;  // between the playing and a stem's recording
+};
+
+// A stem's file: DIR/voiceN.wav.
+std::string StemName(const std::string& folder, int voice) {
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name + "/voice" + std::to_string(voice) + ".wav";
+}
+
+// The timeline heard as a whole: WAV and VGM.
+Status SetUpMix(RenderJob& job) {
+  if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
+  Result<SoundPort*> port =
+      job.outputs.add_recording(job.request.wav, job.request.vgm, job.request.delay_unit_us);
+  if (!port.ok()) return port.status();
+  job.tool.port().add(**port);
+  return Status();
+}
+
+// One WAV per voice played, each on a timeline of its own behind a StemPort.
+Status SetUpStems(RenderJob& job) {
+  if (job.request.stems.empty()) return Status();
+  if (Status folder = job.outputs.add_folder(job.request.stems); !folder.ok()) return folder;
+  const int voices = VoicesPlayed(job.tool.state().tune);
+  for (int v = 1; v <= voices; ++v) {
+    Result<SoundPort*> port =
+        job.outputs.add_recording(StemName(job.request.stems, v), "", job.request.delay_unit_us);
+    if (!port.ok()) return port.status();
+    job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
+    job.tool.port().add(*job.stems.back());
+  }
+  return Status();
+}
+
+// The MIDI file, made from the tune at the play command's nominal slot length.
+Status SetUpMidi(RenderJob& job) {
+  if (job.request.midi.empty()) return Status();
+  const State& state = job.tool.state();
+  const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
+  const MidiFile midi =
+      MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
+  if (midi.note_value_scale > 1) {
+    Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
+                        " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
+                        "note values are " + std::to_string(midi.note_value_scale) +
+                        " times as long, so that the timing stays right");
+  }
+  if (!midi.time_signature) {
+    Tell(kTool, "no MIDI time signature shows a measure of this length: the MIDI file has "
+                "none (a sequencer then shows 4/4 bars)");
+  }
+  return job.outputs.add_file(job.request.midi, midi.bytes);
+}
+
+// Every kind of output: the files it writes for a request (none when not asked for), and its
+// set-up before the playing.
+struct OutputKind {
+  std::vector<std::string> (*files)(const RenderRequest& request, int voices);
+  Status (*set_up)(RenderJob& job);
+};
+
+constexpr std::array<OutputKind, 3> kOutputKinds{{
+    {[](const RenderRequest& r, int) {
+       std::vector<std::string> files;
+       for (const std::string* name : {&r.wav, &r.vgm}) {
+         if (!name->empty()) files.push_back(*name);
+       }
+       return files;
+     },
+     SetUpMix},
+    {[](const RenderRequest& r, int voices) {
+       std::vector<std::string> files;
+       for (int v = 1; !r.stems.empty() && v <= voices; ++v) files.push_back(StemName(r.stems, v));
+       return files;
+     },
+     SetUpStems},
+    {[](const RenderRequest& r, int) {
+       return r.midi.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.midi};
+     },
+     SetUpMidi},
+}};
+
+bool AsksForOutput(const RenderRequest& request) {
+  return !request.wav.empty() || !request.vgm.empty() || !request.midi.empty() ||
+         !request.stems.empty();
+}
+
+// Why not when two outputs name the same file (also as "./a.wav" and "a.wav").
+Status EachFileOnce(const RenderRequest& request, int voices) {
+  std::vector<std::pair<std::filesystem::path, std::string>> seen;
+  for (const OutputKind& kind : kOutputKinds) {
+    for (const std::string& name : kind.files(request, voices)) {
+      std::error_code error;
+      std::filesystem::path path =
+          std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+      if (error) path = std::filesystem::path(name).lexically_normal();
+      for (const auto& [other_path, other] : seen) {
+        if (other_path == path) return Status::Error(name + " is named twice (also as " + other + ")");
+      }
+      seen.emplace_back(path, name);
+    }
+  }
+  return Status();
+}
+
+// A voice that holds a note, or a rest, into the range's first measure in the whole tune does so
+// here too: the note is set before the first slot (three port bytes), the rest's VoiceSilent flag
+// as the measures before left it.
+void TakeOverHeldVoices(Session& session, int first) {
+  if (first <= 1) return;
+  const int voices = VoicesPlayed(session.state.tune);
+  for (int v = 1; v <= voices; ++v) {
+    const HeldIntoMeasure held = HeldInto(session.state.tune, v, first);
+    if (held.kind == HeldIntoMeasure::kSounding) StartNote(session, v, held.note_index);
+    if (held.kind == HeldIntoMeasure::kResting) session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
+  }
+}
+
+// The request's tempo, the tune file's when none is given; why not when the file's is above what
+// the play command takes.
+Status TakeTempoOf(const RenderRequest& request, State& state, const std::string& file) {
+  const float tempo = request.tempo.value_or(state.tune.tempo);
+  if (tempo > kSlowestTempo) {
+    std::string shown = NumberForm(tempo);
+    return Status::Error("the tempo of " + file + "," + shown.substr(0, shown.size() - 1) +
+                         ", is above 100, the slowest the play command takes: give --tempo");
+  }
+  SetTempo(state, tempo);
+  return Status();
+}
+
+// Loads the tune into the tool's session and checks the request against it: the measures to
+// play, or the exit status of a refusal, its line told.
+std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const std::string& file,
+                                             ToolSession& tool) {
+  State& state = tool.state();
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
+    return Fail(kTool, loaded.why(), kExitFailure);
+  }
+  const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
+  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) {
+    return Fail(kTool, once.why(), kExitUsage);
+  }
+  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
+    return Fail(kTool, tempo.why(), kExitFailure);
+  }
+  return *measures;
+}
+
+// The play command's playing of the job's measures, without the measure numbers and the cursor.
+void Play(RenderJob& job) {
+  Session& session = job.tool.session();
+  TakeOverHeldVoices(session, job.measures.first);
+  PlayMeasures(session, static_cast<float>(job.measures.first),
+               static_cast<float>(job.measures.last), nullptr);
+  if (!session.stop.requested()) SilenceAllVoices(session);
+}
+
+int Render(const RenderRequest& request, const std::string& file) {
+  ToolSession tool(MakeSignalStop());
+  const auto checked = LoadAndCheck(request, file, tool);
+  if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  RenderJob job{request, tool, std::get<MeasureRange>(checked), {}, {}};
+  for (const OutputKind& kind : kOutputKinds) {
+    if (Status set_up = kind.set_up(job); !set_up.ok()) {
+      return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
+    }
+  }
+  Play(job);
+  // Stopped by a signal: the files begun are dropped with the job.
+  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
+  if (Status committed = job.outputs.commit(); !committed.ok()) {
+    return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunRender(const std::vector<std::string>& arguments) {
+  RenderRequest request;
+  if (Status parsed = ParseOptionsInto<RenderRequest>(arguments, kRenderOptions, request,
+                                                      &request.operands);
+      !parsed.ok()) {
+    return Fail(kTool, parsed.why(), kExitUsage);
+  }
+  if (request.help) {
+    std::fputs(RenderHelp().c_str(), stdout);
+    return kExitSuccess;
+  }
+  const Result<std::string> file = OneTuneFile(request.operands);
+  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+  if (!AsksForOutput(request)) {
+    return Fail(kTool, "name at least one output: --wav, --vgm, --midi or --stems", kExitUsage);
+  }
+  return Render(request, *file);
+}
+
+bool RenderTakesValue(std::string_view option) {
+  return TakesValue<RenderRequest>(kRenderOptions, option);
+}
+
+std::string RenderHelp() {
+  return "Usage: psgtune render FILE.tun [OPTION]...\n"
+         "Plays the tune of FILE.tun as the play command would after loading it (measures 1 to\n"
+         "its count, at the file's tempo), as fast as the machine can and with no sound device,\n"
+         "into the files named; at least one. The WAV and VGM files are those that the editor\n"
+         "records of the same playing.\n"
+         "\n" +
+         OptionHelp<RenderRequest>(kRenderOptions) +
+         "\n"
+         "Every file is written under a temporary name and put in place only when all are\n"
+         "complete. Exit status: 0, 1 when FILE.tun does not load or an output cannot be\n"
+         "written, 2 for a bad command line, 128 + N when signal N stopped the render.\n";
+}
+
+}  // namespace psgtune

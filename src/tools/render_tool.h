@@ -1,0 +1,39 @@
+// psgtune render FILE.tun [OPTION]...: plays the tune of a tune file as the play command would
+// after loading it, into files (WAV, VGM, MIDI, one WAV per voice), as fast as the machine can,
+// with no sound device.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/tool_support.h"
+
+namespace psgtune {
+
+// What a render is asked for on its command line.
+struct RenderRequest {
+  std::vector<std::string> operands;  // the tune file
+  std::optional<float> tempo;         // the tune file's tempo when not given
+  std::optional<MeasureRange> measures;  // all of them when not given
+  std::string wav;
+  std::string vgm;
+  std::string midi;
+  std::string stems;  // a folder: voice1.wav, voice2.wav, ...
+  long delay_unit_us = 1000;
+  bool help = false;
+};
+
+// Runs the render tool on its arguments (those after "render"); returns the exit status: 0, 1
+// for a tune file that does not load or an output that cannot be written, 2 for a bad command
+// line, 128 + N when signal N stopped it (nothing is left under any output's name then).
+int RunRender(const std::vector<std::string>& arguments);
+
+// Whether `option` of render takes a value.
+bool RenderTakesValue(std::string_view option);
+
+// The text of psgtune render --help.
+std::string RenderHelp();
+
+}  // namespace psgtune

@@ -1,0 +1,116 @@
+#include "tools/tones_tool.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/options.h"
+#include "tools/note_facts.h"
+#include "tools/tool_support.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::string_view kTool = "tones";
+
+struct TonesRequest {
+  bool csv = false;
+  bool help = false;
+};
+
+constexpr std::array<OptionSpecOf<TonesRequest>, 2> kTonesOptions{{
+    {"--csv", "", "comma-separated values, a header row first",
+     [](TonesRequest& r, const std::string&) {
+       r.csv = true;
+       return Status();
+     }},
+    {"--help", "", "show this help and exit",
+     [](TonesRequest& r, const std::string&) {
+       r.help = true;
+       return Status();
+     }},
+}};
+
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  char line[256];
+  std::snprintf(line, sizeof line, format, args...);
+  return line;
+}
+
+constexpr const char* kCsvHeader =
+    "note_index,editor_name,scientific_name,midi_key,ideal_hz,table_hz,wanted_divisor,divisor,"
+    "divisor_high,divisor_low,latch_byte,data_byte,chip_hz,cents,clamped\n";
+
+std::string CsvRow(const NoteFacts& f) {
+  return Format("%d,%s,%s,%d,%.6f,%.9g,%d,%d,%d,%d,%d,%d,%.6f,%.3f,%d\n", f.note_index,
+                AsciiName(f.editor_name).c_str(), f.scientific_name.c_str(), f.midi_key, f.ideal_hz,
+                static_cast<double>(f.table_hz), f.wanted_divisor, f.divisor, f.data_byte,
+                f.latch_byte & 0x0F, f.latch_byte, f.data_byte, f.chip_hz, f.cents, f.clamped ? 1 : 0);
+}
+
+constexpr const char* kTextHeader =
+    "The tone tables as psgtune builds them, and the SN76489 at 2 MHz playing them. Bytes: the\n"
+    "tone latch and data bytes of voice 1 (voices 2 and 3: latch byte + 32, + 64).\n"
+    "\n"
+    "index  name  sci   key   ideal Hz   table Hz  divisor  bytes   chip Hz     cents\n";
+
+// The name goes through the console as the listing's is (the sharp mark as the terminal shows it).
+std::string TextRow(const NoteFacts& f) {
+  return Format("%5d  %s   %-4s  %3d  %9.3f  %9.3f  %5d%s   %02X %02X  %9.3f  %+7.1f%s\n",
+                f.note_index, f.editor_name.c_str(), f.scientific_name.c_str(), f.midi_key,
+                f.ideal_hz, static_cast<double>(f.table_hz), f.divisor, f.clamped ? "*" : " ",
+                f.latch_byte, f.data_byte, f.chip_hz, f.cents, f.clamped ? " *" : "");
+}
+
+std::string ClampNote(const ToneTables& tables) {
+  std::string wanted;
+  for (int n = 0; n < kNoteCount; ++n) {
+    const NoteFacts facts = FactsOfNote(tables, n);
+    if (!facts.clamped) continue;
+    if (!wanted.empty()) wanted += " and ";
+    wanted += std::to_string(facts.wanted_divisor) + " (" + facts.editor_name + ")";
+  }
+  return "\n* divisors of " + wanted + " need more than the chip's 10-bit period:\n"
+         "  the longest period, 1023, is written, and the chip plays these notes at 61.1 Hz.\n";
+}
+
+}  // namespace
+
+int RunTones(const std::vector<std::string>& arguments) {
+  TonesRequest request;
+  if (Status parsed = ParseOptionsInto<TonesRequest>(arguments, kTonesOptions, request); !parsed.ok()) {
+    return Fail(kTool, parsed.why(), kExitUsage);
+  }
+  if (request.help) {
+    std::fputs(TonesHelp().c_str(), stdout);
+    return kExitSuccess;
+  }
+  ToolSession tool;
+  const ToneTables& tables = tool.state().tables;
+  tool.console().write(request.csv ? kCsvHeader : kTextHeader);
+  for (int n = 0; n < kNoteCount; ++n) {
+    const NoteFacts facts = FactsOfNote(tables, n);
+    tool.console().write(request.csv ? CsvRow(facts) : TextRow(facts));
+  }
+  if (!request.csv) tool.console().write(ClampNote(tables));
+  return kExitSuccess;
+}
+
+bool TonesTakesValue(std::string_view option) {
+  return TakesValue<TonesRequest>(kTonesOptions, option);
+}
+
+std::string TonesHelp() {
+  return "Usage: psgtune tones [--csv]\n"
+         "The pitch truth of the tone tables, a row per note index 0 to 72: the editor's name\n"
+         "(A 0 ... A 6), the scientific name (A1 ... A7), the MIDI key, the ideal frequency\n"
+         "55 x 2^(n/12), the table's single-precision frequency, the divisor and the bytes\n"
+         "written, the frequency the chip then plays (2 MHz / (32 x divisor)) and its error in\n"
+         "cents. The two lowest notes are marked: the chip cannot play them.\n"
+         "\n" +
+         OptionHelp<TonesRequest>(kTonesOptions) +
+         "\n"
+         "Exit status: 0, or 2 for a bad command line.\n";
+}
+
+}  // namespace psgtune

@@ -1,0 +1,93 @@
+#include "tools/tool_support.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "listing/tune_listing.h"
+#include "platform/console_setup.h"
+#include "platform/tool_setup.h"
+#include "sound/tone_tables.h"
+
+namespace psgtune {
+namespace {
+
+// A measure number as --measures gives it: digits only.
+bool TakeMeasureNumber(std::string_view text, int& number) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), number);
+  return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+std::string Shown(const MeasureRange& range) {
+  if (range.first == range.last) return std::to_string(range.first);
+  return std::to_string(range.first) + "-" + std::to_string(range.last);
+}
+
+}  // namespace
+
+void Tell(std::string_view tool, std::string_view message) {
+  std::fflush(stdout);  // what the tool wrote before stands before the message
+  std::fprintf(stderr, "psgtune %.*s: %.*s\n", static_cast<int>(tool.size()), tool.data(),
+               static_cast<int>(message.size()), message.data());
+}
+
+int Fail(std::string_view tool, std::string_view message, int status) {
+  Tell(tool, message);
+  return status;
+}
+
+Result<std::string> OneTuneFile(const std::vector<std::string>& operands) {
+  if (operands.empty()) return Status::Error("name the tune file (try --help)");
+  if (operands.size() > 1) {
+    return Status::Error("one tune file, not " + std::to_string(operands.size()) + " (" +
+                         operands[0] + ", " + operands[1] + (operands.size() > 2 ? ", ...)" : ")"));
+  }
+  return operands.front();
+}
+
+Result<MeasureRange> ParseMeasureRange(const std::string& text) {
+  MeasureRange range;
+  const auto dash = text.find('-');
+  const std::string_view whole = text;
+  const bool taken = dash == std::string::npos
+                         ? TakeMeasureNumber(whole, range.first) && TakeMeasureNumber(whole, range.last)
+                         : TakeMeasureNumber(whole.substr(0, dash), range.first) &&
+                               TakeMeasureNumber(whole.substr(dash + 1), range.last);
+  if (!taken) {
+    return Status::Error("--measures needs A-B, the first and the last measure (2-5), or one "
+                         "measure (3), not " + text);
+  }
+  if (range.first > range.last) {
+    return Status::Error("--measures " + text + ": the first measure comes after the last");
+  }
+  return range;
+}
+
+Result<MeasureRange> MeasuresOf(const Tune& tune, const std::optional<MeasureRange>& asked) {
+  const int count = RoundToWhole(tune.measure_count);
+  if (!asked) return MeasureRange{1, count};
+  if (asked->first < 1 || asked->last > count) {
+    const std::string tune_has =
+        count == 0 ? "the tune has no measures" : "the tune has measures 1 to " + std::to_string(count);
+    return Status::Error("--measures " + Shown(*asked) + ": " + tune_has);
+  }
+  return *asked;
+}
+
+void ListMeasuresBefore(Session& session, const MeasureRange& range) {
+  if (range.first <= 1) return;
+  NullConsole nowhere;
+  Session listing(nowhere, session.port, session.files, session.stop);
+  listing.state = session.state;
+  ListMeasures(listing, 1, static_cast<float>(range.first - 1));
+  session.state.octave_digit_last_shown = listing.state.octave_digit_last_shown;
+}
+
+ToolSession::ToolSession(std::unique_ptr<PlaybackStop> stop)
+    : console_(MakeOutputConsole()),
+      files_(MakeFileAccess()),
+      stop_(std::move(stop)),
+      session_(*console_, port_, *files_, *stop_) {
+  BuildToneTables(session_.state);
+}
+
+}  // namespace psgtune

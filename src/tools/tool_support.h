@@ -1,0 +1,75 @@
+// What the command-line tools share: their exit statuses and one-line messages, the tune file
+// and measure range they are given, and the Session their commands run in.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/state.h"
+#include "core/tune.h"
+#include "platform/console.h"
+#include "platform/file_access.h"
+#include "platform/playback_stop.h"
+#include "platform/sound_port.h"
+#include "platform/status.h"
+
+namespace psgtune {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // a file that does not load, an output not written
+inline constexpr int kExitUsage = 2;    // a bad command line
+inline constexpr int kExitSignalBase = 128;  // ended by signal N: 128 + N, as shells report it
+
+// Writes "psgtune TOOL: message" and a line end to standard error.
+void Tell(std::string_view tool, std::string_view message);
+
+// Tells `message` and returns `status`, the tool's exit status.
+int Fail(std::string_view tool, std::string_view message, int status);
+
+// The one tune file that a tool's operands must name; otherwise why not.
+Result<std::string> OneTuneFile(const std::vector<std::string>& operands);
+
+// Measures first to last of a tune; first above last is none.
+struct MeasureRange {
+  int first = 1;
+  int last = 0;
+  bool operator==(const MeasureRange&) const = default;
+};
+
+// The value of --measures: "A-B" (measures A to B) or "A" (measure A alone), whole numbers.
+Result<MeasureRange> ParseMeasureRange(const std::string& text);
+
+// The measures a tool works on: `asked` when it lies within the tune's measures 1 to the measure
+// count, all of them when nothing was asked; why not otherwise.
+Result<MeasureRange> MeasuresOf(const Tune& tune, const std::optional<MeasureRange>& asked);
+
+// The measures 1 to `range.first` - 1 are listed into a console that shows nothing, so that the
+// listing of the range shows the octave digits of holds and rests as the whole listing does.
+void ListMeasuresBefore(Session& session, const MeasureRange& range);
+
+// Where a tool's commands run: a Session over standard output as its console (the sharp mark as
+// the terminal shows it), the real files, a port that passes everything on to the ports added to
+// it (none at first), and a stop; the tone tables built as at the editor's start-up.
+class ToolSession {
+ public:
+  explicit ToolSession(std::unique_ptr<PlaybackStop> stop = std::make_unique<NeverStop>());
+  ToolSession(const ToolSession&) = delete;
+  ToolSession& operator=(const ToolSession&) = delete;
+
+  Session& session() { return session_; }
+  State& state() { return session_.state; }
+  FanOutPort& port() { return port_; }
+  Console& console() { return *console_; }
+
+ private:
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<FileAccess> files_;
+  std::unique_ptr<PlaybackStop> stop_;
+  FanOutPort port_;
+  Session session_;
+};
+
+}  // namespace psgtune

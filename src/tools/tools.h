@@ -1,0 +1,34 @@
+// The command line's tools beside the editor: `psgtune TOOL ARGUMENT...` runs one (render, list,
+// info, tones, help), `psgtune FILE.tun` or `psgtune open FILE` starts the editor with a tune
+// file loaded, and anything else is the editor's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace psgtune {
+
+struct Session;
+
+// What the command line asks for.
+struct CommandLine {
+  std::optional<int> exit_status;            // a tool has run (or was refused): the exit status
+  std::vector<std::string> editor_arguments;  // otherwise the editor's options,
+  std::string tune_file;                      // and the tune file to load first, or empty
+};
+
+// Finds the tool that `arguments` (those after the program name) name: the first one that is
+// neither an option nor an option's value. Runs it, or tells the editor's part: no such word, a
+// word ending in ".tun", or "open FILE". An unknown tool is one line on standard error and exit
+// status 2.
+CommandLine RunTools(const std::vector<std::string>& arguments);
+
+// The text of psgtune --help and psgtune help: the editor's options and the tools.
+std::string EditorHelp();
+
+// Loads the tune file `name` into the session as menu choice 5 would, before the first menu; a
+// file that does not load: the load's message on standard error, and the editor has no tune.
+void OpenAtStart(Session& session, const std::string& name);
+
+}  // namespace psgtune

@@ -1,0 +1,239 @@
+#!/usr/bin/env bash
+# The command-line tools through the real binary:
+#   render's WAV and VGM against those of the piped dialogue 5, FILE, 2, T, -1 (byte for byte);
+#   list against the dialogue's listing (5, FILE, 6, -1), in a UTF-8 and in the C locale;
+#   render's MIDI file read back by python3-mido against the listing, and accepted by midicsv;
+#   info --json and tones --csv read by python3's own readers;
+#   the failures: one line on standard error, the exit status, nothing under an output's name;
+#   SIGTERM during a render; the editor opened with a tune file; help and --help.
+#
+#   tools_test.sh BINARY FIXTURES
+#
+# Debian's python3 (/usr/bin/python3, with python3-mido) is used whatever python3 comes first on
+# PATH. Every wait is bounded.
+set -u
+bin=$(realpath "$1")
+fixtures=$(realpath "$2")
+check="/usr/bin/python3 $(dirname "$(realpath "$0")")/tools_check.py"
+odd="$(dirname "$(realpath "$0")")/../e2e/cases/play_loaded_odd_tune/files/odd.tun"
+source "$(dirname "$(realpath "$0")")/../e2e/wait_until.sh"
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+fail() { echo "FAIL: $*"; exit 1; }
+cp "$fixtures/mixed.tun" "$odd" .
+
+# --- render against the dialogue: the same WAV and VGM, byte for byte.
+same_as_dialogue() {  # file tempo [--delay-unit-us N]
+  local file=$1 tempo=$2; shift 2
+  rm -f d.wav d.vgm r.wav r.vgm
+  printf '5\n%s\n2\n%s\n-1\n' "$file" "$tempo" |
+    timeout 60 "$bin" --no-sound --wav d.wav --vgm d.vgm "$@" >/dev/null || fail "dialogue of $file"
+  local tempo_option=()
+  [ "$tempo" != file ] && tempo_option=(--tempo "$tempo")
+  timeout 60 "$bin" render "$file" --wav r.wav --vgm r.vgm "${tempo_option[@]}" "$@" ||
+    fail "render of $file exit $?"
+  cmp -s d.wav r.wav || fail "render's WAV of $file (tempo $tempo $*) differs from the dialogue's"
+  cmp -s d.vgm r.vgm || fail "render's VGM of $file (tempo $tempo $*) differs from the dialogue's"
+  [ "$(stat -c %s r.wav)" -gt 1000 ] || fail "an empty WAV file"
+}
+# The dialogue answers the file's own tempo; render takes it from the file.
+printf '5\nmixed.tun\n2\n2\n-1\n' | "$bin" --no-sound --wav d.wav >/dev/null
+"$bin" render mixed.tun --wav r.wav || fail "render at the file's tempo"
+cmp -s d.wav r.wav || fail "render at the file's tempo (2) differs from the dialogue at tempo 2"
+same_as_dialogue mixed.tun 5
+same_as_dialogue mixed.tun 0.5 --delay-unit-us 250
+same_as_dialogue mixed.tun 0                   # no wait at the end of a slot
+same_as_dialogue odd.tun 3
+# The editor's options before the tool's name go to the tool.
+printf '5\nmixed.tun\n2\n7\n-1\n' | "$bin" --no-sound --delay-unit-us 300 --vgm d.vgm >/dev/null
+"$bin" --delay-unit-us 300 render mixed.tun --tempo 7 --vgm r.vgm || fail "options before render"
+cmp -s d.vgm r.vgm || fail "render with --delay-unit-us before the tool's name"
+
+# --- list against the dialogue's listing.
+for locale in C.UTF-8 C; do
+  printf '5\nmixed.tun\n6\n-1\n' | LC_ALL=$locale "$bin" --no-sound >dialogue.out
+  $check dialogue-listing dialogue.out >expected.txt || exit 1
+  LC_ALL=$locale "$bin" list mixed.tun >listed.txt || fail "list exit $?"
+  cmp -s expected.txt listed.txt || { diff expected.txt listed.txt | head; fail "list differs ($locale)"; }
+done
+grep -q '♯' <(LC_ALL=C.UTF-8 "$bin" list mixed.tun) || fail "no ♯ in a UTF-8 locale"
+grep -q '#' listed.txt && ! grep -q $'\x1b' listed.txt || fail "no # in the C locale, or an ESC"
+# A range: the header, then the measures' blocks of the whole listing (4 lines a measure), the
+# octave digits of holds and rests as there.
+LC_ALL=C "$bin" list mixed.tun --measures 4-5 >range.txt || fail "list --measures exit $?"
+cmp -s range.txt <(head -n 5 listed.txt; sed -n '18,25p' listed.txt) || fail "list --measures 4-5"
+
+# --- MIDI, read back by mido against the listing, and by midicsv.
+midi_matches() {  # file first last scale [render options]
+  local file=$1 first=$2 last=$3 scale=$4; shift 4
+  LC_ALL=C "$bin" list "$file" >whole.txt
+  "$bin" render "$file" --midi out.mid "$@" 2>render.err || fail "render --midi exit $?"
+  $check midi out.mid whole.txt "$first" "$last" "$scale" >midi.txt || exit 1
+  midicsv out.mid >out.csv || fail "midicsv refuses the MIDI file of $file"
+  grep -q '^0, 0, Header, 1, ' out.csv || fail "midicsv: not format 1"
+}
+midi_matches mixed.tun 1 5 1
+grep -q "tempo 248000 us a quarter, 4/4" midi.txt || fail "mixed.tun's tempo: $(cat midi.txt)"
+midi_matches mixed.tun 5 5 1 --measures 5      # a note held into the first measure
+midi_matches mixed.tun 2 4 1 --measures 2-4
+midi_matches odd.tun 1 1 1                     # a fourth voice, codes that name no note
+grep -q '^5, 0, Note_on_c, 9, ' out.csv || fail "the fourth voice is not on channel 10"
+# Sixteenths at tempo 100: a quarter of four 5.008 s slots is more than a tempo event holds.
+printf ' 1  4  1  1  100 \nT\xff\xffT\n' >sixteenths.tun
+midi_matches sixteenths.tun 1 1 2
+grep -q 'note values are 2 times as long' render.err || fail "no line about doubled note values"
+grep -q "tempo 10016000 us a quarter, 2/4" midi.txt || fail "sixteenths.tun's tempo: $(cat midi.txt)"
+
+# A measure no time signature shows: 256 dotted whole notes.
+printf ' 24  256  1  1  4 \n\n' >huge.tun
+"$bin" render huge.tun --midi huge.mid 2>err.txt || fail "render of huge.tun"
+grep -q 'no MIDI time signature' err.txt || fail "no line about the missing time signature"
+midicsv huge.mid | grep -q Time_signature && fail "a time signature for 256 dotted whole notes"
+
+# --- info and tones through python3's own readers.
+"$bin" info mixed.tun --json >info.json || fail "info --json exit $?"
+$check info-json info.json >/dev/null || exit 1
+"$bin" info mixed.tun | grep -q '^short measures  *measure 4: 16 of 24' || fail "info's short measure"
+printf ' 4  4  0  3  4 \n' >empty.tun
+"$bin" info empty.tun --json >empty.json || fail "info of a tune of no measures"
+$check info-json empty.json | grep -q '"highest_note": null' || fail "a tune with no notes"
+"$bin" tones --csv >tones.csv || fail "tones --csv exit $?"
+$check tones-csv tones.csv | grep -q '28.9 cents' || fail "tones: the top octave's worst error"
+
+# --- Failures: one line on standard error, the exit status, nothing under the outputs' names.
+# They run in a folder of their own; what they say goes beside it.
+mkdir failures && cd failures || exit 1
+cp ../mixed.tun ../odd.tun .
+printf 'hello\n' >notes.txt
+mkdir taken
+fails_with() {  # status what args...
+  local status=$1 what=$2; shift 2
+  local before; before=$(ls -A)
+  "$bin" "$@" >../out.txt 2>../err.txt </dev/null
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "$what: exit $got, expected $status"
+  [ "$(wc -l <../err.txt)" -eq 1 ] || fail "$what: not one line: $(cat ../err.txt)"
+  grep -q '^psgtune' ../err.txt || fail "$what: $(cat ../err.txt)"
+  [ "$(ls -A)" = "$before" ] || fail "$what left: $(ls -A)"
+}
+fails_with 1 "a missing file" render missing.tun --wav out.wav
+grep -qx 'psgtune render: CANNOT LOAD missing.tun: No such file or directory' ../err.txt ||
+  fail "a missing file: $(cat ../err.txt)"
+fails_with 1 "a file that is no tune file" render notes.txt --wav out.wav --vgm out.vgm
+grep -qx 'psgtune render: NOT A TUNE FILE notes.txt: LINE 1: EXPECTED 5 NUMBERS, FOUND 1' ../err.txt ||
+  fail "a file that is no tune file: $(cat ../err.txt)"
+fails_with 1 "info of a file that is no tune file" info notes.txt
+fails_with 1 "list of a missing file" list missing.tun
+fails_with 1 "an output in a missing folder" render mixed.tun --vgm out.vgm --wav none/out.wav
+grep -qx 'psgtune render: CANNOT WRITE none/out.wav: No such file or directory' ../err.txt ||
+  fail "an output in a missing folder: $(cat ../err.txt)"
+fails_with 1 "a folder as the MIDI file" render mixed.tun --wav out.wav --midi taken
+fails_with 1 "a device as an output" render mixed.tun --wav out.wav --vgm /dev/full
+[ -c /dev/full ] || fail "/dev/full is no device any more"
+grep -qx 'psgtune render: CANNOT WRITE /dev/full: Not a regular file' ../err.txt ||
+  fail "a device as an output: $(cat ../err.txt)"
+mkfifo pipe
+fails_with 1 "a FIFO as an output" render mixed.tun --midi pipe
+[ -p pipe ] || fail "the FIFO was replaced"
+printf ' 4  4  1  1  150 \n\n' >slow.tun
+fails_with 1 "a tune file's tempo above 100" render slow.tun --wav out.wav
+grep -q 'the tempo of slow.tun, 150, is above 100' ../err.txt || fail "tempo 150: $(cat ../err.txt)"
+"$bin" render slow.tun --tempo 10 --midi slow.mid && [ -s slow.mid ] && rm slow.mid ||
+  fail "a tune file's tempo above 100 with --tempo"
+fails_with 2 "no tune file" render --wav out.wav
+fails_with 2 "help for no tool" help frob
+fails_with 2 "an unknown tool" frobnicate mixed.tun
+fails_with 2 "measures outside the tune" render mixed.tun --wav out.wav --measures 4-6
+grep -qx 'psgtune render: --measures 4-6: the tune has measures 1 to 5' ../err.txt ||
+  fail "measures outside the tune: $(cat ../err.txt)"
+fails_with 2 "list of measures outside the tune" list mixed.tun --measures 0
+fails_with 2 "no output" render mixed.tun
+fails_with 2 "an unknown option" render mixed.tun --wav out.wav --loud
+fails_with 2 "a tempo above 100" render mixed.tun --wav out.wav --tempo 101
+fails_with 2 "a file named twice" render mixed.tun --wav out.wav --midi ./out.wav
+fails_with 2 "two tune files" info mixed.tun odd.tun
+fails_with 2 "open with no file" open
+# A real file size limit: the WAV (469 kB) cannot be written whole.
+before=$(ls -A)
+(ulimit -f 200; "$bin" render mixed.tun --vgm out.vgm --wav out.wav 2>../err.txt); status=$?
+[ "$status" -eq 1 ] || fail "a file size limit: exit $status"
+grep -qx 'psgtune render: CANNOT WRITE out.wav: File too large' ../err.txt ||
+  fail "a file size limit: $(cat ../err.txt)"
+[ "$(ls -A)" = "$before" ] || fail "a file size limit left: $(ls -A)"
+# A real full disk: a 300 kB tmpfs in a mount namespace of the render's own, when the machine
+# lets one be made.
+if unshare -m true 2>/dev/null; then
+  unshare -m bash -c 'mkdir -p small && mount -t tmpfs -o size=300k tmpfs small &&
+    cp mixed.tun small/ && cd small && "$1" render mixed.tun --vgm out.vgm --wav out.wav;
+    echo "status $? left $(ls -A)"' - "$bin" >../out.txt 2>../err.txt
+  grep -qx 'status 1 left mixed.tun' ../out.txt || fail "a full disk: $(cat ../out.txt ../err.txt)"
+  grep -qx 'psgtune render: CANNOT WRITE out.wav: No space left on device' ../err.txt ||
+    fail "a full disk: $(cat ../err.txt)"
+  rmdir small
+else
+  echo "note: no mount namespace here; the full-disk case is not run"
+fi
+# Standard output that cannot be written.
+"$bin" list mixed.tun >/dev/full 2>../err.txt; status=$?
+[ "$status" -eq 1 ] && grep -q 'cannot write standard output: No space left on device' ../err.txt ||
+  fail "list to /dev/full: exit $status, $(cat ../err.txt)"
+
+# --- SIGTERM, SIGHUP, SIGINT while rendering: 128 + N, no file left. A long tune (1 voice,
+# 3,200 slots of about a second); the render is held (SIGSTOP) as soon as its first file
+# appears, then gets the signal and SIGCONT. Job control keeps SIGINT from being ignored.
+{ printf ' 1  16  200  1  20 \n'; for _ in $(seq 200); do printf 'T\xff\xff\xffP\xff\xff\xffW\xff\xff\xffH\xff\xff\xff\n'; done; } >long.tun
+before=$(ls -A)
+for signal in TERM:143 HUP:129 INT:130; do
+  set -m
+  "$bin" render long.tun --wav long.wav --midi long.mid &
+  pid=$!
+  set +m
+  started() { compgen -G 'long.wav.tmp-*' >/dev/null || ! kill -0 "$pid" 2>/dev/null; }
+  wait_until 20 "the render to start" started
+  kill -STOP "$pid"
+  kill -0 "$pid" 2>/dev/null || fail "the render ended before it could be stopped"
+  kill -"${signal%:*}" "$pid"
+  kill -CONT "$pid"
+  wait "$pid"; status=$?
+  pid=""
+  [ "$status" -eq "${signal#*:}" ] || fail "SIG${signal%:*} during a render: exit $status"
+  [ "$(ls -A)" = "$before" ] || fail "SIG${signal%:*} during a render left: $(ls -A)"
+done
+cd .. || exit 1
+
+# --- The editor with a tune file opened at the start: as if 5 and its name had been answered.
+printf '5\nmixed.tun\n6\n2\n3\n-1\n' | "$bin" --no-sound --raw-terminal --port-log d.log >d.out
+cp mixed.tun mixed.txt
+for call in "mixed.tun" "open mixed.tun" "--no-sound open mixed.tun --raw-terminal" "open mixed.txt"; do
+  # shellcheck disable=SC2086
+  printf '6\n2\n3\n-1\n' | "$bin" --no-sound --raw-terminal --port-log o.log $call >o.out 2>o.err ||
+    fail "psgtune $call: exit $?"
+  [ -s o.err ] && fail "psgtune $call: $(cat o.err)"
+  cmp -s d.log o.log || fail "psgtune $call: the port log differs from the dialogue's"
+  # The opened editor's output is the dialogue's without its first menu and "FILE NAME? ".
+  loaded=$(( $(grep -abo 'FILE NAME? ' d.out | head -n 1 | cut -d: -f1) + 11 ))
+  cmp -s <(tail -c +"$((loaded + 1))" d.out) o.out || fail "psgtune $call shows other than the dialogue"
+done
+printf -- '-1\n' | "$bin" --no-sound --raw-terminal missing.tun >o.out 2>o.err; status=$?
+[ "$status" -eq 0 ] || fail "a missing file to open: exit $status"
+[ "$(cat o.err)" = "psgtune: CANNOT LOAD missing.tun: No such file or directory" ] || fail "$(cat o.err)"
+printf '6\n-1\n' | "$bin" --no-sound --raw-terminal missing.tun >o.out 2>/dev/null
+cmp -s o.out <(printf '6\n-1\n' | "$bin" --no-sound --raw-terminal) ||
+  fail "the editor after a file that did not load is not the editor with no tune"
+
+# --- help and --help.
+"$bin" help >help.txt || fail "help exit $?"
+cmp -s help.txt <("$bin" --help) || fail "psgtune help and psgtune --help differ"
+for tool in open render list info tones; do
+  grep -q "psgtune $tool " help.txt || fail "help does not list $tool"
+  "$bin" "$tool" --help >tool.txt || fail "$tool --help exit $?"
+  head -n 1 tool.txt | grep -q "^Usage: psgtune $tool" || fail "$tool --help: $(head -n 1 tool.txt)"
+  cmp -s tool.txt <("$bin" help "$tool") || fail "help $tool differs from $tool --help"
+done
+echo ok
