@@ -1,0 +1,43 @@
+// The chip writes of a run as the sound driver of a real machine plays them: once per video
+// frame (50 or 60 Hz), every write of a frame at the frame's start. Frame n starts at VGM sample
+// round(n * 44,100 / rate); a write belongs to the frame in which its VGM sample falls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace psgtune {
+
+// The frame rates of the machines that carry the chip: 50 Hz PAL, 60 Hz NTSC.
+inline constexpr int kPalFrameRate = 50;
+inline constexpr int kNtscFrameRate = 60;
+
+// One byte written to the chip at a VGM sample (44,100 Hz) of the run.
+struct TimedWrite {
+  std::int64_t sample;
+  std::uint8_t byte;
+};
+
+// The first VGM sample of frame `frame`.
+std::int64_t FrameStartSample(std::int64_t frame, int rate);
+
+// The frame in which VGM sample `sample` falls: the last frame that starts at or before it.
+std::int64_t FrameOfSample(std::int64_t sample, int rate);
+
+// A run as frames: the bytes each frame writes, in order, and where a loop begins.
+struct FrameStream {
+  std::vector<std::vector<std::uint8_t>> frames;  // frames[n]: written at the start of frame n
+  std::optional<std::size_t> loop_frame;          // the first frame of the loop, if any
+};
+
+// Groups `writes` (in time order) into the frames of `rate` that cover the run up to
+// `end_sample` (its length in VGM samples, rounded up to whole frames), so that a run's silence
+// at its end keeps its frames. `loop_sample`, when given, makes
+// its frame the loop's first.
+FrameStream GroupIntoFrames(std::span<const TimedWrite> writes, int rate, std::int64_t end_sample,
+                            std::optional<std::int64_t> loop_sample = std::nullopt);
+
+}  // namespace psgtune
