@@ -19,7 +19,20 @@ Status TakeMicroseconds(Options& options, const std::string& text) {
   return Status();
 }
 
-constexpr std::array<OptionSpec, 9> kEditorOptions{{
+// The options for the real machines' files shape what a render makes; the editor's recordings
+// are of a live session, so they are refused there (not listed in --help).
+template <const char* kName>
+Status RenderOnly(Options&, const std::string&) {
+  return Status::Error(std::string(kName) + " applies to psgtune render only (psgtune render --help)");
+}
+constexpr char kFrameRate[] = "--frame-rate";
+constexpr char kLoopFrom[] = "--loop-from";
+constexpr char kLoops[] = "--loops";
+constexpr char kPsg[] = "--psg";
+constexpr char kCArray[] = "--c-array";
+constexpr char kAsm[] = "--asm";
+
+constexpr std::array<OptionSpec, 15> kEditorOptions{{
     {"--no-sound", "", "no audio device; playback is not paced in real time",
      [](Options& o, const std::string&) {
        o.no_sound = true;
@@ -65,6 +78,12 @@ constexpr std::array<OptionSpec, 9> kEditorOptions{{
        o.version = true;
        return Status();
      }},
+    {kFrameRate, "50|60", "", RenderOnly<kFrameRate>},
+    {kLoopFrom, "M", "", RenderOnly<kLoopFrom>},
+    {kLoops, "N", "", RenderOnly<kLoops>},
+    {kPsg, "FILE", "", RenderOnly<kPsg>},
+    {kCArray, "FILE", "", RenderOnly<kCArray>},
+    {kAsm, "FILE", "", RenderOnly<kAsm>},
 }};
 
 }  // namespace

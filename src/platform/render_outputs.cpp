@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/audio/timeline_port.h"
+#include "platform/audio/vgm_writer.h"
 #include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
 
@@ -21,6 +22,20 @@ struct RenderOutputs::Staged {
 struct RenderOutputs::Recording {
   std::string name;
   std::unique_ptr<TimelinePort> port;
+  bool vgm;             // a VGM file's timeline (it takes no repeated passes)
+  FanOutPort* fan_out;  // the port the playing writes to, which feeds this timeline
+};
+
+// A timeline that records the chip's writes with their VGM samples.
+struct RenderOutputs::WriteRecorder final : ChipWriteLog {
+  void chip_write(std::int64_t time_us, std::uint8_t byte) override {
+    record.writes.push_back({VgmSampleAt(time_us), byte});
+  }
+  void loop_starts(std::int64_t time_us) override { record.loop_sample = VgmSampleAt(time_us); }
+
+  ChipWriteRecord record;
+  std::unique_ptr<TimelinePort> port;
+  FanOutPort fan_out;
 };
 
 namespace {
@@ -42,9 +57,10 @@ Status WriteWhole(const std::string& path, std::string_view bytes) {
 
 }  // namespace
 
-RenderOutputs::RenderOutputs() { TakeFileSizeLimitAsError(); }
+RenderOutputs::RenderOutputs(RenderTiming timing) : timing_(timing) { TakeFileSizeLimitAsError(); }
 
 RenderOutputs::~RenderOutputs() {
+  recorder_.reset();
   fan_outs_.clear();
   recordings_.clear();  // the recordings close their files before these are removed
   staged_.clear();
@@ -85,23 +101,75 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
     } else {
       auto writer = VgmWriter::Open(path);
       if (!writer.ok()) return Failed(*name, writer.why());
+      if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
       outputs.vgm = std::move(writer).value();
     }
     auto port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
     both->add(*port);
-    recordings_.push_back(std::make_unique<Recording>(Recording{*name, std::move(port)}));
+    recordings_.push_back(
+        std::make_unique<Recording>(Recording{*name, std::move(port), name == &vgm, both.get()}));
   }
   fan_outs_.push_back(std::move(both));
   return static_cast<SoundPort*>(fan_outs_.back().get());
 }
 
 Status RenderOutputs::add_file(const std::string& name, std::string_view bytes) {
-  const Result<Staged*> staged = stage(name);
-  if (!staged.ok()) return staged.status();
-  if (Status written = WriteWhole((*staged)->file->path(), bytes); !written.ok()) {
+  Staged* file = nullptr;
+  for (const auto& staged : staged_) {
+    if (staged->file->target() == name) file = staged.get();
+  }
+  if (file == nullptr) {
+    const Result<Staged*> staged = stage(name);
+    if (!staged.ok()) return staged.status();
+    file = *staged;
+  }
+  if (Status written = WriteWhole(file->file->path(), bytes); !written.ok()) {
     return Failed(name, written.why());
   }
   return Status();
+}
+
+SoundPort* RenderOutputs::add_write_record(long delay_unit_us) {
+  recorder_ = std::make_unique<WriteRecorder>();
+  // The stream starts from the chip's power-up state, as the VGM file does.
+  for (const std::uint8_t byte : kChipPowerUpWrites) recorder_->record.writes.push_back({0, byte});
+  TimelineOutputs outputs;
+  outputs.log = recorder_.get();
+  recorder_->port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
+  recorder_->fan_out.add(*recorder_->port);
+  return &recorder_->fan_out;
+}
+
+const ChipWriteRecord& RenderOutputs::record() {
+  recorder_->record.end_sample = VgmSampleAt(recorder_->port->now_us());
+  return recorder_->record;
+}
+
+void RenderOutputs::mark_loop() {
+  for (const auto& recording : recordings_) recording->port->mark_loop();
+  if (recorder_) recorder_->port->mark_loop();
+}
+
+bool RenderOutputs::end_first_pass() {
+  bool lasts = false;
+  for (const auto& recording : recordings_) lasts = recording->port->end_first_pass() || lasts;
+  if (recorder_) lasts = recorder_->port->end_first_pass() || lasts;
+  return lasts;
+}
+
+void RenderOutputs::repeat_loop_start() {
+  if (!repeating_) {
+    // The VGM files loop in their players and the frame streams in their drivers: they hold one
+    // pass, and the playing goes on to the WAV files alone.
+    repeating_ = true;
+    if (recorder_) recorder_->fan_out.remove(*recorder_->port);
+    for (const auto& recording : recordings_) {
+      if (recording->vgm) recording->fan_out->remove(*recording->port);
+    }
+  }
+  for (const auto& recording : recordings_) {
+    if (!recording->vgm) recording->port->repeat_loop_start();
+  }
 }
 
 Status RenderOutputs::commit() {

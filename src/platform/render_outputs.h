@@ -8,7 +8,9 @@
 // on device", for the caller to put after its own words.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,28 @@
 
 namespace psgtune {
 
+// How the recordings of a render keep time for the machines that play them.
+struct RenderTiming {
+  int frame_rate = 0;  // VGM synced to video frames of this rate (50 or 60 Hz); 0: exact times
+};
+
+// The chip's writes of a render at their VGM samples (44,100 Hz), for the frame streams; the
+// power-up state first, as the VGM file has it.
+struct ChipWriteRecord {
+  struct Write {
+    std::int64_t sample;
+    std::uint8_t byte;
+  };
+  std::vector<Write> writes;
+  std::optional<std::int64_t> loop_sample;  // where the loop begins, if one was marked
+  std::int64_t end_sample = 0;              // the end of the run
+};
+
 class RenderOutputs {
  public:
   // A write beyond the file size limit fails from now on, instead of ending the process, so that
   // it can be reported and what was begun removed.
-  RenderOutputs();
+  explicit RenderOutputs(RenderTiming timing = {});
   // Drops whatever was not committed.
   ~RenderOutputs();
   RenderOutputs(const RenderOutputs&) = delete;
@@ -36,8 +55,21 @@ class RenderOutputs {
   Result<SoundPort*> add_recording(const std::string& wav, const std::string& vgm,
                                    long delay_unit_us);
 
-  // A file that holds `bytes`, written now.
+  // A file that holds `bytes`, written now. Adding a file of the same name again rewrites it.
   Status add_file(const std::string& name, std::string_view bytes);
+
+  // A timeline of delay units of `delay_unit_us` microseconds whose chip writes are recorded
+  // (no sound is rendered); its record() is complete after the playing.
+  SoundPort* add_write_record(long delay_unit_us);
+  const ChipWriteRecord& record();
+
+  // Loops (see TimelinePort): a loop begins now on every timeline; its first pass ends now; the
+  // VGM files and write records take no more events, and another pass begins on the WAV files'
+  // timelines.
+  void mark_loop();
+  // False for a loop of no length (players hang on one).
+  bool end_first_pass();
+  void repeat_loop_start();
 
   // Completes every recording (nothing may be played afterwards) and puts every file in place.
   // On a failure nothing more is put in place, and what was not is removed.
@@ -48,11 +80,15 @@ class RenderOutputs {
   struct Staged;
 
   Result<Staged*> stage(const std::string& name);
+  struct WriteRecorder;
 
   std::vector<std::unique_ptr<Staged>> staged_;
   std::vector<std::unique_ptr<Recording>> recordings_;
   std::vector<std::unique_ptr<FanOutPort>> fan_outs_;  // each feeds the recordings of one playing
   std::vector<std::string> folders_made_;
+  RenderTiming timing_;
+  std::unique_ptr<WriteRecorder> recorder_;
+  bool repeating_ = false;
   bool committed_ = false;
 };
 

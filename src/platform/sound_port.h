@@ -37,6 +37,8 @@ class FanOutPort final : public SoundPort {
  public:
   // The ports must outlive this one.
   void add(SoundPort& port) { ports_.push_back(&port); }
+  // Passes no more events on to `port`.
+  void remove(const SoundPort& port) { std::erase(ports_, &port); }
 
   void write(std::uint8_t byte) override {
     for (auto* port : ports_) port->write(byte);

@@ -55,7 +55,7 @@ void PlayMeasures(Session& session, float first, float last, MeasureStartShown s
   for (state.current_measure = first;
        state.current_measure <= last && state.current_measure <= kHighestMeasure;
        ++state.current_measure) {
-    if (shown != nullptr) shown(session);
+    if (shown) shown(session);
     PlayMeasure(session, CurrentMeasureString(state));
     // A stop (Ctrl-C) plays no further measures; the command ends as after the last one.
     if (session.stop.requested()) break;

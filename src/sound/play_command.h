@@ -2,6 +2,8 @@
 // number at the start of the fourth screen line.
 #pragma once
 
+#include <functional>
+
 namespace psgtune {
 
 struct Session;
@@ -17,9 +19,9 @@ void PlayTune(Session& session);
 // PlaybackDelay 50 x tempo.
 void SetTempo(State& state, float tempo);
 
-// What is shown as each measure starts to play (the play command's measure number); the current
-// measure number is that measure's.
-using MeasureStartShown = void (*)(Session& session);
+// What is done as each measure starts to play (the play command shows its number; a render can
+// mark where a loop begins); the current measure number is that measure's.
+using MeasureStartShown = std::function<void(Session& session)>;
 
 // The play command's playing: measures `first` to `last` (at most 200) one after another with
 // PlayMeasure, nothing written between two of them, `shown` (when given) before each. Counts

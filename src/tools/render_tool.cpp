@@ -7,7 +7,9 @@
 #include <variant>
 
 #include "core/numbers.h"
+#include "export/frame_stream.h"
 #include "export/midi_file.h"
+#include "export/psg_stream.h"
 #include "files/tune_file_commands.h"
 #include "platform/options.h"
 #include "platform/render_outputs.h"
@@ -52,7 +54,29 @@ Status TakeDelayUnit(RenderRequest& request, const std::string& value) {
   return Status();
 }
 
-constexpr std::array<OptionSpecOf<RenderRequest>, 8> kRenderOptions{{
+// A whole number from `lowest` to `highest` for `option`.
+Result<int> WholeNumber(std::string_view option, const std::string& value, int lowest, int highest) {
+  float number = 0;
+  if (!ParseNumber(value, number) || number != static_cast<float>(RoundToWhole(number)) ||
+      number < static_cast<float>(lowest) || number > static_cast<float>(highest)) {
+    return Status::Error(std::string(option) + " " + value + ": a whole number from " +
+                         std::to_string(lowest) + " to " + std::to_string(highest) + " is needed");
+  }
+  return RoundToWhole(number);
+}
+
+Status TakeFrameRate(RenderRequest& request, const std::string& value) {
+  if (value != "50" && value != "60") {
+    return Status::Error("--frame-rate " + value + ": the frame rate is 50 or 60");
+  }
+  request.frame_rate = value == "50" ? kPalFrameRate : kNtscFrameRate;
+  return Status();
+}
+
+// The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
+constexpr int kMostLoops = 100;
+
+constexpr std::array<OptionSpecOf<RenderRequest>, 14> kRenderOptions{{
     {"--tempo", "T", "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise", TakeTempo},
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
@@ -67,6 +91,30 @@ constexpr std::array<OptionSpecOf<RenderRequest>, 8> kRenderOptions{{
      [](RenderRequest& r, const std::string& v) { return TakeName(r.stems, "--stems", v); }},
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
+    {"--frame-rate", "50|60", "sync the VGM to video frames: every write at the start\nof its "
+     "frame, every wait whole frames", TakeFrameRate},
+    {"--loop-from", "M", "loop from measure M to the end: the VGM's loop, the WAV's\nsmpl chunk, "
+     "the PSG stream's loop mark",
+     [](RenderRequest& r, const std::string& v) {
+       const Result<int> measure = WholeNumber("--loop-from", v, 1, kHighestMeasure);
+       if (!measure.ok()) return measure.status();
+       r.loop_from = *measure;
+       return Status();
+     }},
+    {"--loops", "N", "play the loop N times in all in the WAV files (default 1)",
+     [](RenderRequest& r, const std::string& v) {
+       const Result<int> loops = WholeNumber("--loops", v, 1, kMostLoops);
+       if (!loops.ok()) return loops.status();
+       r.loops = *loops;
+       return Status();
+     }},
+    {"--psg", "FILE", "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
+     "--frame-rate)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.psg, "--psg", v); }},
+    {"--c-array", "FILE", "the PSG stream as a C array",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
+    {"--asm", "FILE", "the PSG stream as assembler data (.db lines)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
     {"--help", "", "show this help and exit",
      [](RenderRequest& r, const std::string&) {
        r.help = true;
@@ -115,6 +163,51 @@ Status SetUpStems(RenderJob& job) {
   return Status();
 }
 
+bool AsksForFrameStream(const RenderRequest& request) {
+  return !request.psg.empty() || !request.c_array.empty() || !request.asm_data.empty();
+}
+
+// The chip's writes of the playing, recorded for the frame streams, which are made after it.
+Status SetUpFrameStreams(RenderJob& job) {
+  if (!AsksForFrameStream(job.request)) return Status();
+  // Each file is begun now, so that one that cannot be written stops the render before the
+  // playing.
+  for (const std::string* name : {&job.request.psg, &job.request.c_array, &job.request.asm_data}) {
+    if (name->empty()) continue;
+    if (Status begun = job.outputs.add_file(*name, ""); !begun.ok()) return begun;
+  }
+  job.tool.port().add(*job.outputs.add_write_record(job.request.delay_unit_us));
+  return Status();
+}
+
+// The PSG stream of the chip's writes, at the frame rate asked for (60 Hz when none is), and its
+// C and assembler forms.
+Status WriteFrameStreams(RenderJob& job) {
+  if (!AsksForFrameStream(job.request)) return Status();
+  const ChipWriteRecord& record = job.outputs.record();
+  std::vector<TimedWrite> writes;
+  writes.reserve(record.writes.size());
+  for (const auto& write : record.writes) writes.push_back({write.sample, write.byte});
+  const int rate = job.request.frame_rate.value_or(kNtscFrameRate);
+  const std::vector<std::uint8_t> stream =
+      EncodePsgStream(GroupIntoFrames(writes, rate, record.end_sample, record.loop_sample));
+  const std::string_view bytes(reinterpret_cast<const char*>(stream.data()), stream.size());
+  if (!job.request.psg.empty()) {
+    if (Status written = job.outputs.add_file(job.request.psg, bytes); !written.ok()) return written;
+  }
+  if (!job.request.c_array.empty()) {
+    const std::string text = FormatCArray(stream, SymbolNameFor(job.request.c_array));
+    if (Status written = job.outputs.add_file(job.request.c_array, text); !written.ok()) return written;
+  }
+  if (!job.request.asm_data.empty()) {
+    const std::string text = FormatAsmData(stream, SymbolNameFor(job.request.asm_data));
+    if (Status written = job.outputs.add_file(job.request.asm_data, text); !written.ok()) {
+      return written;
+    }
+  }
+  return Status();
+}
+
 // The MIDI file, made from the tune at the play command's nominal slot length.
 Status SetUpMidi(RenderJob& job) {
   if (job.request.midi.empty()) return Status();
@@ -142,7 +235,7 @@ struct OutputKind {
   Status (*set_up)(RenderJob& job);
 };
 
-constexpr std::array<OutputKind, 3> kOutputKinds{{
+constexpr std::array<OutputKind, 4> kOutputKinds{{
     {[](const RenderRequest& r, int) {
        std::vector<std::string> files;
        for (const std::string* name : {&r.wav, &r.vgm}) {
@@ -161,11 +254,34 @@ constexpr std::array<OutputKind, 3> kOutputKinds{{
        return r.midi.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.midi};
      },
      SetUpMidi},
+    {[](const RenderRequest& r, int) {
+       std::vector<std::string> files;
+       for (const std::string* name : {&r.psg, &r.c_array, &r.asm_data}) {
+         if (!name->empty()) files.push_back(*name);
+       }
+       return files;
+     },
+     SetUpFrameStreams},
 }};
 
 bool AsksForOutput(const RenderRequest& request) {
   return !request.wav.empty() || !request.vgm.empty() || !request.midi.empty() ||
-         !request.stems.empty();
+         !request.stems.empty() || AsksForFrameStream(request);
+}
+
+// Why not when the options for the real machines do not fit together: each needs the outputs it
+// shapes.
+Status OptionsFitTogether(const RenderRequest& request) {
+  if (request.frame_rate && request.vgm.empty() && !AsksForFrameStream(request)) {
+    return Status::Error("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+  }
+  if (request.loops && !request.loop_from) {
+    return Status::Error("--loops needs --loop-from: the measure the loop begins with");
+  }
+  if (request.loops && request.wav.empty() && request.stems.empty()) {
+    return Status::Error("--loops repeats the loop in the WAV files: name --wav or --stems");
+  }
+  return Status();
 }
 
 // Why not when two outputs name the same file (also as "./a.wav" and "a.wav").
@@ -222,6 +338,13 @@ std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const
   }
   const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
   if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (request.loop_from &&
+      (*request.loop_from < measures->first || *request.loop_from > measures->last)) {
+    return Fail(kTool,
+                "--loop-from " + std::to_string(*request.loop_from) + ": the measures played are " +
+                    std::to_string(measures->first) + " to " + std::to_string(measures->last),
+                kExitUsage);
+  }
   if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) {
     return Fail(kTool, once.why(), kExitUsage);
   }
@@ -231,28 +354,80 @@ std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const
   return *measures;
 }
 
+// The events of the loop's first pass, played again for the passes after it.
+class LoopEvents final : public SoundPort {
+ public:
+  void write(std::uint8_t byte) override { events_.push_back({true, byte}); }
+  void wait(std::int64_t delay_units) override { events_.push_back({false, delay_units}); }
+
+  // Plays the events again into `port`.
+  void replay(SoundPort& port) const {
+    for (const Event& event : events_) {
+      if (event.write) {
+        port.write(static_cast<std::uint8_t>(event.value));
+      } else {
+        port.wait(event.value);
+      }
+    }
+  }
+
+ private:
+  struct Event {
+    bool write;
+    std::int64_t value;  // the byte, or the delay units
+  };
+  std::vector<Event> events_;
+};
+
 // The play command's playing of the job's measures, without the measure numbers and the cursor.
-void Play(RenderJob& job) {
+// With a loop: the loop begins as its measure starts (the chip state written at once on every
+// timeline), and the WAV files hear the loop's events again for each further pass.
+Status Play(RenderJob& job) {
   Session& session = job.tool.session();
   TakeOverHeldVoices(session, job.measures.first);
+  LoopEvents loop;
+  const std::optional<int> loop_from = job.request.loop_from;
   PlayMeasures(session, static_cast<float>(job.measures.first),
-               static_cast<float>(job.measures.last), nullptr);
-  if (!session.stop.requested()) SilenceAllVoices(session);
+               static_cast<float>(job.measures.last), [&](Session& playing) {
+                 if (loop_from && RoundToWhole(playing.state.current_measure) == *loop_from) {
+                   job.outputs.mark_loop();
+                   job.tool.port().add(loop);
+                 }
+               });
+  if (session.stop.requested()) return Status();
+  SilenceAllVoices(session);
+  if (!loop_from) return Status();
+  job.tool.port().remove(loop);
+  if (!job.outputs.end_first_pass()) {
+    return Status::Error("the loop from measure " + std::to_string(*loop_from) +
+                         " to the end takes no time, and players hang on an empty loop");
+  }
+  for (int pass = 2; pass <= job.request.loops.value_or(1) && !session.stop.requested(); ++pass) {
+    job.outputs.repeat_loop_start();
+    loop.replay(job.tool.port());
+  }
+  return Status();
 }
 
 int Render(const RenderRequest& request, const std::string& file) {
   ToolSession tool(MakeSignalStop());
   const auto checked = LoadAndCheck(request, file, tool);
   if (const int* refused = std::get_if<int>(&checked)) return *refused;
-  RenderJob job{request, tool, std::get<MeasureRange>(checked), {}, {}};
+  RenderTiming timing;
+  if (request.frame_rate && !request.vgm.empty()) timing.frame_rate = *request.frame_rate;
+  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {}};
   for (const OutputKind& kind : kOutputKinds) {
     if (Status set_up = kind.set_up(job); !set_up.ok()) {
       return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
     }
   }
-  Play(job);
+  const Status played = Play(job);
   // Stopped by a signal: the files begun are dropped with the job.
   if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
+  if (!played.ok()) return Fail(kTool, played.why(), kExitUsage);
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) {
+    return Fail(kTool, std::string(kCannotWrite) + " " + streams.why(), kExitFailure);
+  }
   if (Status committed = job.outputs.commit(); !committed.ok()) {
     return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
   }
@@ -275,8 +450,10 @@ int RunRender(const std::vector<std::string>& arguments) {
   const Result<std::string> file = OneTuneFile(request.operands);
   if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
   if (!AsksForOutput(request)) {
-    return Fail(kTool, "name at least one output: --wav, --vgm, --midi or --stems", kExitUsage);
+    return Fail(kTool, "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array or --asm",
+                kExitUsage);
   }
+  if (Status fit = OptionsFitTogether(request); !fit.ok()) return Fail(kTool, fit.why(), kExitUsage);
   return Render(request, *file);
 }
 

@@ -18,6 +18,7 @@ TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRend
       renderer_(chip),
       wav_(std::move(outputs.wav)),
       vgm_(std::move(outputs.vgm)),
+      log_(outputs.log),
       open_device_(std::move(outputs.open_device)),
       clock_(std::move(outputs.clock)),
       lead_samples_(outputs.lead_samples) {}
@@ -40,10 +41,38 @@ Status TimelinePort::finish() {
 }
 
 void TimelinePort::write(std::uint8_t byte) {
+  write_now(byte);
+  advance(kPortWriteDelayUnits * delay_unit_us_);
+}
+
+void TimelinePort::write_now(std::uint8_t byte) {
   start_sound();
   renderer_.write(byte);
   if (vgm_) vgm_->write(time_us_, byte);
-  advance(kPortWriteDelayUnits * delay_unit_us_);
+  if (log_) log_->chip_write(time_us_, byte);
+}
+
+void TimelinePort::mark_loop() {
+  loop_us_ = time_us_;
+  if (vgm_) vgm_->mark_loop(time_us_);
+  if (log_) log_->loop_starts(time_us_);
+  loop_state_ = renderer_.chip().register_writes();
+  for (const std::uint8_t byte : loop_state_) write_now(byte);
+}
+
+bool TimelinePort::end_first_pass() {
+  if (loop_us_ < 0 || time_us_ == loop_us_) return false;
+  if (!wav_) return true;
+  // Sample k stands for time k / 48,000 s.
+  const auto sample_at = [](std::int64_t us) {
+    return (us * kOutputRate + kMicrosecondsPerSecond / 2) / kMicrosecondsPerSecond;
+  };
+  wav_->set_loop(sample_at(loop_us_), sample_at(time_us_) - 1);
+  return true;
+}
+
+void TimelinePort::repeat_loop_start() {
+  for (const std::uint8_t byte : loop_state_) write_now(byte);
 }
 
 void TimelinePort::wait(std::int64_t delay_units) {

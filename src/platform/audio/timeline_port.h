@@ -8,6 +8,7 @@
 // the music is heard when the system writes it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,10 +25,20 @@
 
 namespace psgtune {
 
+// A record of the chip's writes at their moments on the timeline (for the frame streams that
+// sound drivers play), and of where a loop begins.
+class ChipWriteLog {
+ public:
+  virtual ~ChipWriteLog() = default;
+  virtual void chip_write(std::int64_t time_us, std::uint8_t byte) = 0;
+  virtual void loop_starts(std::int64_t time_us) = 0;
+};
+
 // What a timeline port sends its sound to; every part is optional.
 struct TimelineOutputs {
   std::unique_ptr<WavWriter> wav;
   std::unique_ptr<VgmWriter> vgm;
+  ChipWriteLog* log = nullptr;  // must outlive the port
   // Opens the device that plays the sound, when the first sound is made; returns nullptr for no
   // device. Left empty, nothing plays and nothing is paced.
   std::function<std::unique_ptr<AudioDevice>(Clock&)> open_device;
@@ -55,6 +66,17 @@ class TimelinePort final : public SoundPort {
   // The timeline's time, in microseconds since the start of the run.
   std::int64_t now_us() const { return time_us_; }
 
+  // Here a loop begins: the VGM file's loop points at this moment, and the whole chip state as
+  // it stands (every period, the noise control, every volume) is written at once, taking no
+  // time, so that every pass of the loop starts alike. The WAV file gets the loop as a "smpl"
+  // chunk, from here to the end of the first pass.
+  void mark_loop();
+  // The first pass of the loop has ended here (the WAV's loop ends with the sample before).
+  // False when no time has passed since the loop began: a loop of no length.
+  bool end_first_pass();
+  // Another pass begins: the chip state of the loop's start written again, taking no time.
+  void repeat_loop_start();
+
   // Ends the sound: the chip model's last samples go out, the files are completed and closed and
   // the device plays what it holds. Ok when both files are complete; otherwise why the first
   // write that failed did. Nothing may be written or waited afterwards.
@@ -62,6 +84,7 @@ class TimelinePort final : public SoundPort {
 
  private:
   void start_sound();
+  void write_now(std::uint8_t byte);
   void advance(std::int64_t microseconds);
   void deliver(std::span<const std::int16_t> samples);
 
@@ -72,6 +95,9 @@ class TimelinePort final : public SoundPort {
   ChipRenderer renderer_;
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<VgmWriter> vgm_;
+  ChipWriteLog* log_;
+  std::array<std::uint8_t, Sn76489::kRegisterWriteCount> loop_state_{};
+  std::int64_t loop_us_ = -1;  // where the loop begins; -1: no loop
   std::function<std::unique_ptr<AudioDevice>(Clock&)> open_device_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<AudioDevice> device_;  // destroyed before the clock

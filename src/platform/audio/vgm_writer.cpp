@@ -1,6 +1,8 @@
 #include "platform/audio/vgm_writer.h"
 
 #include <algorithm>
+#include <cassert>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -18,6 +20,9 @@ constexpr std::uint32_t kVersionField = 0x08;        // BCD
 constexpr std::uint32_t kSn76489ClockField = 0x0C;
 constexpr std::uint32_t kGd3OffsetField = 0x14;
 constexpr std::uint32_t kTotalSamplesField = 0x18;
+constexpr std::uint32_t kLoopOffsetField = 0x1C;     // the loop's first command; 0 for none
+constexpr std::uint32_t kLoopSamplesField = 0x20;
+constexpr std::uint32_t kRateField = 0x24;           // the video frame rate the waits keep to
 constexpr std::uint32_t kFeedbackField = 0x28;       // 16 bits
 constexpr std::uint32_t kShiftWidthField = 0x2A;     // 8 bits
 constexpr std::uint32_t kFlagsField = 0x2B;          // 8 bits
@@ -44,10 +49,6 @@ constexpr std::uint8_t kCommandEnd = 0x66;
 constexpr std::int64_t kLongestWait = 0xFFFF;
 constexpr std::int64_t kLongestShortWait = 16;
 
-// The model's power-up state: volumes 15 (off) on all four channels, the three tone periods and
-// the noise register 0. Players assume states of their own, so the file starts by setting it.
-constexpr std::uint8_t kPowerUpBytes[] = {0x9F, 0xBF, 0xDF, 0xFF, 0x80, 0x00,
-                                          0xA0, 0x00, 0xC0, 0x00, 0xE0};
 
 constexpr std::uint32_t kGd3Version = 0x00000100;
 // The GD3 tag's eleven strings: track, game, system, author (English, then Japanese each),
@@ -78,8 +79,15 @@ std::vector<std::uint8_t> Gd3Tag() {
   return tag;
 }
 
+// Where a loop begins: its first command's place in the file and its first sample.
+struct LoopStart {
+  std::uint32_t data_offset = 0;
+  std::uint32_t sample = 0;
+};
+
 std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes,
-                                 std::uint32_t total_samples) {
+                                 std::uint32_t total_samples, const std::optional<LoopStart>& loop,
+                                 int frame_rate) {
   std::vector<std::uint8_t> header(kHeaderBytes, 0);
   std::copy(kIdent.begin(), kIdent.end(), header.begin());
   const std::uint32_t end_mark = data_end;
@@ -89,6 +97,11 @@ std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes
   PutAt(header, kSn76489ClockField, kChipClock, 4);
   PutAt(header, kGd3OffsetField, gd3_start - kGd3OffsetField, 4);
   PutAt(header, kTotalSamplesField, total_samples, 4);
+  if (loop) {
+    PutAt(header, kLoopOffsetField, loop->data_offset - kLoopOffsetField, 4);
+    PutAt(header, kLoopSamplesField, total_samples - loop->sample, 4);
+  }
+  PutAt(header, kRateField, static_cast<std::uint32_t>(frame_rate), 4);
   PutAt(header, kFeedbackField, kTiFeedback, 2);
   PutAt(header, kShiftWidthField, kTiShiftWidth, 1);
   PutAt(header, kFlagsField, kNoFlags, 1);
@@ -97,6 +110,33 @@ std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes
 }
 
 }  // namespace
+
+std::int64_t VgmFrameStart(std::int64_t frame, int rate) {
+  // round(frame x 44,100 / rate) in whole numbers (whole already at 50 and 60 Hz).
+  return (2 * frame * kVgmSampleRate + rate) / (2 * static_cast<std::int64_t>(rate));
+}
+
+std::int64_t VgmFrameOf(std::int64_t sample, int rate) {
+  std::int64_t frame = sample * rate / kVgmSampleRate;
+  while (frame > 0 && VgmFrameStart(frame, rate) > sample) --frame;
+  while (VgmFrameStart(frame + 1, rate) <= sample) ++frame;
+  return frame;
+}
+
+void AppendVgmFrameWait(std::vector<std::uint8_t>& commands, std::int64_t frames, int rate) {
+  const std::int64_t frame_samples = VgmFrameStart(1, rate);
+  const std::int64_t most_frames = kLongestWait / frame_samples;  // whole frames in one 0x61
+  while (frames > 0) {
+    if (frames == 1 && (frame_samples == kSamplesPer60HzFrame || frame_samples == kSamplesPer50HzFrame)) {
+      commands.push_back(frame_samples == kSamplesPer60HzFrame ? kCommandWait735 : kCommandWait882);
+      return;
+    }
+    const std::int64_t part = std::min(frames, most_frames);
+    commands.push_back(kCommandWait);
+    Append(commands, static_cast<std::uint32_t>(part * frame_samples), 2);
+    frames -= part;
+  }
+}
 
 std::int64_t VgmSampleAt(std::int64_t time_us) {
   return (time_us * kVgmSampleRate + kMicrosecondsPerSecond / 2) / kMicrosecondsPerSecond;
@@ -132,7 +172,7 @@ Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path) {
   }
   std::unique_ptr<VgmWriter> writer(new VgmWriter(file));
   writer->data_end_ = static_cast<long>(kHeaderBytes);
-  for (const std::uint8_t byte : kPowerUpBytes) writer->write(0, byte);
+  for (const std::uint8_t byte : kChipPowerUpWrites) writer->write(0, byte);
   writer->update(0);
   return writer;
 }
@@ -153,21 +193,43 @@ void VgmWriter::note_written(bool written) {
   if (!written && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
+void VgmWriter::sync_to_frames(int frame_rate) {
+  assert(frame_rate > 0 && samples_ == 0);
+  frame_rate_ = frame_rate;
+}
+
 void VgmWriter::write(std::int64_t time_us, std::uint8_t byte) {
-  wait_until(time_us);
+  wait_until(time_us, false);
   commands_.push_back(kCommandChipWrite);
   commands_.push_back(byte);
 }
 
-void VgmWriter::wait_until(std::int64_t time_us) {
+void VgmWriter::mark_loop(std::int64_t time_us) {
+  wait_until(time_us, false);
+  loop_ = LoopMark{data_end_ + static_cast<long>(commands_.size()), samples_};
+}
+
+void VgmWriter::wait_until(std::int64_t time_us, bool to_frame_end) {
   last_time_us_ = std::max(last_time_us_, time_us);
-  const std::int64_t due = VgmSampleAt(last_time_us_);
-  AppendVgmWait(commands_, due - samples_);
-  samples_ = std::max(samples_, due);
+  std::int64_t due = VgmSampleAt(last_time_us_);
+  if (frame_rate_ == 0) {
+    AppendVgmWait(commands_, due - samples_);
+    samples_ = std::max(samples_, due);
+    return;
+  }
+  // Synced to frames: a write goes to the start of the frame it falls in, the end of the
+  // recording to the end of its last frame; waits are whole frames.
+  std::int64_t frame = VgmFrameOf(due, frame_rate_);
+  if (to_frame_end && VgmFrameStart(frame, frame_rate_) < due) ++frame;
+  due = VgmFrameStart(frame, frame_rate_);
+  if (due > samples_) {
+    AppendVgmFrameWait(commands_, frame - VgmFrameOf(samples_, frame_rate_), frame_rate_);
+    samples_ = due;
+  }
 }
 
 void VgmWriter::update(std::int64_t time_us) {
-  wait_until(time_us);
+  wait_until(time_us, true);
   note_written(std::fseek(file_, data_end_, SEEK_SET) == 0);
   if (!commands_.empty()) {
     note_written(std::fwrite(commands_.data(), 1, commands_.size(), file_) == commands_.size());
@@ -178,9 +240,14 @@ void VgmWriter::update(std::int64_t time_us) {
   const auto tag = Gd3Tag();
   note_written(std::fputc(kCommandEnd, file_) != EOF);
   note_written(std::fwrite(tag.data(), 1, tag.size(), file_) == tag.size());
+  std::optional<LoopStart> loop;
+  if (loop_) {
+    loop = LoopStart{static_cast<std::uint32_t>(loop_->data_offset),
+                     static_cast<std::uint32_t>(loop_->sample)};
+  }
   const auto header = Header(static_cast<std::uint32_t>(data_end_),
                              static_cast<std::uint32_t>(tag.size()),
-                             static_cast<std::uint32_t>(samples_));
+                             static_cast<std::uint32_t>(samples_), loop, frame_rate_);
   note_written(std::fseek(file_, 0, SEEK_SET) == 0);
   note_written(std::fwrite(header.data(), 1, header.size(), file_) == header.size());
   note_written(std::fflush(file_) == 0);

@@ -4,9 +4,11 @@
 // destroyed, so a run ended at any prompt leaves a playable file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,24 @@ namespace psgtune {
 // VGM waits count samples at this rate.
 inline constexpr std::int64_t kVgmSampleRate = 44'100;
 
+// The model's power-up state: volumes 15 (off) on all four channels, the three tone periods and
+// the noise register 0. Players and sound drivers assume states of their own, so a recording
+// starts by setting it.
+inline constexpr std::array<std::uint8_t, 11> kChipPowerUpWrites = {
+    0x9F, 0xBF, 0xDF, 0xFF, 0x80, 0x00, 0xA0, 0x00, 0xC0, 0x00, 0xE0};
+
 // The VGM sample at which a moment `time_us` microseconds into the timeline falls, to the
 // nearest sample. Converting the whole time every time keeps the waits from drifting.
 std::int64_t VgmSampleAt(std::int64_t time_us);
+
+// With waits of whole video frames (50 or 60 Hz): frame n starts at sample
+// round(n x 44,100 / rate), and a sample belongs to the last frame that starts at or before it.
+std::int64_t VgmFrameStart(std::int64_t frame, int rate);
+std::int64_t VgmFrameOf(std::int64_t sample, int rate);
+
+// Appends the commands for a wait of `frames` whole frames: 0x62 (one 60 Hz frame), 0x63 (one
+// 50 Hz frame), else 0x61 with a 16-bit count of whole frames' samples.
+void AppendVgmFrameWait(std::vector<std::uint8_t>& commands, std::int64_t frames, int rate);
 
 // Appends the commands for a wait of `samples` samples, in as few bytes as the short forms
 // allow: 0x62 (735), 0x63 (882), 0x70-0x7F (1 to 16), else 0x61 with a 16-bit count.
@@ -35,8 +52,18 @@ class VgmWriter {
   VgmWriter(const VgmWriter&) = delete;
   VgmWriter& operator=(const VgmWriter&) = delete;
 
+  // Keeps the recording to the video frames of `frame_rate` Hz (before anything is recorded
+  // after the power-up state): every write moves to the start of the frame in which it falls,
+  // every wait is whole frames, the rate field holds the rate, and the end of the recording is
+  // the end of its last frame.
+  void sync_to_frames(int frame_rate);
+
   // Records `byte` written to the chip at `time_us` on the timeline; times never go back.
   void write(std::int64_t time_us, std::uint8_t byte);
+
+  // Makes the next command, at `time_us`, the first of the loop that players repeat: the header
+  // points at it and counts the samples from there to the end.
+  void mark_loop(std::int64_t time_us);
 
   // Records the waits up to `time_us` and makes the file complete up to there.
   void update(std::int64_t time_us);
@@ -47,7 +74,9 @@ class VgmWriter {
 
  private:
   explicit VgmWriter(std::FILE* file) : file_(file) {}
-  void wait_until(std::int64_t time_us);
+  // The waits up to `time_us`; synced to frames, up to the start of its frame, or with
+  // `to_frame_end` up to the start of the next frame unless it lies on a frame's start.
+  void wait_until(std::int64_t time_us, bool to_frame_end);
   // Notes the reason of the first failed write.
   void note_written(bool written);
 
@@ -57,6 +86,12 @@ class VgmWriter {
   std::int64_t samples_ = 0;            // the samples of all waits recorded
   std::int64_t last_time_us_ = 0;
   int write_error_ = 0;  // errno of the first failed write, 0 for none
+  int frame_rate_ = 0;   // 0: the waits keep the timeline's own times
+  struct LoopMark {
+    long data_offset;
+    std::int64_t sample;
+  };
+  std::optional<LoopMark> loop_;
 };
 
 }  // namespace psgtune

@@ -35,6 +35,26 @@ void PutText(std::vector<std::uint8_t>& bytes, const char* text) {
   bytes.insert(bytes.end(), text, text + std::strlen(text));
 }
 
+// The sampler chunk: one forward loop that plays for ever, for samplers and players that loop.
+constexpr std::uint32_t kSamplerChunkBytes = 36 + 24;  // its fields and one loop, without id and size
+constexpr std::uint32_t kSamplePeriodNs = 1'000'000'000 / kOutputRate;  // 20,833 ns at 48 kHz
+constexpr std::uint32_t kUnityNote = 60;  // MIDI note of the recording as it is (middle C)
+constexpr std::uint32_t kForwardLoop = 0;
+constexpr std::uint32_t kLoopForEver = 0;  // play count 0
+
+std::vector<std::uint8_t> SamplerChunk(std::uint32_t first, std::uint32_t last) {
+  std::vector<std::uint8_t> chunk;
+  PutText(chunk, "smpl");
+  PutLittleEndian(chunk, kSamplerChunkBytes, 4);
+  for (const std::uint32_t field : {0u, 0u, kSamplePeriodNs, kUnityNote, 0u, 0u, 0u, 1u, 0u}) {
+    PutLittleEndian(chunk, field, 4);  // manufacturer, product, period, note, fraction, SMPTE x2,
+  }                                    // loops, sampler data
+  for (const std::uint32_t field : {0u, kForwardLoop, first, last, 0u, kLoopForEver}) {
+    PutLittleEndian(chunk, field, 4);  // cue point id, type, start, end, fraction, play count
+  }
+  return chunk;
+}
+
 std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
   std::vector<std::uint8_t> header;
   PutText(header, "RIFF");
@@ -89,8 +109,24 @@ WavWriter::~WavWriter() {
   if (file_ != nullptr) (void)close();
 }
 
+void WavWriter::set_loop(std::int64_t first, std::int64_t last) {
+  loop_first_ = first;
+  loop_last_ = last;
+}
+
 Status WavWriter::close() {
   update_header();
+  if (loop_first_ >= 0) {
+    // After the samples (an even count of bytes, so no pad byte); the RIFF size grows by it.
+    const auto chunk = SamplerChunk(static_cast<std::uint32_t>(loop_first_),
+                                    static_cast<std::uint32_t>(loop_last_));
+    note_written(std::fwrite(chunk.data(), 1, chunk.size(), file_) == chunk.size());
+    const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
+    note_written(WriteAt(file_, kRiffSizeOffset,
+                         kHeaderBytes - kRiffIdAndSizeBytes + data_bytes +
+                             static_cast<std::uint32_t>(chunk.size())));
+    note_written(std::fflush(file_) == 0);
+  }
   note_written(std::fclose(file_) == 0);
   file_ = nullptr;
   if (write_error_ != 0) return Status::Error(std::strerror(write_error_));

@@ -34,6 +34,10 @@ class WavWriter {
   // Writes the header's sizes for the samples appended so far and flushes the file.
   void update_header();
 
+  // Gives the recording one forward loop from sample `first` to sample `last` (both counted from
+  // 0, `last` inclusive): a "smpl" chunk after the samples, written as the file is completed.
+  void set_loop(std::int64_t first, std::int64_t last);
+
   // Completes and closes the file (nothing is written after it). Ok when every byte reached the
   // file; otherwise why the first write that failed did ("No space left on device").
   Status close();
@@ -47,6 +51,8 @@ class WavWriter {
   std::int64_t samples_ = 0;
   std::vector<std::uint8_t> swapped_;  // the samples' bytes in file order, on big-endian hosts
   int write_error_ = 0;  // errno of the first failed write, 0 for none
+  std::int64_t loop_first_ = -1;  // the loop's samples; -1: no loop
+  std::int64_t loop_last_ = -1;
 };
 
 }  // namespace psgtune

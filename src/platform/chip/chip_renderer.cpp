@@ -143,4 +143,6 @@ void ChipRenderer::finish(std::vector<std::int16_t>& out) {
 
 SimdPath ChipRenderer::simd_path() const { return impl_->path; }
 
+const Sn76489& ChipRenderer::chip() const { return impl_->chip; }
+
 }  // namespace psgtune

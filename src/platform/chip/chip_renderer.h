@@ -68,6 +68,9 @@ class ChipRenderer {
   // The inner loops this renderer uses.
   SimdPath simd_path() const;
 
+  // The chip model as the writes so far left it (its registers).
+  const Sn76489& chip() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

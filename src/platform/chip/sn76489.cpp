@@ -34,6 +34,25 @@ void Sn76489::reset() {
 
 int Sn76489::period(int channel) const { return channels_[channel].period; }
 
+std::array<std::uint8_t, Sn76489::kRegisterWriteCount> Sn76489::register_writes() const {
+  constexpr int kChannelShift = 5;  // cc in `1 cc t dddd`
+  constexpr int kDataShift = 4;     // a data byte carries the period's bits 9-4
+  std::array<std::uint8_t, kRegisterWriteCount> bytes{};
+  std::size_t at = 0;
+  for (int c = 0; c < kNoiseChannel; ++c) {
+    const int period = channels_[c].period;
+    bytes[at++] = static_cast<std::uint8_t>(kLatchFlag | (c << kChannelShift) | (period & kLowBits));
+    bytes[at++] = static_cast<std::uint8_t>((period >> kDataShift) & kDataBits);
+  }
+  bytes[at++] = static_cast<std::uint8_t>(kLatchFlag | (kNoiseChannel << kChannelShift) |
+                                          (channels_[kNoiseChannel].period & kNoiseControlBits));
+  for (int c = 0; c < kChannels; ++c) {
+    bytes[at++] = static_cast<std::uint8_t>(kLatchFlag | (c << kChannelShift) | kVolumeFlag |
+                                            channels_[c].attenuation);
+  }
+  return bytes;
+}
+
 void Sn76489::write(std::uint8_t byte, LevelSink& sink) {
   if (byte & kLatchFlag) {
     latched_channel_ = (byte >> 5) & 3;

@@ -70,6 +70,12 @@ class Sn76489 {
   // The channel's output flip-flop: 1 high, 0 low (for noise, bit 0 of the shift register).
   int output_bit(int channel) const { return channels_[channel].bit; }
 
+  // The command bytes that bring a chip to the registers this one holds: each tone period (its
+  // latch and data byte), the noise control, then each attenuation. Written where a loop begins,
+  // so that every pass starts from the same state.
+  static constexpr int kRegisterWriteCount = 3 * 2 + 1 + kChannels;
+  std::array<std::uint8_t, kRegisterWriteCount> register_writes() const;
+
  private:
   // The tone channel whose rising edges can shift the noise register (noise rate 3).
   static constexpr int kToneTwo = 2;
