@@ -47,6 +47,33 @@ TEST(VgmWaitTest, UsesTheShortestFormsAndSplitsLongWaits) {
   }
 }
 
+// Synced to frames every wait is whole frames, also where one 0x61 cannot hold it: 89 frames of
+// 735 samples (65,415) at 60 Hz, 74 of 882 (65,268) at 50 Hz.
+TEST(VgmWaitTest, FrameWaitsAreWholeFrames) {
+  struct Case {
+    std::int64_t frames;
+    int rate;
+    std::vector<std::uint8_t> commands;
+  };
+  const Case cases[] = {
+      {0, 60, {}},
+      {1, 60, {0x62}},
+      {1, 50, {0x63}},
+      {2, 60, {0x61, 0xBE, 0x05}},  // 1,470
+      {89, 60, {0x61, 0x87, 0xFF}},
+      {90, 60, {0x61, 0x87, 0xFF, 0x62}},
+      {100, 50, {0x61, 0xF4, 0xFE, 0x61, 0x94, 0x59}},  // 74 frames, then 26 (22,932)
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> commands;
+    AppendVgmFrameWait(commands, c.frames, c.rate);
+    EXPECT_EQ(commands, c.commands) << c.frames << " frames at " << c.rate << " Hz";
+  }
+  EXPECT_EQ(VgmFrameStart(3, 60), 2205);
+  EXPECT_EQ(VgmFrameOf(2204, 60), 2);
+  EXPECT_EQ(VgmFrameOf(2205, 60), 3);
+}
+
 TEST(VgmWaitTest, TimeConvertsToTheNearestSample) {
   EXPECT_EQ(VgmSampleAt(0), 0);
   EXPECT_EQ(VgmSampleAt(2'000), 88);      // 88.2

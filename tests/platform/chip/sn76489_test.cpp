@@ -42,6 +42,20 @@ TEST_F(ChipTest, PowersUpSilentWithPeriodsZero) {
   EXPECT_TRUE(sink.changes.empty());
 }
 
+// The writes that a loop's start repeats bring a fresh chip to the same registers.
+TEST_F(ChipTest, RegisterWritesSetAnotherChipToTheSameRegisters) {
+  write({0x8E, 0x08, 0xA3, 0x3F, 0xCF, 0x01, 0xE5, 0x96, 0xB4, 0xDF, 0xF2});
+  Sn76489 other;
+  RecordingSink other_sink;
+  for (const std::uint8_t byte : chip.register_writes()) other.write(byte, other_sink);
+  for (int channel = 0; channel < Sn76489::kChannels; ++channel) {
+    EXPECT_EQ(other.period(channel), chip.period(channel)) << channel;
+    EXPECT_EQ(other.attenuation(channel), chip.attenuation(channel)) << channel;
+  }
+  EXPECT_EQ(chip.period(1), 0x3F3);
+  EXPECT_EQ(chip.period(3), 5);
+}
+
 TEST_F(ChipTest, ResetReturnsToPowerUp) {
   write({0x8E, 0x08, 0x90, 0xE4, 0xF0});
   chip.run(500, sink);

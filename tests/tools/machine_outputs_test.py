@@ -1,0 +1,298 @@
+#!/usr/bin/python3
+"""psgtune render's files for real machines, read by readers written here from the formats'
+descriptions (VGM 1.51, the PSG stream, C and assembler data, the WAV smpl chunk) and by libgme:
+
+  machine_outputs_test.py PSGTUNE FIXTURES EXAMPLES
+
+- a VGM synced to 50 or 60 Hz frames: every wait whole frames, the rate field set, the same
+  writes in the same order as the exact VGM, each at the start of the frame it falls in;
+- the PSG stream decoded into writes per frame equals the frame-synced VGM's frames, its loop
+  mark at the VGM loop's frame; the C array and the assembler data hold the same bytes;
+- a loop: the VGM's loop offset points at the command where its loop samples begin, libgme
+  reports the same intro and loop; a WAV of N passes lasts intro + N x loop, its smpl chunk holds
+  the first pass;
+- each refusal is one line, exit status 2, and nothing is written.
+"""
+import ctypes
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+VGM_RATE = 44100
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def render(binary, folder, *arguments):
+    run = subprocess.run([binary, "render", *arguments], cwd=folder, capture_output=True)
+    return run.returncode, run.stderr.decode(errors="replace")
+
+
+# --- VGM 1.51, from its description ---------------------------------------------------------
+
+def read_vgm(path):
+    """The header fields and every command: ("write", sample, byte) or ("wait", sample, n), with
+    the file offset of each command."""
+    data = open(path, "rb").read()
+    assert data[:4] == b"Vgm ", path
+    field = lambda offset: struct.unpack_from("<I", data, offset)[0]
+    header = {
+        "total": field(0x18),
+        "loop_offset": field(0x1C) + 0x1C if field(0x1C) else None,
+        "loop_samples": field(0x20),
+        "rate": field(0x24),
+        "clock": field(0x0C),
+    }
+    at = field(0x34) + 0x34
+    sample = 0
+    commands = []
+    while True:
+        command = data[at]
+        if command == 0x66:
+            commands.append(("end", sample, 0, at))
+            break
+        if command == 0x50:
+            commands.append(("write", sample, data[at + 1], at))
+            at += 2
+            continue
+        if command == 0x61:
+            wait = struct.unpack_from("<H", data, at + 1)[0]
+            length = 3
+        elif command == 0x62:
+            wait, length = 735, 1
+        elif command == 0x63:
+            wait, length = 882, 1
+        elif 0x70 <= command <= 0x7F:
+            wait, length = command - 0x6F, 1
+        else:
+            raise AssertionError("unknown VGM command %#x at %#x" % (command, at))
+        commands.append(("wait", sample, wait, at))
+        sample += wait
+        at += length
+    header["end_sample"] = sample
+    return header, commands
+
+
+def vgm_frames(commands, rate):
+    frame = VGM_RATE // rate
+    frames = {}
+    for kind, sample, value, _ in commands:
+        if kind == "write":
+            frames.setdefault(sample // frame, []).append(value)
+    return frames
+
+
+# --- the PSG stream, from its description -----------------------------------------------------
+
+def decode_psg(data):
+    """Writes per frame (bit 6 of data bytes cleared again), the loop's frame, and whether the
+    data ended with 0x00."""
+    frames, frame, loop, ended = [], [], None, False
+    for i, byte in enumerate(data):
+        if byte == 0x00:
+            ended = i == len(data) - 1 and not frame
+            break
+        if byte == 0x01:
+            loop = len(frames)
+        elif 0x38 <= byte <= 0x3F:
+            frames.append(frame)
+            frame = []
+            frames.extend([] for _ in range(byte - 0x38))
+        elif byte >= 0x40:
+            frame.append(byte if byte >= 0x80 else byte & 0x3F)
+        else:
+            raise AssertionError("PSG control byte %#x has no meaning" % byte)
+    return frames, loop, ended
+
+
+def bytes_of_c_array(text):
+    body = text[text.index("[] = {") + 6:text.index("};")]
+    return bytes(int(item, 16) for item in body.replace("\n", " ").split(",") if item.strip())
+
+
+def bytes_of_asm(text):
+    values = []
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith(".db"):
+            values += [int(item.strip().lstrip("$"), 16) for item in line[3:].split(",")]
+    return bytes(values)
+
+
+# --- WAV chunks -------------------------------------------------------------------------------
+
+def wav_chunks(path):
+    data = open(path, "rb").read()
+    assert data[:4] == b"RIFF" and data[8:12] == b"WAVE", path
+    check(struct.unpack_from("<I", data, 4)[0] == len(data) - 8, path + ": RIFF size")
+    chunks, at = {}, 12
+    while at + 8 <= len(data):
+        name, size = data[at:at + 4], struct.unpack_from("<I", data, at + 4)[0]
+        chunks[name] = data[at + 8:at + 8 + size]
+        at += 8 + size + (size & 1)
+    return chunks
+
+
+# --- libgme, through its C interface ----------------------------------------------------------
+
+def gme_lengths(path):
+    """libgme's intro and loop length of the VGM file, in milliseconds."""
+    gme = ctypes.CDLL("libgme.so.0")
+    gme.gme_open_file.restype = ctypes.c_char_p
+    gme.gme_track_info.restype = ctypes.c_char_p
+    emu = ctypes.c_void_p()
+    error = gme.gme_open_file(path.encode(), ctypes.byref(emu), 44100)
+    assert error is None, error
+    info = ctypes.POINTER(ctypes.c_int)()
+    error = gme.gme_track_info(emu, ctypes.byref(info), 0)
+    assert error is None, error
+    lengths = (info[1], info[2])  # gme_info_t: length, intro_length, loop_length, play_length
+    gme.gme_free_info(info)
+    gme.gme_delete(emu)
+    return lengths
+
+
+def frame_synced_vgm(binary, folder, tune):
+    for rate in (50, 60):
+        exact, synced = "exact-%d.vgm" % rate, "synced-%d.vgm" % rate
+        status, error = render(binary, folder, tune, "--vgm", exact)
+        check(status == 0, "exact VGM: " + error)
+        status, error = render(binary, folder, tune, "--vgm", synced, "--frame-rate", str(rate))
+        if not check(status == 0, "frame-synced VGM: " + error):
+            continue
+        frame = VGM_RATE // rate
+        header, commands = read_vgm(os.path.join(folder, synced))
+        _, exact_commands = read_vgm(os.path.join(folder, exact))
+        check(header["rate"] == rate, "rate field %d at %d Hz" % (header["rate"], rate))
+        waits = [value for kind, _, value, _ in commands if kind == "wait"]
+        check(all(wait % frame == 0 for wait in waits), "a wait that is not whole frames")
+        check(header["total"] % frame == 0 and header["total"] == header["end_sample"],
+              "total samples %d at %d Hz" % (header["total"], rate))
+        writes = [(sample, value) for kind, sample, value, _ in commands if kind == "write"]
+        exact_writes = [(sample, value) for kind, sample, value, _ in exact_commands if kind == "write"]
+        check([v for _, v in writes] == [v for _, v in exact_writes], "other writes when synced")
+        check(all(sample == (exact // frame) * frame
+                  for (sample, _), (exact, _) in zip(writes, exact_writes)),
+              "a write not at the start of its frame at %d Hz" % rate)
+        last_exact = exact_commands[-1][1]
+        check(header["total"] >= last_exact and header["total"] - last_exact < frame,
+              "the synced end is not the end of the last frame")
+
+
+def psg_against_vgm(binary, folder, tune):
+    for rate in (50, 60):
+        names = ["loop-%d.%s" % (rate, kind) for kind in ("vgm", "psg", "h", "s")]
+        status, error = render(binary, folder, tune, "--frame-rate", str(rate), "--loop-from", "2",
+                               "--vgm", names[0], "--psg", names[1], "--c-array", names[2],
+                               "--asm", names[3])
+        if not check(status == 0, "PSG render: " + error):
+            continue
+        header, commands = read_vgm(os.path.join(folder, names[0]))
+        psg = open(os.path.join(folder, names[1]), "rb").read()
+        frames, loop, ended = decode_psg(psg)
+        check(ended, "the PSG stream does not end with 0x00 alone")
+        expected = vgm_frames(commands, rate)
+        count = header["total"] // (VGM_RATE // rate)
+        check(len(frames) == count, "%d PSG frames, the VGM holds %d" % (len(frames), count))
+        for n, frame_writes in enumerate(frames):
+            if not check(frame_writes == expected.get(n, []), "frame %d differs at %d Hz" % (n, rate)):
+                break
+        loop_sample = header["total"] - header["loop_samples"]
+        check(loop == loop_sample // (VGM_RATE // rate), "the PSG loop mark is not at the VGM's loop")
+        c_text = open(os.path.join(folder, names[2])).read()
+        check(bytes_of_c_array(c_text) == psg, "the C array holds other bytes")
+        check("loop_%d_length %d" % (rate, len(psg)) in c_text, "the C array's length constant")
+        asm_text = open(os.path.join(folder, names[3])).read()
+        check(bytes_of_asm(asm_text) == psg, "the assembler data holds other bytes")
+        check(("loop_%d:" % rate) in asm_text, "the assembler label")
+
+
+def loops(binary, folder, tune):
+    status, error = render(binary, folder, tune, "--vgm", "l.vgm", "--loop-from", "3",
+                           "--wav", "l1.wav")
+    check(status == 0, "loop render: " + error)
+    status, error = render(binary, folder, tune, "--wav", "l3.wav", "--loop-from", "3",
+                           "--loops", "3")
+    check(status == 0, "three passes: " + error)
+    status, error = render(binary, folder, tune, "--wav", "plain.wav")
+    check(status == 0, "plain render: " + error)
+    header, commands = read_vgm(os.path.join(folder, "l.vgm"))
+    loop_sample = header["total"] - header["loop_samples"]
+    at_loop = [c for c in commands if c[3] == header["loop_offset"]]
+    check(len(at_loop) == 1 and at_loop[0][1] == loop_sample,
+          "the loop offset does not point at the command where its samples begin")
+    check(0 < header["loop_samples"] < header["total"], "loop samples %d" % header["loop_samples"])
+    # At the loop the whole chip state is written: 3 periods (6 bytes), the noise, 4 volumes.
+    state = [c for c in commands[commands.index(at_loop[0]):][:11]]
+    check(all(kind == "write" for kind, _, _, _ in state), "the loop does not begin with the chip state")
+    intro_ms, loop_ms = gme_lengths(os.path.join(folder, "l.vgm"))
+    check(abs(intro_ms - loop_sample * 1000 / VGM_RATE) <= 1, "libgme's intro %d ms" % intro_ms)
+    check(abs(loop_ms - header["loop_samples"] * 1000 / VGM_RATE) <= 1, "libgme's loop %d ms" % loop_ms)
+
+    one, three, plain = (wav_chunks(os.path.join(folder, n)) for n in ("l1.wav", "l3.wav", "plain.wav"))
+    check(b"smpl" not in plain, "a WAV without a loop has a smpl chunk")
+    for chunks, passes in ((one, 1), (three, 3)):
+        smpl = chunks.get(b"smpl")
+        if not check(smpl is not None and len(smpl) == 60, "no smpl chunk of one loop"):
+            continue
+        fields = struct.unpack_from("<9I6I", smpl)
+        period, loop_count, (cue, kind, first, last, fraction, play_count) = fields[2], fields[7], fields[9:]
+        check(period == 20833 and loop_count == 1 and kind == 0 and play_count == 0,
+              "smpl fields %r" % (fields,))
+        samples = len(chunks[b"data"]) // 2
+        intro, length = first, last - first + 1
+        check(samples == intro + passes * length,
+              "%d passes: %d samples, not %d + %d x %d" % (passes, samples, intro, passes, length))
+        check(abs(intro / 48000 - loop_sample / VGM_RATE) < 1 / 40000, "the WAV's loop begins elsewhere")
+    check(len(one[b"data"]) == len(plain[b"data"]), "one pass lasts other than the plain render")
+
+
+def refusals(binary, folder, fixtures, tune):
+    empty = os.path.join(fixtures, "no_voices.tun")
+    cases = [
+        (["render", tune, "--vgm", "x.vgm", "--loop-from", "30"], "--loop-from 30"),
+        (["render", tune, "--vgm", "x.vgm", "--loop-from", "0"], "--loop-from 0"),
+        (["render", tune, "--vgm", "x.vgm", "--frame-rate", "30"], "--frame-rate 30"),
+        (["render", tune, "--wav", "x.wav", "--frame-rate", "60"], "--frame-rate"),
+        (["render", tune, "--wav", "x.wav", "--loops", "2"], "--loops"),
+        (["render", tune, "--vgm", "x.vgm", "--loop-from", "2", "--loops", "2"], "--loops"),
+        (["render", empty, "--vgm", "x.vgm", "--psg", "x.psg", "--loop-from", "1", "--tempo", "0"],
+         "no time"),
+        (["--psg", "x.psg"], "--psg"),
+        (["--frame-rate", "60", "--wav", "x.wav"], "--frame-rate"),
+        (["open", tune, "--loop-from", "2"], "--loop-from"),
+    ]
+    for arguments, said in cases:
+        run = subprocess.run([binary, *arguments], cwd=folder, capture_output=True,
+                             stdin=subprocess.DEVNULL)
+        error = run.stderr.decode(errors="replace")
+        check(run.returncode == 2, "%s: exit status %d" % (" ".join(arguments), run.returncode))
+        check(error.count("\n") == 1 and said in error, "%s: said %r" % (" ".join(arguments), error))
+        check(os.listdir(folder) == [], "%s left %s" % (" ".join(arguments), os.listdir(folder)))
+
+
+def main():
+    binary, fixtures, examples = sys.argv[1:4]
+    tune = os.path.join(examples, "ode-to-joy.tun")
+    mixed = os.path.join(fixtures, "mixed.tun")
+    for test in (frame_synced_vgm, psg_against_vgm, loops):
+        for subject in (tune, mixed):
+            with tempfile.TemporaryDirectory() as folder:
+                test(binary, folder, subject)
+    with tempfile.TemporaryDirectory() as folder:
+        refusals(binary, folder, fixtures, tune)
+    for failure in failures:
+        print("FAIL: " + failure)
+    print("ok" if not failures else "%d failures" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
