@@ -1,7 +1,6 @@
 #include "export/psg_stream.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace psgtune {
 namespace {
@@ -19,21 +18,24 @@ void AppendFrameEnd(std::vector<std::uint8_t>& out, std::size_t empty_after) {
   }
 }
 
-std::string Hex(std::uint8_t byte, const char* form) {
-  char text[8];
-  std::snprintf(text, sizeof text, form, unsigned{byte});
+// The byte as two lower-case hexadecimal digits after `prefix` ("0x", "$").
+std::string Hex(std::uint8_t byte, std::string_view prefix) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(prefix);
+  text += kDigits[byte >> 4];
+  text += kDigits[byte & 0x0F];
   return text;
 }
 
-// The bytes as lines: `lead` before each line, each byte in `form`, ", " between them.
+// The bytes as lines: `lead` before each line, each byte after `prefix`, ", " between them.
 std::string ByteLines(std::span<const std::uint8_t> bytes, std::string_view lead,
-                      const char* form, bool comma_at_line_end) {
+                      std::string_view prefix, bool comma_at_line_end) {
   std::string text;
   for (std::size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
     text += lead;
     const std::size_t end = std::min(bytes.size(), at + kBytesPerLine);
     for (std::size_t i = at; i < end; ++i) {
-      text += Hex(bytes[i], form);
+      text += Hex(bytes[i], prefix);
       if (i + 1 < end || (comma_at_line_end && end < bytes.size())) text += ",";
       if (i + 1 < end) text += " ";
     }
@@ -84,7 +86,7 @@ std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view n
                      "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
   text += "#define " + symbol + "_length " + std::to_string(bytes.size()) + "\n";
   text += "const unsigned char " + symbol + "[] = {\n";
-  text += ByteLines(bytes, "  ", "0x%02x", true);
+  text += ByteLines(bytes, "  ", "0x", true);
   text += "};\n";
   return text;
 }
@@ -95,7 +97,7 @@ std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view 
                      "; ($38 + n) at the end of each frame, $01 at the loop, $00 at the end.\n";
   text += symbol + "_length = " + std::to_string(bytes.size()) + "\n";
   text += symbol + ":\n";
-  text += ByteLines(bytes, "  .db ", "$%02x", false);
+  text += ByteLines(bytes, "  .db ", "$", false);
   return text;
 }
 
