@@ -156,6 +156,17 @@ class SandboxFiles final : public FileAccess {
     ++writes;
     return real_.write_atomically((folder_ / name).string(), bytes);
   }
+  Result<std::string> write_new(const NameSequence& names, std::string_view bytes) override {
+    if (!Allowed(names(0))) return Status::Error("Operation not permitted");
+    budget_.spend(static_cast<std::int64_t>(bytes.size() / 16 + 1));
+    ++writes;
+    return real_.write_new(
+        [&](int attempt) {
+          const std::string name = names(attempt);
+          return Allowed(name) ? (folder_ / name).string() : std::string();
+        },
+        bytes);
+  }
   Result<std::string> read_all(const std::string& name, std::size_t largest) override {
     if (!Allowed(name)) return Status::Error("Operation not permitted");
     Result<std::string> bytes = real_.read_all((folder_ / name).string(), largest);

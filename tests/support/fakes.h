@@ -55,13 +55,24 @@ class RecordingPort final : public SoundPort {
   std::vector<std::string> events;
 };
 
-// Files held in memory; `failure` makes every operation fail with that reason.
+// Files held in memory; `failure` makes every operation fail with that reason, and a folder in
+// `refused_folders` ("" for a bare name) refuses every write into it with its reason.
 class MemoryFiles final : public FileAccess {
  public:
   Status write_atomically(const std::string& name, std::string_view bytes) override {
-    if (!failure.empty()) return Status::Error(failure);
+    if (Status refused = refusal(name); !refused.ok()) return refused;
     files[name] = std::string(bytes);
     return Status();
+  }
+  Result<std::string> write_new(const NameSequence& names, std::string_view bytes) override {
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = names(attempt);
+      if (name.empty()) return Status::Error("File exists");
+      if (Status refused = refusal(name); !refused.ok()) return refused;
+      if (files.count(name) != 0) continue;
+      files[name] = std::string(bytes);
+      return name;
+    }
   }
   Result<std::string> read_all(const std::string& name, std::size_t largest) override {
     if (!failure.empty()) return Status::Error(failure);
@@ -73,6 +84,15 @@ class MemoryFiles final : public FileAccess {
 
   std::map<std::string, std::string> files;
   std::string failure;
+  std::map<std::string, std::string> refused_folders;
+
+ private:
+  Status refusal(const std::string& name) const {
+    if (!failure.empty()) return Status::Error(failure);
+    const auto slash = name.rfind('/');
+    const auto refused = refused_folders.find(slash == std::string::npos ? "" : name.substr(0, slash));
+    return refused == refused_folders.end() ? Status() : Status::Error(refused->second);
+  }
 };
 
 // A playback stop that a test raises by hand.
