@@ -11,4 +11,10 @@ std::optional<std::uint8_t> SlotCodeAt(std::string_view measure, int slots_per_m
   return static_cast<std::uint8_t>(measure[static_cast<std::size_t>(position - 1)]);
 }
 
+std::size_t LargestFileOf(const MeasureStore& store) {
+  std::size_t size = kLongestParameterLine;
+  for (const std::string& measure : store) size += measure.size() + 1;
+  return size;
+}
+
 }  // namespace psgtune

@@ -32,4 +32,6 @@ std::unique_ptr<Console> MakeConsole(const Options& options) {
   return std::make_unique<TranslatingConsole>(std::move(terminal), std::move(translator));
 }
 
+bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 }  // namespace psgtune

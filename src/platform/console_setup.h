@@ -10,4 +10,7 @@ namespace psgtune {
 
 std::unique_ptr<Console> MakeConsole(const Options& options);
 
+// Whether standard input is a terminal (the answers are typed, not piped).
+bool InputIsTerminal();
+
 }  // namespace psgtune

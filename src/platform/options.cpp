@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "platform/output_check.h"
+
 namespace psgtune {
 namespace {
 
@@ -82,6 +84,14 @@ const OptionSpec* Find(std::span<const OptionSpec> table, std::string_view name)
 
 std::span<const OptionSpec> EditorOptions() { return kEditorOptions; }
 
+std::vector<std::string> OutputPaths(const Options& options) {
+  std::vector<std::string> paths;
+  for (const std::string* path : {&options.port_log, &options.wav, &options.vgm}) {
+    if (!path->empty()) paths.push_back(*path);
+  }
+  return paths;
+}
+
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionSpec> table) {
   Options options;
@@ -96,6 +106,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments,
     }
     if (Status taken = spec->apply(options, value); !taken.ok()) return taken;
   }
+  if (Status distinct = CheckOutputsDistinct(OutputPaths(options)); !distinct.ok()) return distinct;
   return options;
 }
 

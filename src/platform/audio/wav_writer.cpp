@@ -1,9 +1,12 @@
 #include "platform/audio/wav_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "platform/chip/chip_renderer.h"
@@ -51,32 +54,70 @@ std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
   return header;
 }
 
-void WriteAt(std::FILE* file, long offset, std::uint32_t value) {
+// False when the write failed (errno says why).
+bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
   std::array<std::uint8_t, 4> bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  std::fseek(file, offset, SEEK_SET);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  return std::fseek(file, offset, SEEK_SET) == 0 &&
+         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool WriteHeaderSizes(std::FILE* file, std::int64_t samples) {
+  const auto data_bytes = static_cast<std::uint32_t>(samples * kBytesPerSample);
+  return WriteAt(file, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes) &&
+         WriteAt(file, kDataSizeOffset, data_bytes);
 }
 
 }  // namespace
 
-Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path) {
+Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, WarningSink report) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
+  std::unique_ptr<WavWriter> writer(new WavWriter(file, path, std::move(report)));
   const auto header = Header(0);
-  std::fwrite(header.data(), 1, header.size(), file);
-  std::fflush(file);
-  return std::unique_ptr<WavWriter>(new WavWriter(file));
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+      std::fflush(file) != 0) {
+    writer->stop(errno);
+  }
+  return writer;
 }
 
 WavWriter::~WavWriter() {
+  if (!recording()) return;
   update_header();
-  std::fclose(file_);
+  if (file_ != nullptr && std::fclose(file_) != 0) {
+    file_ = nullptr;  // closed all the same; what it still held reached the file in part or not
+    stop(errno);
+  }
+}
+
+// The file's own length tells how many samples reached it: the last buffered writes may have
+// reached it in part. A file without its whole header is left empty, and a device (/dev/full)
+// has no length to cut and is left as it is.
+void WavWriter::stop(int error) {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  std::error_code failed;
+  const auto size = std::filesystem::file_size(path_, failed);
+  if (!failed && std::filesystem::is_regular_file(path_, failed)) {
+    const std::int64_t on_disk =
+        size < kHeaderBytes ? -1 : static_cast<std::int64_t>(size - kHeaderBytes) / kBytesPerSample;
+    const std::int64_t kept = std::min(samples_, on_disk);
+    const auto kept_bytes = static_cast<std::uintmax_t>(kept) * kBytesPerSample;
+    std::filesystem::resize_file(path_, kept < 0 ? 0 : kHeaderBytes + kept_bytes, failed);
+    std::FILE* file = kept < 0 ? nullptr : std::fopen(path_.c_str(), "r+b");
+    if (file != nullptr) {
+      WriteHeaderSizes(file, kept);  // over bytes already in the file: no room is needed
+      std::fclose(file);
+    }
+  }
+  if (report_) report_("recording " + path_ + " stopped: " + std::strerror(error));
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
+  if (!recording()) return;
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   if (samples.size() > room) samples = samples.first(room);
   if (samples.empty()) return;
@@ -87,16 +128,19 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
     bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
     bytes.push_back(static_cast<std::uint8_t>(bits >> 8));
   }
-  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+    stop(errno);
+    return;
+  }
   samples_ += static_cast<std::int64_t>(samples.size());
 }
 
 void WavWriter::update_header() {
-  const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
-  WriteAt(file_, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes);
-  WriteAt(file_, kDataSizeOffset, data_bytes);
-  std::fseek(file_, 0, SEEK_END);
-  std::fflush(file_);
+  if (!recording()) return;
+  if (!WriteHeaderSizes(file_, samples_) || std::fseek(file_, 0, SEEK_END) != 0 ||
+      std::fflush(file_) != 0) {
+    stop(errno);
+  }
 }
 
 }  // namespace psgtune
