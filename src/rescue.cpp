@@ -68,8 +68,6 @@ bool RescueUnsavedTune(State& state, FileAccess& files, const RunEnd& end,
     if (end.output_error != 0 && report) report(cause);
     return true;
   }
-  // The tune as saved is of no use any more; its memory may be what the file needs.
-  state.tune_as_saved = Tune{};
   std::string failures;
   for (const std::string& folder : folders) {
     Result<std::string> written = Status::Error(std::string(kNotEnoughMemory));

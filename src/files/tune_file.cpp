@@ -132,19 +132,26 @@ Status CheckTuneFileLimits(const Tune& tune) {
   return Status();
 }
 
-std::string FormatTuneFile(const Tune& tune) {
-  const std::string parameters = ParameterLine(tune);
+std::vector<std::string_view> TuneFilePieces(const Tune& tune, std::string& parameter_line) {
+  static constexpr char kLineEnd[] = {kLineFeed};
+  parameter_line = ParameterLine(tune);
+  std::vector<std::string_view> pieces{parameter_line};
   const int count = SavedMeasures(tune);
-  // Made at its full size at once: growing it would copy it on the way.
-  std::size_t size = parameters.size();
-  for (int i = 1; i <= count; ++i) size += tune.measures[i].size() + 1;
+  for (int i = 1; i <= count; ++i) {
+    pieces.emplace_back(tune.measures[i]);
+    pieces.emplace_back(kLineEnd, 1);
+  }
+  return pieces;
+}
+
+std::string FormatTuneFile(const Tune& tune) {
+  std::string parameter_line;
+  const auto pieces = TuneFilePieces(tune, parameter_line);
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
   std::string bytes;
   bytes.reserve(size);
-  bytes += parameters;
-  for (int i = 1; i <= count; ++i) {
-    bytes += tune.measures[i];
-    bytes += kLineFeed;
-  }
+  for (const std::string_view piece : pieces) bytes += piece;
   return bytes;
 }
 
@@ -189,13 +196,15 @@ Status ParseTuneFile(std::string_view bytes, Tune& tune) {
 
 Status WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune) {
   if (Status limits = CheckTuneFileLimits(tune); !limits.ok()) return limits;
-  return files.write_atomically(name, FormatTuneFile(tune));
+  std::string parameter_line;
+  return files.write_atomically(name, TuneFilePieces(tune, parameter_line));
 }
 
 Result<std::string> WriteNewTuneFile(FileAccess& files, const NameSequence& names,
                                      const Tune& tune) {
   if (Status limits = CheckTuneFileLimits(tune); !limits.ok()) return limits;
-  return files.write_new(names, FormatTuneFile(tune));
+  std::string parameter_line;
+  return files.write_new(names, TuneFilePieces(tune, parameter_line));
 }
 
 }  // namespace psgtune

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tune.h"
 #include "platform/file_access.h"
@@ -27,6 +28,10 @@ Status CheckTuneFileLimits(const Tune& tune);
 // The tune file of `tune`: the parameter line, then measures 1 to the measure count, each line
 // ended by a line feed. `tune` must pass CheckTuneFileLimits.
 std::string FormatTuneFile(const Tune& tune);
+
+// The same bytes as pieces over `tune`'s own measures (FilePieces), with the parameter line kept
+// in `parameter_line`: a save needs no copy of the file. Both must outlive the pieces.
+std::vector<std::string_view> TuneFilePieces(const Tune& tune, std::string& parameter_line);
 
 // True when saving `a` and saving `b` would write the same bytes: the same parameter line and
 // the same measures 1 to the measure count. Measure 0 and the measures above the count are never

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,19 +16,29 @@ namespace psgtune {
 // All of them lie in one folder.
 using NameSequence = std::function<std::string(int attempt)>;
 
+// A file's content as pieces written one after the other (a tune file's lines), so that a large
+// file needs no copy of itself in memory to be written.
+using FilePieces = std::span<const std::string_view>;
+
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
 
-  // Replaces the file `name` by `bytes` as one step: either the whole new content is there
+  // Replaces the file `name` by `pieces` as one step: either the whole new content is there
   // afterwards or the earlier file is left exactly as it was. Only a regular file is replaced
   // (through a symbolic link, the file it points to); a write-protected one is refused.
-  virtual Status write_atomically(const std::string& name, std::string_view bytes) = 0;
+  virtual Status write_atomically(const std::string& name, FilePieces pieces) = 0;
+  Status write_atomically(const std::string& name, std::string_view bytes) {
+    return write_atomically(name, FilePieces(&bytes, 1));
+  }
 
-  // Writes `bytes` as a new file under the first name of `names` that no file has, never
+  // Writes `pieces` as a new file under the first name of `names` that no file has, never
   // replacing a file (also when another process takes names at the same moment). Returns the
   // name written; a file appears under it only complete.
-  virtual Result<std::string> write_new(const NameSequence& names, std::string_view bytes) = 0;
+  virtual Result<std::string> write_new(const NameSequence& names, FilePieces pieces) = 0;
+  Result<std::string> write_new(const NameSequence& names, std::string_view bytes) {
+    return write_new(names, FilePieces(&bytes, 1));
+  }
 
   // The whole content of the file `name`; a file larger than `largest` bytes is refused, so that
   // a wrong name (a disk image, a device) cannot fill the memory.

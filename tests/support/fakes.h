@@ -59,18 +59,20 @@ class RecordingPort final : public SoundPort {
 // `refused_folders` ("" for a bare name) refuses every write into it with its reason.
 class MemoryFiles final : public FileAccess {
  public:
-  Status write_atomically(const std::string& name, std::string_view bytes) override {
+  using FileAccess::write_atomically;
+  using FileAccess::write_new;
+  Status write_atomically(const std::string& name, FilePieces pieces) override {
     if (Status refused = refusal(name); !refused.ok()) return refused;
-    files[name] = std::string(bytes);
+    files[name] = Joined(pieces);
     return Status();
   }
-  Result<std::string> write_new(const NameSequence& names, std::string_view bytes) override {
+  Result<std::string> write_new(const NameSequence& names, FilePieces pieces) override {
     for (int attempt = 0;; ++attempt) {
       const std::string name = names(attempt);
       if (name.empty()) return Status::Error("File exists");
       if (Status refused = refusal(name); !refused.ok()) return refused;
       if (files.count(name) != 0) continue;
-      files[name] = std::string(bytes);
+      files[name] = Joined(pieces);
       return name;
     }
   }
@@ -87,6 +89,11 @@ class MemoryFiles final : public FileAccess {
   std::map<std::string, std::string> refused_folders;
 
  private:
+  static std::string Joined(FilePieces pieces) {
+    std::string bytes;
+    for (const std::string_view piece : pieces) bytes += piece;
+    return bytes;
+  }
   Status refusal(const std::string& name) const {
     if (!failure.empty()) return Status::Error(failure);
     const auto slash = name.rfind('/');

@@ -61,9 +61,11 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 // Fills the file open as `fd`: the content, the usual mode of a new file, on disk.
-int FillNewFile(int fd, std::string_view bytes) {
+int FillNewFile(int fd, FilePieces pieces) {
   if (fchmod(fd, kNewFileMode & ~CurrentUmask()) != 0) return errno;
-  if (int error = WriteAll(fd, bytes); error != 0) return error;
+  for (const std::string_view piece : pieces) {
+    if (int error = WriteAll(fd, piece); error != 0) return error;
+  }
   if (fsync(fd) != 0) return errno;
   return 0;
 }
@@ -202,12 +204,12 @@ int LinkNew(const std::string& existing, const std::string& name) {
   return link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
 }
 
-// Creates the new file `name` (none of that name may exist) with `bytes`: the errno, or 0. A file
-// that could not be written whole is removed again.
-int CreateNew(const std::string& name, std::string_view bytes) {
+// Creates the new file `name` (none of that name may exist) with `pieces`: the errno, or 0. A
+// file that could not be written whole is removed again.
+int CreateNew(const std::string& name, FilePieces pieces) {
   const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
-  int error = FillNewFile(fd, bytes);
+  int error = FillNewFile(fd, pieces);
   if (close(fd) != 0 && error == 0) error = errno;
   if (error != 0) unlink(name.c_str());
   return error;
@@ -216,7 +218,7 @@ int CreateNew(const std::string& name, std::string_view bytes) {
 }  // namespace
 
 Result<std::string> PosixFileAccess::write_temporary(const std::string& folder,
-                                                     std::string_view bytes) {
+                                                     FilePieces pieces) {
   RemoveStaleTemporaries(folder);
   for (int attempt = 0; attempt < kTemporaryNamesTried; ++attempt) {
     const std::string name =
@@ -225,7 +227,7 @@ Result<std::string> PosixFileAccess::write_temporary(const std::string& folder,
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;  // left by an earlier process of our number
     if (fd < 0) return Failure(errno);
-    int error = FillNewFile(fd, bytes);
+    int error = FillNewFile(fd, pieces);
     if (close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
       unlink(name.c_str());
@@ -239,12 +241,12 @@ Result<std::string> PosixFileAccess::write_temporary(const std::string& folder,
 // A temporary file beside the target takes the whole content and reaches the disk first; only
 // then does rename() put it in the target's place, so a failure at any step (missing folder, no
 // permission, disk full, a folder of that name) leaves the earlier file exactly as it was.
-Status PosixFileAccess::write_atomically(const std::string& name, std::string_view bytes) {
+Status PosixFileAccess::write_atomically(const std::string& name, FilePieces pieces) {
   if (Status replaceable = CheckReplaceable(name); !replaceable.ok()) return replaceable;
   const Result<std::string> target = ResolveLinks(name);
   if (!target.ok()) return target.status();
   const std::string folder = FolderOf(*target);
-  const Result<std::string> temporary = write_temporary(folder, bytes);
+  const Result<std::string> temporary = write_temporary(folder, pieces);
   if (!temporary.ok()) return temporary.status();
   if (std::rename(temporary->c_str(), target->c_str()) != 0) {
     const int error = errno;
@@ -258,16 +260,16 @@ Status PosixFileAccess::write_atomically(const std::string& name, std::string_vi
 // The complete temporary file is linked to each name in turn: link() fails when the name is
 // taken, so two processes can never take one name, and the name never shows a partial file.
 // Where the file system has no hard links, the name is created exclusively and written instead.
-Result<std::string> PosixFileAccess::write_new(const NameSequence& names, std::string_view bytes) {
+Result<std::string> PosixFileAccess::write_new(const NameSequence& names, FilePieces pieces) {
   const std::string folder = FolderOf(names(0));
-  const Result<std::string> temporary = write_temporary(folder, bytes);
+  const Result<std::string> temporary = write_temporary(folder, pieces);
   if (!temporary.ok()) return temporary.status();
   Result<std::string> written = Failure(EEXIST);  // when every name is taken
   bool can_link = true;
   for (int attempt = 0;; ++attempt) {
     const std::string name = names(attempt);
     if (name.empty()) break;
-    const int error = can_link ? LinkNew(*temporary, name) : CreateNew(name, bytes);
+    const int error = can_link ? LinkNew(*temporary, name) : CreateNew(name, pieces);
     if (error == EEXIST) continue;
     if (can_link && (error == EPERM || error == EOPNOTSUPP || error == EMLINK)) {
       can_link = false;  // no hard links on this file system: try the same name again

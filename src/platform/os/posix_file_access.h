@@ -18,23 +18,26 @@ namespace psgtune {
 // part way).
 class PosixFileAccess final : public FileAccess {
  public:
+  using FileAccess::write_atomically;
+  using FileAccess::write_new;
+
   // Writes a temporary file beside the target, syncs it and renames it over the target; on any
   // failure the temporary file is removed and the earlier file left as it was. The target is
   // `name`, or the file a symbolic link `name` points to. The new file gets the usual mode of a
   // new file (0666 less the umask). Refuses what is not a regular file ("NOT A REGULAR FILE") and
   // a write-protected file, also for the superuser.
-  Status write_atomically(const std::string& name, std::string_view bytes) override;
+  Status write_atomically(const std::string& name, FilePieces pieces) override;
 
   // Writes a temporary file in the names' folder, then links it to the first free name.
-  Result<std::string> write_new(const NameSequence& names, std::string_view bytes) override;
+  Result<std::string> write_new(const NameSequence& names, FilePieces pieces) override;
 
   // Reads a regular file whole; refuses folders, devices and files above `largest` bytes, and
   // says kNotEnoughMemory when memory runs out.
   Result<std::string> read_all(const std::string& name, std::size_t largest) override;
 
  private:
-  // A new temporary file in `folder` holding `bytes`, on disk; its name.
-  Result<std::string> write_temporary(const std::string& folder, std::string_view bytes);
+  // A new temporary file in `folder` holding `pieces`, on disk; its name.
+  Result<std::string> write_temporary(const std::string& folder, FilePieces pieces);
 
   unsigned temporaries_made_ = 0;  // the N of the next temporary name
 };
