@@ -190,6 +190,18 @@ for round in 1 2 3 4 5; do
   done
 done
 
+# --- A change a save would not write (measure 0, never saved) leaves nothing to rescue.
+mkdir "$work/measure-zero"
+cp "$work/c/long.tun" "$work/measure-zero/"
+launch zero "$work/measure-zero"
+exec {feed}>"$work/io-zero/in"
+printf '%s\n' 5 long.tun 3 0 A3,W Q -1 >&"$feed"
+wait_until 10 "the menu after the edit" menus_in zero 3
+kill -TERM "$launched"
+ended_with "$launched" 143
+exec {feed}>&-
+[ "$(ls "$work/measure-zero")" = long.tun ] || fail "measure 0 edited: $(ls "$work/measure-zero")"
+
 # --- The 100th rescue: psgtune-rescue.tun and -2 ... -99 are all kept.
 mkdir "$work/full-series"
 tune_file 1 >"$work/full-series/psgtune-rescue.tun"
