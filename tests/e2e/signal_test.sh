@@ -7,6 +7,7 @@
 #                               earlier rescue is still there, past -99 too) and loads back the
 #                               same; two editors ended at once write two files; a folder that
 #                               cannot be written sends the rescue to $HOME, then $TMPDIR;
+#   SIGKILL while saving        the temporary file left is removed by the next save there;
 #   SIGPIPE                     a standard output closed by its reader (head) ends the run with
 #                               status 1, one line on standard error and the tune rescued.
 #
@@ -251,6 +252,31 @@ else
   grep -qF "the unsaved tune could not be written (the current folder could not take it: " \
     "$work/io-places/err" || fail "no place for the rescue: $(cat "$work/io-places/err")"
 fi
+
+# --- SIGKILL in the middle of saving an 8 MiB tune leaves its temporary file; the next save in
+# that folder removes it, as its process has ended.
+mkdir "$work/killed"
+cd "$work/killed" || exit 1
+{ printf ' 4  4  1  1  5 \n'; head -c $((8 * 1024 * 1024)) /dev/zero | tr '\0' W; printf '\n'; } >big.tun
+temporaries() { compgen -G ".psgtune-*.tmp"; compgen -G "out.tun.tmp-*"; } 2>/dev/null
+writing() { compgen -G ".psgtune-*.tmp" >/dev/null || compgen -G "out.tun.tmp-*" >/dev/null; }
+for round in 1 2 3; do
+  launch killed "$work/killed"
+  exec {feed}>"$work/io-killed/in"
+  printf '%s\n' 5 big.tun 4 out.tun >&"$feed"
+  for ((spins = 0; spins < 200000; ++spins)); do writing && break; done
+  kill -KILL "$launched"
+  wait "$launched" 2>/dev/null
+  exec {feed}>&-
+  [ "$(temporaries | wc -l)" -le 1 ] || fail "killed save $round: the earlier temporary files stay: $(temporaries)"
+done
+[ "$(temporaries | wc -l)" -eq 1 ] || fail "no save was killed while it wrote"
+launch completed "$work/killed"
+printf '%s\n' 5 big.tun 4 out.tun -1 >"$work/io-completed/in"
+ended_with "$launched" 0
+[ -z "$(temporaries)" ] || fail "a completed save left the temporary files $(temporaries)"
+cmp -s big.tun out.tun || fail "the completed save"
+cd "$work" || exit 1
 
 # --- SIGPIPE: standard output closed by its reader. The unsaved tune is rescued and the run
 # ends at once with status 1 and one line; with nothing unsaved only the line is written.
