@@ -147,6 +147,12 @@ TEST_F(PosixFiles, WhatIsNotARegularFileIsRefused) {
     EXPECT_EQ(files.write_atomically(device, "x\n").why(), "NOT A REGULAR FILE") << device;
     EXPECT_EQ(fs::symlink_status(device).type(), fs::file_type::character) << device;
   }
+  // Another user is told the same, not that /dev cannot be written.
+  const std::string as_nobody =
+      AsNobody([&] { return files.write_atomically("/dev/full", "x\n").why(); });
+  if (as_nobody != "UNPREPARED") {
+    EXPECT_EQ(as_nobody, "NOT A REGULAR FILE");
+  }
   // /dev/stdout, a link to the descriptor: a pipe here.
   const std::string child = test_support::RunInChild([&] {
     int ends[2];
