@@ -139,7 +139,13 @@ std::string UsageText() {
          OptionHelp(kEditorOptions) +
          "\n"
          "Answers are read from standard input, a line each. At the end of input the editor\n"
-         "ends as if -1 had been chosen at the menu.\n";
+         "ends as if -1 had been chosen at the menu. On a terminal, and at SIGHUP, SIGTERM or\n"
+         "a closed standard output, a tune with unsaved changes is first written to\n"
+         "psgtune-rescue.tun (or -2, -3, ...; in $HOME or $TMPDIR when the folder cannot take it).\n"
+         "\n"
+         "Exit status: 0 at the end; 1 when an output cannot be written, a recording stopped,\n"
+         "standard output failed or a rescue could not be written; 2 for a bad command line;\n"
+         "128 + the signal after SIGHUP or SIGTERM.\n";
 }
 
 }  // namespace psgtune
