@@ -1,6 +1,9 @@
 #include "core/menu.h"
 
+#include <new>
+
 #include "core/dialogue.h"
+#include "core/messages.h"
 #include "core/numbers.h"
 
 namespace psgtune {
@@ -15,6 +18,16 @@ void ShowMenu(Session& session, std::span<const MenuChoice> choices) {
   for (const auto& choice : choices) WriteLine(session, choice.line);
 }
 
+// Runs the command of `choice`. Memory that runs out where a command does not expect it ends the
+// command, not the program: the tune is kept for a save or the rescue.
+void RunCommand(Session& session, const MenuChoice& choice) {
+  try {
+    choice.run(session);
+  } catch (const std::bad_alloc&) {
+    WriteLine(session, messages::kOutOfMemory);
+  }
+}
+
 }  // namespace
 
 void RunMenu(Session& session, std::span<const MenuChoice> choices) {
@@ -25,7 +38,7 @@ void RunMenu(Session& session, std::span<const MenuChoice> choices) {
       if (answer == kEndChoice) return;
       const int number = RoundToWhole(answer);
       for (const auto& choice : choices) {
-        if (choice.number == number) choice.run(session);
+        if (choice.number == number) RunCommand(session, choice);
       }
     }
   } catch (const InputClosed&) {

@@ -28,5 +28,8 @@ inline constexpr std::string_view kNoTuneToEnter = "CREATE OR LOAD A TUNE FIRST"
 inline constexpr std::string_view kAtLeastOnePerMeasure = "AT LEAST 1 PER MEASURE";
 inline constexpr std::string_view kWholeMeasureCount = "A WHOLE NUMBER OF MEASURES";
 inline constexpr std::string_view kCopyTooLarge = "NO ROOM FOR THIS COPY";
+inline constexpr std::string_view kNoRoomForNotes = "NO ROOM FOR MORE NOTES";
+// Memory ran out (a memory limit): the line or the command is dropped, the tune kept as it was.
+inline constexpr std::string_view kOutOfMemory = "NOT ENOUGH MEMORY";
 
 }  // namespace psgtune::messages

@@ -27,6 +27,41 @@ std::string NumberForm(float value) {
   return out;
 }
 
+namespace {
+
+// Whether the decimal number `text` (digits, a point, an exponent), too small or too large for
+// a double, is too small: its exponent is negative, or it has none and nothing but zeros before
+// its point.
+bool IsTinyNumber(std::string_view text) {
+  const auto exponent = text.find_first_of("eE");
+  if (exponent != std::string_view::npos) {
+    return exponent + 1 < text.size() && text[exponent + 1] == '-';
+  }
+  return text.substr(0, text.find('.')).find_first_not_of('0') == std::string_view::npos;
+}
+
+// Reads a decimal number as single precision, rounding as a conversion does: a number too small
+// for a float gives 0 (or the nearest tiny float) and is a number all the same; one too large
+// gives infinity. False when `first` to `last` is not a number in whole.
+bool ReadFloat(const char* first, const char* last, float& value) {
+  const auto result = std::from_chars(first, last, value, std::chars_format::general);
+  if (result.ptr != last) return false;
+  if (result.ec != std::errc::result_out_of_range) return result.ec == std::errc();
+  double wide = 0;
+  const auto wide_result = std::from_chars(first, last, wide, std::chars_format::general);
+  if (wide_result.ec == std::errc::result_out_of_range) {
+    wide = IsTinyNumber(std::string_view(first, static_cast<std::size_t>(last - first)))
+               ? 0
+               : std::numeric_limits<double>::infinity();
+  } else if (wide_result.ec != std::errc()) {
+    return false;
+  }
+  value = static_cast<float>(wide);
+  return true;
+}
+
+}  // namespace
+
 bool ParseNumber(const std::string& field, float& value) {
   std::size_t begin = field.find_first_not_of(' ');
   std::size_t end = field.find_last_not_of(' ');
@@ -42,8 +77,7 @@ bool ParseNumber(const std::string& field, float& value) {
     return false;
   }
   float parsed = 0;
-  const auto result = std::from_chars(first, last, parsed, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != last || !std::isfinite(parsed)) return false;
+  if (!ReadFloat(first, last, parsed) || !std::isfinite(parsed)) return false;
   value = negative ? -parsed : parsed;
   return true;
 }

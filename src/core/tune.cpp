@@ -41,4 +41,10 @@ HeldIntoMeasure HeldInto(const Tune& tune, int voice, int measure) {
   return held;
 }
 
+std::size_t LargestFileOf(const MeasureStore& store) {
+  std::size_t size = kLongestParameterLine;
+  for (const std::string& measure : store) size += measure.size() + 1;
+  return size;
+}
+
 }  // namespace psgtune

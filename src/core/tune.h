@@ -28,8 +28,19 @@ inline constexpr int kLargestSlotsPerMeasure = 256;
 // kilobytes), small enough that a wrong name (a disk image, a device) cannot fill the memory.
 // All measure strings together stay within it, so every tune held can be saved.
 inline constexpr std::size_t kLargestTuneFile = 16 * 1024 * 1024;
+// The longest parameter line: five numbers in the number form (sign, at most 9 digits with a
+// point and an exponent such as "e-38", a blank: 16 characters each) and its line end.
+inline constexpr std::size_t kLongestNumberForm = 16;
+inline constexpr std::size_t kLongestParameterLine = 5 * kLongestNumberForm + 1;
 
 using MeasureStore = std::array<std::string, kHighestMeasure + 1>;
+
+// The size of a tune file that held every measure of `store` (each with its line end) and the
+// longest parameter line: no tune file of these measures, whatever its measure count and
+// parameters, is larger. Note entry and the copy command keep it within kLargestTuneFile, so that
+// the tune can always be saved (a loaded file may leave it a little above, with room for nothing
+// more).
+std::size_t LargestFileOf(const MeasureStore& store);
 
 struct Tune {
   // The order is also the order of the tune file's parameter line.

@@ -24,16 +24,16 @@ void ShowAndClear(Session& session, float measure_number) {
 
 void EditTune(Session& session) {
   State& state = session.state;
-  // Without a shortest note (before any tune was created or loaded) no note can be entered:
-  // say so before a measure is cleared.
-  if (const auto refusal = EntryRefusal(state.tune)) {
-    WriteLine(session, *refusal);
-    return;
-  }
   for (;;) {
     state.current_measure = AskNumberWithin(session, "WHICH MEASURE? ", kNoLowerLimit,
                                             kHighestMeasure, messages::kNoSuchMeasure);
     if (state.current_measure < 0) return;
+    // Without a shortest note (before any tune was created or loaded) no note can be entered:
+    // say so before the measure is listed, played or cleared.
+    if (const auto refusal = EntryRefusal(state.tune)) {
+      WriteLine(session, *refusal);
+      return;
+    }
     if (!CurrentMeasureString(state).empty()) ShowAndClear(session, state.current_measure);
     EnterMeasure(session);
     AuditionMeasure(session, CurrentMeasureString(state));

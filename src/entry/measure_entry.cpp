@@ -1,9 +1,11 @@
 #include "entry/measure_entry.h"
 
 #include <array>
+#include <new>
 #include <string_view>
 
 #include "core/dialogue.h"
+#include "core/messages.h"
 #include "core/numbers.h"
 #include "core/state.h"
 #include "entry/voice_line_entry.h"
@@ -28,6 +30,17 @@ std::string EnterVoice(Session& session, const VoiceName& name) {
   return EnterVoiceLine(session);
 }
 
+// Appends a voice line to the current measure. A measure that cannot grow (memory has run out:
+// only one grown by copies of long loaded lines is large enough to need much) keeps what it
+// held, and the line is refused.
+void AppendVoiceLine(Session& session, const std::string& line) {
+  try {
+    CurrentMeasureString(session.state) += line;
+  } catch (const std::bad_alloc&) {
+    WriteLine(session, messages::kOutOfMemory);
+  }
+}
+
 }  // namespace
 
 void EnterMeasure(Session& session) {
@@ -42,12 +55,12 @@ void EnterMeasure(Session& session) {
   // the copy).
   const char first = state.pitch_field.empty() ? '\0' : state.pitch_field.front();
   if (first == kQuitCommand || first == kCopyCommand) return;
-  CurrentMeasureString(state) += soprano;
+  AppendVoiceLine(session, soprano);
   // Only exactly 1 or 2 voices stop early; any other voice count gets all three lines.
   if (state.tune.voice_count == 1) return;
-  CurrentMeasureString(state) += EnterVoice(session, kVoiceNames[1]);
+  AppendVoiceLine(session, EnterVoice(session, kVoiceNames[1]));
   if (state.tune.voice_count == 2) return;
-  CurrentMeasureString(state) += EnterVoice(session, kVoiceNames[2]);
+  AppendVoiceLine(session, EnterVoice(session, kVoiceNames[2]));
 }
 
 }  // namespace psgtune

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "core/dialogue.h"
 #include "core/messages.h"
@@ -40,15 +41,16 @@ int TakeRepeatPrefix(std::string& pitch) {
   return IsDigit(static_cast<char>(first)) ? first - '0' : 0;
 }
 
-// The most bytes all measure strings may hold together after a copy: what one tune file may
-// hold. Without it, one long measure line of a loaded file (up to 16 MiB) copied into every
-// measure would take gigabytes.
-constexpr std::size_t kMostMeasureBytes = kLargestTuneFile;
+// The measures may grow only as far as a tune file of all of them would hold (LargestFileOf):
+// then every tune held can be saved, and one long measure line of a loaded file (up to 16 MiB)
+// copied into every measure cannot take gigabytes.
+constexpr std::size_t kMostFileBytes = kLargestTuneFile;
 
 // The copy command: the current measure's string becomes a copy of the measure the duration
-// field names. A measure number outside 0 to 200, and a copy that would make the measures
-// together larger than kMostMeasureBytes, are refused; false then.
-bool CopyMeasure(Session& session) {
+// field names; `line` is the voice line built so far, which measure entry appends behind the
+// copy. A measure number outside 0 to 200, a copy that would leave no room to save the tune, and
+// one that finds no memory, are refused; false then.
+bool CopyMeasure(Session& session, const std::string& line) {
   State& state = session.state;
   const double number = LeadingNumber(state.duration_field);
   if (!(number >= 0 && number <= kHighestMeasure)) {
@@ -58,14 +60,26 @@ bool CopyMeasure(Session& session) {
   const auto source = static_cast<std::size_t>(RoundToWhole(static_cast<float>(number)));
   const std::string& copied = state.tune.measures.at(source);
   std::string& current = CurrentMeasureString(state);
-  std::size_t bytes = 0;
-  for (const auto& measure : state.tune.measures) bytes += measure.size();
-  if (bytes - current.size() + copied.size() > kMostMeasureBytes) {
+  const std::size_t after = LargestFileOf(state.tune.measures) - current.size() + copied.size();
+  if (after + line.size() > kMostFileBytes) {
     WriteLine(session, messages::kCopyTooLarge);
     return false;
   }
-  current = copied;
+  try {
+    current = copied;
+  } catch (const std::bad_alloc&) {
+    WriteLine(session, messages::kOutOfMemory);
+    return false;
+  }
   return true;
+}
+
+// Whether the rest of the voice line fits: its slots, appended to the current measure, must
+// leave the tune savable. Only measures grown by copies of long loaded lines come near.
+bool RoomForNotes(const State& state, const std::string& line) {
+  const float slots_left = state.tune.slots_per_measure - static_cast<float>(line.size());
+  const std::size_t most_added = slots_left > 0 ? static_cast<std::size_t>(slots_left) : 0;
+  return LargestFileOf(state.tune.measures) + line.size() + most_added <= kMostFileBytes;
 }
 
 // The slot code of a note, hold or rest line, or nullopt (with a message) when the line is
@@ -143,7 +157,11 @@ std::string EnterVoiceLine(Session& session) {
       continue;
     }
     if (state.pitch_field.front() == kCopyCommand) {
-      if (CopyMeasure(session)) return line;
+      if (CopyMeasure(session, line)) return line;
+      continue;
+    }
+    if (!RoomForNotes(state, line)) {
+      WriteLine(session, messages::kNoRoomForNotes);
       continue;
     }
     const auto code = SlotCodeOfLine(session);

@@ -1,6 +1,7 @@
 // The tune file's writer and reader (docs/tune-file.md).
 #include "files/tune_file.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -95,8 +96,18 @@ std::string ParseParameterLine(std::string_view line, Tune& tune) {
   return limits.empty() ? limits : Line(1) + limits;
 }
 
-std::string CutShort(int line_number) {
+// The last line has no line feed: the file was cut short, or, when carriage returns stand in the
+// line, its line ends are those of old Macintosh files (CR alone), which are not read.
+std::string CutShort(int line_number, std::string_view line) {
+  if (line.find(kCarriageReturn) != std::string_view::npos) {
+    return Line(line_number) + "THE LINE ENDS ARE CR ONLY; LF OR CR LF LINE ENDS ARE READ";
+  }
   return Line(line_number) + "NO LINE END, THE FILE IS CUT SHORT";
+}
+
+// The measures a save writes: 1 to the measure count (and never above measure 200).
+int SavedMeasures(const Tune& tune) {
+  return std::min(RoundToWhole(tune.measure_count), kHighestMeasure);
 }
 
 }  // namespace
@@ -121,44 +132,79 @@ Status CheckTuneFileLimits(const Tune& tune) {
   return Status();
 }
 
-std::string FormatTuneFile(const Tune& tune) {
-  std::string bytes = ParameterLine(tune);
-  const int count = RoundToWhole(tune.measure_count);
-  for (int i = 1; i <= count && i <= kHighestMeasure; ++i) {
-    bytes += tune.measures[i];
-    bytes += kLineFeed;
+std::vector<std::string_view> TuneFilePieces(const Tune& tune, std::string& parameter_line) {
+  static constexpr char kLineEnd[] = {kLineFeed};
+  parameter_line = ParameterLine(tune);
+  std::vector<std::string_view> pieces{parameter_line};
+  const int count = SavedMeasures(tune);
+  for (int i = 1; i <= count; ++i) {
+    pieces.emplace_back(tune.measures[i]);
+    pieces.emplace_back(kLineEnd, 1);
   }
+  return pieces;
+}
+
+std::string FormatTuneFile(const Tune& tune) {
+  std::string parameter_line;
+  const auto pieces = TuneFilePieces(tune, parameter_line);
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string_view piece : pieces) bytes += piece;
   return bytes;
 }
 
+bool SavesTheSame(const Tune& a, const Tune& b) {
+  if (ParameterLine(a) != ParameterLine(b)) return false;
+  const int count = SavedMeasures(a);
+  for (int i = 1; i <= count; ++i) {
+    if (a.measures[i] != b.measures[i]) return false;
+  }
+  return true;
+}
+
+// The whole file is checked before anything of the tune changes; the measures are then made
+// from the file's bytes and swapped in, so the tune is never held twice.
 Status ParseTuneFile(std::string_view bytes, Tune& tune) {
   while (!bytes.empty() && bytes.back() == kEndOfFilePadding) bytes.remove_suffix(1);
   std::string_view line;
   bool ended = false;
   if (!TakeLine(bytes, line, ended)) return Status::Error("THE FILE IS EMPTY");
-  if (!ended) return Status::Error(CutShort(1));
+  if (!ended) return Status::Error(CutShort(1, line));
 
-  Tune loaded = tune;
-  if (std::string error = ParseParameterLine(line, loaded); !error.empty()) {
+  Tune parameters;  // only its five parameters are used
+  if (std::string error = ParseParameterLine(line, parameters); !error.empty()) {
     return Status::Error(error);
   }
-  const int count = RoundToWhole(loaded.measure_count);
+  const int count = RoundToWhole(parameters.measure_count);
+  std::vector<std::string_view> lines;
   for (int i = 1; i <= count; ++i) {
     const int line_number = i + 1;
     if (!TakeLine(bytes, line, ended)) {
       return Status::Error(Line(line_number) + "FILE ENDS BEFORE MEASURE " + std::to_string(i) +
                            " OF " + std::to_string(count));
     }
-    if (!ended) return Status::Error(CutShort(line_number));
-    loaded.measures[i] = line;
+    if (!ended) return Status::Error(CutShort(line_number, line));
+    lines.push_back(line);
   }
-  tune = std::move(loaded);
+  std::vector<std::string> measures(lines.begin(), lines.end());  // may throw: nothing changed
+  for (const auto parameter : kParameters) tune.*parameter = parameters.*parameter;
+  for (std::size_t i = 0; i < measures.size(); ++i) tune.measures[i + 1].swap(measures[i]);
   return Status();
 }
 
 Status WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune) {
   if (Status limits = CheckTuneFileLimits(tune); !limits.ok()) return limits;
-  return files.write_atomically(name, FormatTuneFile(tune));
+  std::string parameter_line;
+  return files.write_atomically(name, TuneFilePieces(tune, parameter_line));
+}
+
+Result<std::string> WriteNewTuneFile(FileAccess& files, const NameSequence& names,
+                                     const Tune& tune) {
+  if (Status limits = CheckTuneFileLimits(tune); !limits.ok()) return limits;
+  std::string parameter_line;
+  return files.write_new(names, TuneFilePieces(tune, parameter_line));
 }
 
 }  // namespace psgtune

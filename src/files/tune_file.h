@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tune.h"
 #include "platform/file_access.h"
@@ -28,15 +29,31 @@ Status CheckTuneFileLimits(const Tune& tune);
 // ended by a line feed. `tune` must pass CheckTuneFileLimits.
 std::string FormatTuneFile(const Tune& tune);
 
+// The same bytes as pieces over `tune`'s own measures (FilePieces), with the parameter line kept
+// in `parameter_line`: a save needs no copy of the file. Both must outlive the pieces.
+std::vector<std::string_view> TuneFilePieces(const Tune& tune, std::string& parameter_line);
+
+// True when saving `a` and saving `b` would write the same bytes: the same parameter line and
+// the same measures 1 to the measure count. Measure 0 and the measures above the count are never
+// saved, so they make no difference.
+bool SavesTheSame(const Tune& a, const Tune& b);
+
 // Reads the tune file `bytes` over `tune`. On success replaces the five parameters and measures 1
 // to the loaded measure count and leaves everything else. Otherwise returns what is wrong and
-// where ("LINE 1: EXPECTED 5 NUMBERS, FOUND 3") and leaves `tune` as it was. Takes line feed and carriage return + line feed line ends and ignores Ctrl-Z padding at
-// the end; lines after the last measure line are not read.
+// where ("LINE 1: EXPECTED 5 NUMBERS, FOUND 3") and leaves `tune` as it was. Takes line feed and
+// carriage return + line feed line ends and ignores Ctrl-Z padding at the end; lines after the
+// last measure line are not read. The new measures take memory of their own before the old ones
+// are let go; when memory runs out std::bad_alloc leaves `tune` as it was.
 Status ParseTuneFile(std::string_view bytes, Tune& tune);
 
 // Writes `tune` as the tune file `name` in one step: on failure the earlier file of that name is
 // left as it was. The error is the limit the tune breaks (CheckTuneFileLimits) or the file
 // system's reason.
 Status WriteTuneFile(FileAccess& files, const std::string& name, const Tune& tune);
+
+// Writes `tune` as a new tune file under the first free name of `names` (FileAccess::write_new),
+// replacing no file; the name written.
+Result<std::string> WriteNewTuneFile(FileAccess& files, const NameSequence& names,
+                                     const Tune& tune);
 
 }  // namespace psgtune

@@ -1,6 +1,7 @@
 // The save and load commands: the tune to and from a tune file (format in docs/tune-file.md).
 #include "files/tune_file_commands.h"
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -23,13 +24,38 @@ std::string AskFileName(Session& session) {
 }
 
 // One line naming what failed, the file and why: "CANNOT SAVE tune.tun: No such file or directory".
-std::string Report(std::string_view what, const std::string& name, const std::string& why) {
+std::string Failure(std::string_view what, const std::string& name, const std::string& why) {
   std::string line(what);
   line += ' ';
   line += name;
   line += ": ";
   line += why;
   return line;
+}
+
+// Keeps the tune as just saved or loaded, to tell later whether it has unsaved changes. Without
+// the memory for that copy the tune counts as changed (a measure count of -1 is no tune's): a
+// rescue too many rather than one lost.
+void RememberAsSaved(State& state) {
+  try {
+    state.tune_as_saved = state.tune;
+  } catch (const std::bad_alloc&) {
+    state.tune_as_saved = Tune{};
+    state.tune_as_saved.measure_count = -1;
+  }
+}
+
+// Reads the file `name` over the tune; the line that says why not, or empty.
+std::string ReadTuneFile(Session& session, const std::string& name) {
+  const Result<std::string> bytes = session.files.read_all(name, kLargestTuneFile);
+  if (!bytes.ok()) return Failure(messages::kCannotLoad, name, bytes.why());
+  try {
+    const Status parsed = ParseTuneFile(*bytes, session.state.tune);
+    if (!parsed.ok()) return Failure(messages::kNotATuneFile, name, parsed.why());
+  } catch (const std::bad_alloc&) {
+    return Failure(messages::kCannotLoad, name, std::string(kNotEnoughMemory));
+  }
+  return {};
 }
 
 }  // namespace
@@ -39,16 +65,22 @@ std::string Report(std::string_view what, const std::string& name, const std::st
 void SaveTune(Session& session) {
   const std::string name = AskFileName(session);
   if (name.empty()) return;
-  const Status status = WriteTuneFile(session.files, name, session.state.tune);
+  Status status;
+  try {
+    status = WriteTuneFile(session.files, name, session.state.tune);
+  } catch (const std::bad_alloc&) {
+    status = Status::Error(std::string(kNotEnoughMemory));
+  }
   if (!status.ok()) {
-    WriteLine(session, Report(messages::kCannotSave, name, status.why()));
+    WriteLine(session, Failure(messages::kCannotSave, name, status.why()));
     return;
   }
-  session.state.tune_as_saved = session.state.tune;
+  RememberAsSaved(session.state);
 }
 
 // Reads the whole file and checks all of it before anything of the tune changes: a file that
-// cannot be read or is not a tune file leaves the tune as it was and says why.
+// cannot be read or is not a tune file, or that does not fit in the memory left, leaves the
+// tune as it was and says why.
 void LoadTune(Session& session) {
   const std::string name = AskFileName(session);
   if (name.empty()) return;
@@ -58,12 +90,10 @@ void LoadTune(Session& session) {
 }
 
 Status LoadTuneFile(Session& session, const std::string& name) {
-  const Result<std::string> bytes = session.files.read_all(name, kLargestTuneFile);
-  if (!bytes.ok()) return Status::Error(Report(messages::kCannotLoad, name, bytes.why()));
-  if (const Status parsed = ParseTuneFile(*bytes, session.state.tune); !parsed.ok()) {
-    return Status::Error(Report(messages::kNotATuneFile, name, parsed.why()));
+  if (const std::string failure = ReadTuneFile(session, name); !failure.empty()) {
+    return Status::Error(failure);
   }
-  session.state.tune_as_saved = session.state.tune;
+  RememberAsSaved(session.state);  // once the file's bytes are let go
   return Status();
 }
 

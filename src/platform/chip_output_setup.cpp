@@ -11,18 +11,19 @@ static_assert(kPacingLeadSamples >= kDeviceStartSamples, "the pacing must let th
 
 }  // namespace
 
-Result<std::unique_ptr<SoundPort>> MakeChipOutput(const Options& options, WarningSink warnings) {
+Result<std::unique_ptr<SoundPort>> MakeChipOutput(const Options& options, WarningSink warnings,
+                                                  WarningSink recording_stopped) {
   if (options.no_sound && options.wav.empty() && options.vgm.empty()) {
     return std::unique_ptr<SoundPort>();
   }
   TimelineOutputs outputs;
   if (!options.wav.empty()) {
-    auto wav = WavWriter::Open(options.wav);
+    auto wav = WavWriter::Open(options.wav, recording_stopped);
     if (!wav.ok()) return wav.status();
     outputs.wav = std::move(wav).value();
   }
   if (!options.vgm.empty()) {
-    auto vgm = VgmWriter::Open(options.vgm);
+    auto vgm = VgmWriter::Open(options.vgm, recording_stopped);
     if (!vgm.ok()) return vgm.status();
     outputs.vgm = std::move(vgm).value();
   }

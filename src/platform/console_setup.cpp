@@ -53,4 +53,6 @@ std::unique_ptr<Console> MakeOutputConsole() {
                                               TranslatorForTerminal());
 }
 
+bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 }  // namespace psgtune

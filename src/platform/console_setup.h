@@ -17,4 +17,7 @@ std::unique_ptr<Console> MakeConsole(const Options& options);
 // failed write shows in std::ferror(stdout).
 std::unique_ptr<Console> MakeOutputConsole();
 
+// Whether standard input is a terminal (the answers are typed, not piped).
+bool InputIsTerminal();
+
 }  // namespace psgtune

@@ -1,8 +1,10 @@
-// Access to named files: the tune files of the save and load commands.
+// Access to named files: the tune files of the save and load commands, and the rescue file.
 // Abstract so that the commands can run against the real file system and against fakes in tests.
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,13 +12,33 @@
 
 namespace psgtune {
 
+// The names to try for a new file, in order: names(0), names(1), ...; an empty name ends them.
+// All of them lie in one folder.
+using NameSequence = std::function<std::string(int attempt)>;
+
+// A file's content as pieces written one after the other (a tune file's lines), so that a large
+// file needs no copy of itself in memory to be written.
+using FilePieces = std::span<const std::string_view>;
+
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
 
-  // Replaces the file `name` by `bytes` as one step: either the whole new content is there
-  // afterwards or the earlier file is left exactly as it was.
-  virtual Status write_atomically(const std::string& name, std::string_view bytes) = 0;
+  // Replaces the file `name` by `pieces` as one step: either the whole new content is there
+  // afterwards or the earlier file is left exactly as it was. Only a regular file is replaced
+  // (through a symbolic link, the file it points to); a write-protected one is refused.
+  virtual Status write_atomically(const std::string& name, FilePieces pieces) = 0;
+  Status write_atomically(const std::string& name, std::string_view bytes) {
+    return write_atomically(name, FilePieces(&bytes, 1));
+  }
+
+  // Writes `pieces` as a new file under the first name of `names` that no file has, never
+  // replacing a file (also when another process takes names at the same moment). Returns the
+  // name written; a file appears under it only complete.
+  virtual Result<std::string> write_new(const NameSequence& names, FilePieces pieces) = 0;
+  Result<std::string> write_new(const NameSequence& names, std::string_view bytes) {
+    return write_new(names, FilePieces(&bytes, 1));
+  }
 
   // The whole content of the file `name`; a file larger than `largest` bytes is refused, so that
   // a wrong name (a disk image, a device) cannot fill the memory.

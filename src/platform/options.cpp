@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 
+#include "platform/output_check.h"
+
 namespace psgtune {
 namespace {
 
@@ -90,10 +92,19 @@ constexpr std::array<OptionSpec, 15> kEditorOptions{{
 
 std::span<const OptionSpec> EditorOptions() { return kEditorOptions; }
 
+std::vector<std::string> OutputPaths(const Options& options) {
+  std::vector<std::string> paths;
+  for (const std::string* path : {&options.port_log, &options.wav, &options.vgm}) {
+    if (!path->empty()) paths.push_back(*path);
+  }
+  return paths;
+}
+
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionSpec> table) {
   Options options;
   if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
+  if (Status distinct = CheckOutputsDistinct(OutputPaths(options)); !distinct.ok()) return distinct;
   return options;
 }
 
@@ -145,7 +156,13 @@ std::string UsageText() {
          OptionHelp(EditorOptions()) +
          "\n"
          "Answers are read from standard input, a line each. At the end of input the editor\n"
-         "ends as if -1 had been chosen at the menu.\n"
+         "ends as if -1 had been chosen at the menu. On a terminal, and at SIGHUP, SIGTERM or\n"
+         "a closed standard output, a tune with unsaved changes is first written to\n"
+         "psgtune-rescue.tun (or -2, -3, ...; in $HOME or $TMPDIR when the folder cannot take it).\n"
+         "\n"
+         "Exit status: 0 at the end; 1 when an output cannot be written, a recording stopped,\n"
+         "standard output failed or a rescue could not be written; 2 for a bad command line;\n"
+         "128 + the signal after SIGHUP or SIGTERM.\n"
          "\n" +
          GuidePointers();
 }

@@ -40,8 +40,11 @@ using OptionSpec = OptionSpecOf<Options>;
 // The options of the editor's command line, in the order --help lists them.
 std::span<const OptionSpec> EditorOptions();
 
+// The files a run with `options` writes: the port log, the WAV and the VGM file, those named.
+std::vector<std::string> OutputPaths(const Options& options);
+
 // Parses `arguments` (those after the program name) by `table`. On a bad argument returns why,
-// in one line.
+// in one line; so it does when one file is named as two outputs (CheckOutputsDistinct).
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionSpec> table = EditorOptions());
 

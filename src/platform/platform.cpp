@@ -5,6 +5,7 @@
 #include "platform/console_setup.h"
 #include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
+#include "platform/output_check.h"
 
 namespace psgtune {
 namespace {
@@ -30,17 +31,26 @@ class IdleAtPromptConsole final : public Console {
 }  // namespace
 
 Platform::Platform() = default;
-Platform::~Platform() = default;
+Platform::~Platform() { (void)finish(); }
 
 Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, WarningSink warnings) {
+  // First of all: a file size limit met while the outputs are created must fail the write, not
+  // end the program.
+  InstallSignalHandlers();
+  if (Status writable = CheckOutputsWritable(OutputPaths(options)); !writable.ok()) return writable;
   std::unique_ptr<Platform> platform(new Platform());
+  // A recording that stops is said at once; the run goes on and its exit status tells.
+  WarningSink recording_stopped = [self = platform.get(), warnings](std::string_view why) {
+    if (self->recording_failure_.ok()) self->recording_failure_ = Status::Error(std::string(why));
+    if (warnings) warnings(why);
+  };
   if (!options.port_log.empty()) {
-    auto log = PortLog::Open(options.port_log);
+    auto log = PortLog::Open(options.port_log, recording_stopped);
     if (!log.ok()) return log.status();
     platform->port_log_ = std::move(log).value();
     platform->port_.add(*platform->port_log_);
   }
-  auto chip_output = MakeChipOutput(options, std::move(warnings));
+  auto chip_output = MakeChipOutput(options, std::move(warnings), std::move(recording_stopped));
   if (!chip_output.ok()) return chip_output.status();
   platform->chip_output_ = std::move(chip_output).value();
   if (platform->chip_output_) platform->port_.add(*platform->chip_output_);
@@ -48,7 +58,15 @@ Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, Warning
       std::make_unique<IdleAtPromptConsole>(MakeConsole(options), platform->port_);
   platform->files_ = std::make_unique<PosixFileAccess>();
   platform->stop_ = std::make_unique<SignalStop>();
+  platform->interactive_ = InputIsTerminal();
   return platform;
+}
+
+Status Platform::finish() {
+  port_ = FanOutPort();
+  chip_output_.reset();  // its recordings are completed as it goes
+  port_log_.reset();
+  return recording_failure_;
 }
 
 }  // namespace psgtune

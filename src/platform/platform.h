@@ -16,7 +16,9 @@ namespace psgtune {
 class Platform {
  public:
   // Opens everything the options ask for; fails when an output named on the command line cannot
-  // be opened. What goes wrong later without ending the run is reported to `warnings`.
+  // be written (every output is checked before any is created, CheckOutputsWritable), leaving
+  // every file as it was. What goes wrong later without ending the run is reported to
+  // `warnings`, a recording that stops on a failed write among it.
   static Result<std::unique_ptr<Platform>> Open(const Options& options, WarningSink warnings);
 
   ~Platform();
@@ -30,9 +32,18 @@ class Platform {
   FileAccess& files() { return *files_; }
   PlaybackStop& stop() { return *stop_; }
 
+  // Whether the answers are typed at a terminal (standard input is one), rather than piped.
+  bool interactive() const { return interactive_; }
+
+  // Completes the recordings (port log, WAV, VGM) and closes them; the sound port plays nothing
+  // afterwards. The first recording failure of the run, or ok; it was reported when it happened.
+  Status finish();
+
  private:
   Platform();
 
+  Status recording_failure_;  // the first, as the writers report it
+  bool interactive_ = false;
   std::unique_ptr<SoundPort> port_log_;
   std::unique_ptr<SoundPort> chip_output_;
   FanOutPort port_;

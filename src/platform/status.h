@@ -66,6 +66,9 @@ class [[nodiscard]] Result {
   Status status_;
 };
 
+// Why an operation failed when memory ran out (an allocation failed under a memory limit).
+inline constexpr std::string_view kNotEnoughMemory = "not enough memory";
+
 // Where the platform reports what goes wrong without ending the run ("no sound device (...);
 // going on without sound"): one line each, without a line end. The program decides where they go.
 using WarningSink = std::function<void(std::string_view)>;

@@ -37,7 +37,10 @@ class TimeCountingPort final : public SoundPort {
 // A file access that has no files; the playing reads none.
 class NoFiles final : public FileAccess {
  public:
-  Status write_atomically(const std::string&, std::string_view) override {
+  Status write_atomically(const std::string&, FilePieces) override {
+    return Status::Error("no files");
+  }
+  Result<std::string> write_new(const NameSequence&, FilePieces) override {
     return Status::Error("no files");
   }
   Result<std::string> read_all(const std::string&, std::size_t) override {

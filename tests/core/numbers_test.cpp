@@ -1,4 +1,5 @@
 #include "core/numbers.h"
+#include "core/tune.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,17 @@ TEST(NumberFormTest, WritesSignOrBlankShortestDigitsAndBlank) {
       {125, " 125 "},   {1e10f, " 1e+10 "},
   };
   for (const auto& c : kCases) EXPECT_EQ(NumberForm(c.value), c.form) << c.value;
+}
+
+// The parameter line's room (kLongestParameterLine) counts on no number form above 16 characters.
+TEST(NumberFormTest, IsNeverLongerThanTheLongestForm) {
+  constexpr float kLongest[] = {-std::numeric_limits<float>::max(),
+                                -std::numeric_limits<float>::min(),
+                                -std::numeric_limits<float>::denorm_min(), -1.17549421e-38f,
+                                -123456.789f, -0.000123456789f, -3.40282e37f};
+  for (const float value : kLongest) {
+    EXPECT_LE(NumberForm(value).size(), kLongestNumberForm) << NumberForm(value);
+  }
 }
 
 TEST(RoundToWholeTest, RoundsHalvesAwayFromZeroAndClamps) {
@@ -41,6 +53,10 @@ TEST(ParseNumberTest, AcceptsDecimalNumbersOnly) {
       {"", false, 0},      {"  ", false, 0},     {"X", false, 0},     {"5X", false, 0},
       {"1,2", false, 0},   {"inf", false, 0},    {"nan", false, 0},   {"-", false, 0},
       {"1e99", false, 0},  {"--1", false, 0},    {"0x10", false, 0},
+      // Too small for single precision (and for a double): still numbers, rounding to 0.
+      {"1e-50", true, 0},  {"-1e-50", true, 0},  {"1e-400", true, 0}, {"1e-40", true, 1e-40f},
+      {"0.000000000000000000000000000000000000000000000000001", true, 0},
+      {"1e39", false, 0},  {"1e400", false, 0},
   };
   for (const auto& c : kCases) {
     float value = -99;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "entry/entry_rig.h"
 
@@ -78,14 +79,37 @@ TEST_F(EditTuneTest, CopyCommandBringsBackAnotherMeasure) {
   EXPECT_EQ(rig.state.tune.measures[2], Codes({kD3, kC3}));
 }
 
-TEST(EditTuneWithoutTuneTest, SaysSoAndAsksNothing) {
-  EntryRig rig(0, 0, 0);  // nothing created or loaded yet
-  rig.state.tune.measures[1] = "kept";
-  rig.console.add_lines({"1"});
-  EditTune(rig.session);
-  EXPECT_EQ(rig.console.output, "CREATE OR LOAD A TUNE FIRST\n");
-  EXPECT_EQ(rig.state.tune.measures[1], "kept");
-  EXPECT_EQ(rig.console.prompts_read, 0);
+// With no tune to enter notes into, the command still asks which measure first, as always; a
+// negative answer returns at once, and a measure number is refused right after the answer,
+// before anything is listed, played or cleared.
+TEST(EditTuneWithoutTuneTest, AsksWhichMeasureThenRefusesBeforeTouchingIt) {
+  const struct {
+    float shortest_note;
+    float slots_per_measure;
+    std::vector<std::string> answers;
+    std::string output;
+  } kCases[] = {
+      {0, 0, {"1"}, "WHICH MEASURE? CREATE OR LOAD A TUNE FIRST\n"},
+      {0, 0, {"0"}, "WHICH MEASURE? CREATE OR LOAD A TUNE FIRST\n"},
+      {0, 0, {"-1"}, "WHICH MEASURE? "},
+      {0, 0, {"201", "1"},
+       "WHICH MEASURE? MEASURES ARE 0 TO 200\nWHICH MEASURE? CREATE OR LOAD A TUNE FIRST\n"},
+      {4, 300, {"1"}, "WHICH MEASURE? AT MOST 256 PER MEASURE\n"},  // only from a loaded file
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answers.front());
+    EntryRig rig(c.shortest_note, c.slots_per_measure);
+    rig.state.tune.measures[1] = Codes({kD3, kHold});
+    rig.state.tune.measures[0] = Codes({kC3, kHold});
+    for (const auto& answer : c.answers) rig.console.add_lines({answer});
+    rig.console.add_lines({"not read"});
+    EditTune(rig.session);
+    EXPECT_EQ(rig.console.output, c.output);
+    EXPECT_EQ(rig.console.input.size(), 1u);
+    EXPECT_EQ(rig.state.tune.measures[1], Codes({kD3, kHold}));
+    EXPECT_EQ(rig.state.tune.measures[0], Codes({kC3, kHold}));
+    EXPECT_TRUE(rig.port.events.empty());
+  }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "core/messages.h"
 #include "entry/entry_rig.h"
+#include "files/tune_file.h"
 
 namespace psgtune {
 namespace {
@@ -132,6 +135,44 @@ TEST_F(MeasureEntryTest, TuneWithoutShortestNoteIsRefusedWithoutAsking) {
   EnterMeasure(empty.session);
   EXPECT_EQ(empty.console.output, "CREATE OR LOAD A TUNE FIRST\n");
   EXPECT_EQ(empty.console.prompts_read, 0);
+}
+
+// Every tune held can be saved: a copy, and the voice lines typed behind a copy in the alto or
+// bass line, may grow the measures only as far as a tune file holds them, counting the parameter
+// line and every line end. Measure 1 holds one long line of a loaded file; measure 2 is entered
+// in 3 voices of 4 slots (C3,W fills a voice line).
+TEST(MeasureRoomTest, EveryTuneHeldCanBeSaved) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const struct {
+    const char* name;
+    std::size_t long_line;
+    std::vector<std::string> answers;
+    int copies_refused;
+    int notes_refused;
+  } kCases[] = {
+      // The two measures would make exactly 16 MiB, their line ends and parameter line more.
+      {"a soprano copy of 8 MiB beside 8 MiB", 8 * kMiB, {"M,1", "Q"}, 1, 0},
+      {"an alto copy that would leave no room", 8 * kMiB - 8, {"C3,W", "M,1", "C3,W", "Q"}, 1, 0},
+      // The copy fills the tune file to the byte; the bass line would go beyond.
+      {"a bass line behind a copy that fills it", (kLargestTuneFile - kLongestParameterLine - 201) / 2,
+       {"C3,W", "M,1", "C3,W", "Q"}, 0, 1},
+      {"a bass line behind a copy that fits", (kLargestTuneFile - kLongestParameterLine - 201) / 2 - 2,
+       {"C3,W", "M,1", "C3,W"}, 0, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EntryRig rig(4, 4, 3);
+    rig.state.tune.measure_count = 2;
+    rig.state.ReferenceNote = {0, 39, 39, 39, 0};
+    rig.state.tune.measures[1] = std::string(c.long_line, 'W');
+    rig.state.current_measure = 2;
+    for (const auto& answer : c.answers) rig.console.add_lines({answer});
+    EnterMeasure(rig.session);
+    EXPECT_EQ(rig.CountOf(std::string(messages::kCopyTooLarge) + "\n"), c.copies_refused);
+    EXPECT_EQ(rig.CountOf(std::string(messages::kNoRoomForNotes) + "\n"), c.notes_refused);
+    EXPECT_TRUE(rig.console.input.empty());
+    EXPECT_TRUE(WriteTuneFile(rig.files, "song.tun", rig.state.tune).ok());
+  }
 }
 
 }  // namespace

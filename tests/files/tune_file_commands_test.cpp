@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <set>
 
 #include "platform/os/posix_file_access.h"
+#include "platform/os/signals.h"
 #include "support/child_process.h"
 #include "support/fakes.h"
 #include "testing_tunes.h"
@@ -277,10 +277,11 @@ TEST_F(RealSave, IntoAFolderThatIsNotWritable) {
 }
 
 TEST_F(RealSave, WhenTheDiskIsFull) {
-  // A file size limit makes the write fail as a full disk would, part way through the file.
+  // A file size limit makes the write fail as a full disk would, part way through the file. The
+  // child sets up signals as the program does; nothing else keeps SIGXFSZ from ending it.
   const std::string name = (folder / "tunes" / "song.tun").string();
   const std::string output = SaveInChild(name, [] {
-    std::signal(SIGXFSZ, SIG_IGN);
+    InstallSignalHandlers();
     const rlimit limit{100, 100};
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
   });

@@ -123,6 +123,11 @@ TEST(ParseTuneFile, RefusesWhatIsNotATuneFileAndChangesNothing) {
       {" 0  0  0  0  0 ", "LINE 1: NO LINE END, THE FILE IS CUT SHORT"},
       {" 4  4  3  1  5 \nAAAA\nBBBB\n", "LINE 4: FILE ENDS BEFORE MEASURE 3 OF 3"},
       {" 4  4  2  1  5 \nAAAA\nBB", "LINE 3: NO LINE END, THE FILE IS CUT SHORT"},
+      // Line ends of old Macintosh files: carriage returns alone.
+      {" 4  4  2  1  5 \rAAAA\rBBBB\r",
+       "LINE 1: THE LINE ENDS ARE CR ONLY; LF OR CR LF LINE ENDS ARE READ"},
+      {" 4  4  2  1  5 \nAAAA\rBBBB\r",
+       "LINE 2: THE LINE ENDS ARE CR ONLY; LF OR CR LF LINE ENDS ARE READ"},
       {" 4  4  2  1 \nAAAA\nBBBB\n", "LINE 1: EXPECTED 5 NUMBERS, FOUND 4"},
       {" 4  4  2  1  5  6 \nAAAA\nBBBB\n", "LINE 1: EXPECTED 5 NUMBERS, FOUND 6"},
       {"\n", "LINE 1: EXPECTED 5 NUMBERS, FOUND 0"},
@@ -156,6 +161,35 @@ TEST(ParseTuneFile, RefusesRandomBytesAndChangesNothing) {
     EXPECT_NE(ParseTuneFile(bytes, tune).why(), "");
     EXPECT_EQ(tune, before);
   }
+}
+
+// Whether a tune has unsaved changes is whether a save would write other bytes: measure 0 and the
+// measures above the count are never saved.
+TEST(SavesTheSame, ComparesWhatASaveWrites) {
+  const Tune saved = MakeTune(4, 4, 2, 1, 5, {"W\xff\xfe\xff", "W\xff\xff\xff"});
+  const struct {
+    const char* change;
+    void (*apply)(Tune&);
+    bool same;
+  } kCases[] = {
+      {"nothing", [](Tune&) {}, true},
+      {"measure 0", [](Tune& t) { t.measures[0] = "X"; }, true},
+      {"a measure above the count", [](Tune& t) { t.measures[3] = "X"; }, true},
+      {"measure 2", [](Tune& t) { t.measures[2] = "W\xff"; }, false},
+      {"the tempo", [](Tune& t) { t.tempo = 6; }, false},
+      {"the measure count", [](Tune& t) { t.measure_count = 1; }, false},
+  };
+  for (const auto& c : kCases) {
+    Tune changed = saved;
+    c.apply(changed);
+    EXPECT_EQ(SavesTheSame(changed, saved), c.same) << c.change;
+    EXPECT_EQ(FormatTuneFile(changed) == FormatTuneFile(saved), c.same) << c.change;
+  }
+  Tune zero = saved;
+  zero.tempo = 0;
+  Tune negative_zero = saved;
+  negative_zero.tempo = -0.0f;
+  EXPECT_TRUE(SavesTheSame(zero, negative_zero));  // both written as " 0 "
 }
 
 TEST(CheckTuneFileLimits, RefusesTunesThatWouldNotLoadBackTheSame) {

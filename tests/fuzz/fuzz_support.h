@@ -150,11 +150,24 @@ class SandboxFiles final : public FileAccess {
            name.find("..") == std::string::npos && name.find('\0') == std::string::npos;
   }
 
-  Status write_atomically(const std::string& name, std::string_view bytes) override {
+  using FileAccess::write_atomically;
+  using FileAccess::write_new;
+  Status write_atomically(const std::string& name, FilePieces pieces) override {
     if (!Allowed(name)) return Status::Error("Operation not permitted");
-    budget_.spend(static_cast<std::int64_t>(bytes.size() / 16 + 1));
+    budget_.spend(static_cast<std::int64_t>(Size(pieces) / 16 + 1));
     ++writes;
-    return real_.write_atomically((folder_ / name).string(), bytes);
+    return real_.write_atomically((folder_ / name).string(), pieces);
+  }
+  Result<std::string> write_new(const NameSequence& names, FilePieces pieces) override {
+    if (!Allowed(names(0))) return Status::Error("Operation not permitted");
+    budget_.spend(static_cast<std::int64_t>(Size(pieces) / 16 + 1));
+    ++writes;
+    return real_.write_new(
+        [&](int attempt) {
+          const std::string name = names(attempt);
+          return Allowed(name) ? (folder_ / name).string() : std::string();
+        },
+        pieces);
   }
   Result<std::string> read_all(const std::string& name, std::size_t largest) override {
     if (!Allowed(name)) return Status::Error("Operation not permitted");
@@ -166,6 +179,12 @@ class SandboxFiles final : public FileAccess {
   int writes = 0;
 
  private:
+  static std::size_t Size(FilePieces pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    return size;
+  }
+
   std::filesystem::path folder_;
   WorkBudget& budget_;
   PosixFileAccess real_;

@@ -55,13 +55,26 @@ class RecordingPort final : public SoundPort {
   std::vector<std::string> events;
 };
 
-// Files held in memory; `failure` makes every operation fail with that reason.
+// Files held in memory; `failure` makes every operation fail with that reason, and a folder in
+// `refused_folders` ("" for a bare name) refuses every write into it with its reason.
 class MemoryFiles final : public FileAccess {
  public:
-  Status write_atomically(const std::string& name, std::string_view bytes) override {
-    if (!failure.empty()) return Status::Error(failure);
-    files[name] = std::string(bytes);
+  using FileAccess::write_atomically;
+  using FileAccess::write_new;
+  Status write_atomically(const std::string& name, FilePieces pieces) override {
+    if (Status refused = refusal(name); !refused.ok()) return refused;
+    files[name] = Joined(pieces);
     return Status();
+  }
+  Result<std::string> write_new(const NameSequence& names, FilePieces pieces) override {
+    for (int attempt = 0;; ++attempt) {
+      const std::string name = names(attempt);
+      if (name.empty()) return Status::Error("File exists");
+      if (Status refused = refusal(name); !refused.ok()) return refused;
+      if (files.count(name) != 0) continue;
+      files[name] = Joined(pieces);
+      return name;
+    }
   }
   Result<std::string> read_all(const std::string& name, std::size_t largest) override {
     if (!failure.empty()) return Status::Error(failure);
@@ -73,6 +86,20 @@ class MemoryFiles final : public FileAccess {
 
   std::map<std::string, std::string> files;
   std::string failure;
+  std::map<std::string, std::string> refused_folders;
+
+ private:
+  static std::string Joined(FilePieces pieces) {
+    std::string bytes;
+    for (const std::string_view piece : pieces) bytes += piece;
+    return bytes;
+  }
+  Status refusal(const std::string& name) const {
+    if (!failure.empty()) return Status::Error(failure);
+    const auto slash = name.rfind('/');
+    const auto refused = refused_folders.find(slash == std::string::npos ? "" : name.substr(0, slash));
+    return refused == refused_folders.end() ? Status() : Status::Error(refused->second);
+  }
 };
 
 // A playback stop that a test raises by hand.

@@ -194,7 +194,7 @@ for signal in TERM:143 HUP:129 INT:130; do
   "$bin" render long.tun --wav long.wav --midi long.mid &
   pid=$!
   set +m
-  started() { compgen -G 'long.wav.tmp-*' >/dev/null || ! kill -0 "$pid" 2>/dev/null; }
+  started() { compgen -G '.psgtune-*.tmp' >/dev/null || ! kill -0 "$pid" 2>/dev/null; }
   wait_until 20 "the render to start" started
   kill -STOP "$pid"
   kill -0 "$pid" 2>/dev/null || fail "the render ended before it could be stopped"

@@ -5,7 +5,9 @@
 #include <optional>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace psgtune {
 namespace {
@@ -165,12 +167,12 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples) {
   }
 }
 
-Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path) {
+Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path, WarningSink report) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Status::Error("cannot write VGM file " + path + ": " + std::strerror(errno));
   }
-  std::unique_ptr<VgmWriter> writer(new VgmWriter(file));
+  std::unique_ptr<VgmWriter> writer(new VgmWriter(file, path, std::move(report)));
   writer->data_end_ = static_cast<long>(kHeaderBytes);
   for (const std::uint8_t byte : kChipPowerUpWrites) writer->write(0, byte);
   writer->update(0);
@@ -178,19 +180,20 @@ Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path) {
 }
 
 VgmWriter::~VgmWriter() {
-  if (file_ != nullptr) (void)close();
+  if (!closed_) (void)close();
 }
 
 Status VgmWriter::close() {
+  closed_ = true;
   update(last_time_us_);
-  note_written(std::fclose(file_) == 0);
-  file_ = nullptr;
+  if (file_ != nullptr) {
+    const bool closed = std::fclose(file_) == 0;
+    const int error = errno;
+    file_ = nullptr;
+    if (!closed) stop(error);
+  }
   if (write_error_ != 0) return Status::Error(std::strerror(write_error_));
   return Status();
-}
-
-void VgmWriter::note_written(bool written) {
-  if (!written && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
 void VgmWriter::sync_to_frames(int frame_rate) {
@@ -199,12 +202,14 @@ void VgmWriter::sync_to_frames(int frame_rate) {
 }
 
 void VgmWriter::write(std::int64_t time_us, std::uint8_t byte) {
+  if (!recording()) return;
   wait_until(time_us, false);
   commands_.push_back(kCommandChipWrite);
   commands_.push_back(byte);
 }
 
 void VgmWriter::mark_loop(std::int64_t time_us) {
+  if (!recording()) return;
   wait_until(time_us, false);
   loop_ = LoopMark{data_end_ + static_cast<long>(commands_.size()), samples_};
 }
@@ -229,28 +234,73 @@ void VgmWriter::wait_until(std::int64_t time_us, bool to_frame_end) {
 }
 
 void VgmWriter::update(std::int64_t time_us) {
+  if (!recording()) return;
   wait_until(time_us, true);
-  note_written(std::fseek(file_, data_end_, SEEK_SET) == 0);
-  if (!commands_.empty()) {
-    note_written(std::fwrite(commands_.data(), 1, commands_.size(), file_) == commands_.size());
+  if (!write_out()) {
+    stop(errno);
+    return;
+  }
+  complete_end_ = data_end_;
+  complete_samples_ = samples_;
+}
+
+std::vector<std::uint8_t> VgmWriter::header_for(long data_end, std::size_t tag_bytes,
+                                                std::int64_t samples) const {
+  std::optional<LoopStart> loop;
+  if (loop_ && loop_->data_offset <= data_end) {
+    loop = LoopStart{static_cast<std::uint32_t>(loop_->data_offset),
+                     static_cast<std::uint32_t>(loop_->sample)};
+  }
+  return Header(static_cast<std::uint32_t>(data_end), static_cast<std::uint32_t>(tag_bytes),
+                static_cast<std::uint32_t>(samples), loop, frame_rate_);
+}
+
+bool VgmWriter::write_out() {
+  if (std::fseek(file_, data_end_, SEEK_SET) != 0) return false;
+  if (!commands_.empty() &&
+      std::fwrite(commands_.data(), 1, commands_.size(), file_) != commands_.size()) {
+    return false;
   }
   data_end_ += static_cast<long>(commands_.size());
   commands_.clear();
   // The end mark and the tag follow the data; the next commands go over them.
   const auto tag = Gd3Tag();
-  note_written(std::fputc(kCommandEnd, file_) != EOF);
-  note_written(std::fwrite(tag.data(), 1, tag.size(), file_) == tag.size());
-  std::optional<LoopStart> loop;
-  if (loop_) {
-    loop = LoopStart{static_cast<std::uint32_t>(loop_->data_offset),
-                     static_cast<std::uint32_t>(loop_->sample)};
+  if (std::fputc(kCommandEnd, file_) == EOF ||
+      std::fwrite(tag.data(), 1, tag.size(), file_) != tag.size()) {
+    return false;
   }
-  const auto header = Header(static_cast<std::uint32_t>(data_end_),
-                             static_cast<std::uint32_t>(tag.size()),
-                             static_cast<std::uint32_t>(samples_), loop, frame_rate_);
-  note_written(std::fseek(file_, 0, SEEK_SET) == 0);
-  note_written(std::fwrite(header.data(), 1, header.size(), file_) == header.size());
-  note_written(std::fflush(file_) == 0);
+  const auto header = header_for(data_end_, tag.size(), samples_);
+  return std::fseek(file_, 0, SEEK_SET) == 0 &&
+         std::fwrite(header.data(), 1, header.size(), file_) == header.size() &&
+         std::fflush(file_) == 0;
+}
+
+// The end mark and the tag go back behind the data of the last complete file, over bytes the
+// file already holds (so a full disk has room for them), and the file is cut behind them. A file
+// never made complete is left empty; a device (/dev/full) is left as it is.
+void VgmWriter::stop(int error) {
+  if (write_error_ == 0) write_error_ = error != 0 ? error : EIO;
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  std::error_code failed;
+  if (std::filesystem::is_regular_file(path_, failed)) {
+    const auto tag = Gd3Tag();
+    const auto complete_size =
+        complete_end_ == 0 ? 0 : static_cast<std::uintmax_t>(complete_end_) + 1 + tag.size();
+    std::filesystem::resize_file(path_, complete_size, failed);
+    std::FILE* file = complete_end_ == 0 ? nullptr : std::fopen(path_.c_str(), "r+b");
+    if (file != nullptr) {
+      const auto header = header_for(complete_end_, tag.size(), complete_samples_);
+      std::fseek(file, complete_end_, SEEK_SET);
+      std::fputc(kCommandEnd, file);
+      std::fwrite(tag.data(), 1, tag.size(), file);
+      std::fseek(file, 0, SEEK_SET);
+      std::fwrite(header.data(), 1, header.size(), file);
+      std::fclose(file);
+    }
+  }
+  commands_.clear();
+  if (report_) report_("recording " + path_ + " stopped: " + std::strerror(error));
 }
 
 }  // namespace psgtune

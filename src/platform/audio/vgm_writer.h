@@ -1,7 +1,9 @@
 // A VGM 1.51 file of the run: every byte written to the sound generator as a chip write, at its
 // moment on the timeline, with the waits between them counted in 44,100 Hz samples. The file is
 // made complete (end of data, GD3 tag, header) on every update() and when the writer is
-// destroyed, so a run ended at any prompt leaves a playable file.
+// destroyed, so a run ended at any prompt leaves a playable file. The first write that fails
+// (a full disk, a file size limit, /dev/full) stops the recording: it is reported once, and the
+// file is left complete as the last update() that succeeded made it.
 #pragma once
 
 #include <array>
@@ -45,8 +47,10 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
 class VgmWriter {
  public:
   // Creates `path` and writes the header and the chip's power-up state (all volumes off, all
-  // periods 0); why not when the file cannot be created.
-  static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path);
+  // periods 0); why not when the file cannot be created. A write that fails later is reported to
+  // `report` ("recording run.vgm stopped: No space left on device"), once.
+  static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path,
+                                                 WarningSink report = {});
 
   ~VgmWriter();
   VgmWriter(const VgmWriter&) = delete;
@@ -72,20 +76,35 @@ class VgmWriter {
   // the file; otherwise why the first write that failed did ("No space left on device").
   Status close();
 
+  // False once a write has failed and the recording stopped, or the file was closed.
+  bool recording() const { return file_ != nullptr; }
+
  private:
-  explicit VgmWriter(std::FILE* file) : file_(file) {}
+  VgmWriter(std::FILE* file, std::string path, WarningSink report)
+      : file_(file), path_(std::move(path)), report_(std::move(report)) {}
   // The waits up to `time_us`; synced to frames, up to the start of its frame, or with
   // `to_frame_end` up to the start of the next frame unless it lies on a frame's start.
   void wait_until(std::int64_t time_us, bool to_frame_end);
-  // Notes the reason of the first failed write.
-  void note_written(bool written);
+  // Writes the commands recorded, the end mark, the tag and the header; false when a write failed.
+  bool write_out();
+  // The header of a file whose data ends at `data_end`, with `samples` in all.
+  std::vector<std::uint8_t> header_for(long data_end, std::size_t tag_bytes,
+                                       std::int64_t samples) const;
+  // After the first failed write (`error` its errno): closes the file, puts it back as the last
+  // update that succeeded left it, and reports why.
+  void stop(int error);
 
-  std::FILE* file_;
+  std::FILE* file_;  // null once the recording stopped
+  std::string path_;
+  WarningSink report_;
   std::vector<std::uint8_t> commands_;  // recorded but not yet in the file
   long data_end_ = 0;                   // where the next commands go in the file
   std::int64_t samples_ = 0;            // the samples of all waits recorded
   std::int64_t last_time_us_ = 0;
   int write_error_ = 0;  // errno of the first failed write, 0 for none
+  bool closed_ = false;
+  long complete_end_ = 0;               // the data's end when the file was last made complete
+  std::int64_t complete_samples_ = 0;   // and its samples; 0 and 0 before the first time
   int frame_rate_ = 0;   // 0: the waits keep the timeline's own times
   struct LoopMark {
     long data_offset;

@@ -1,10 +1,13 @@
 #include "platform/audio/wav_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "platform/chip/chip_renderer.h"
@@ -72,6 +75,20 @@ std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
   return header;
 }
 
+// False when the write failed (errno says why).
+bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
+  std::array<std::uint8_t, 4> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  return std::fseek(file, offset, SEEK_SET) == 0 &&
+         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+bool WriteHeaderSizes(std::FILE* file, std::int64_t samples) {
+  const auto data_bytes = static_cast<std::uint32_t>(samples * kBytesPerSample);
+  return WriteAt(file, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes) &&
+         WriteAt(file, kDataSizeOffset, data_bytes);
+}
+
 }  // namespace
 
 void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std::uint8_t> bytes) {
@@ -82,31 +99,22 @@ void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std
   }
 }
 
-namespace {
-
-bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
-  std::array<std::uint8_t, 4> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-  return std::fseek(file, offset, SEEK_SET) == 0 &&
-         std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-}  // namespace
-
-Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path) {
+Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, WarningSink report) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
+  std::unique_ptr<WavWriter> writer(new WavWriter(file, path, std::move(report)));
   const auto header = Header(0);
-  std::unique_ptr<WavWriter> writer(new WavWriter(file));
-  writer->note_written(std::fwrite(header.data(), 1, header.size(), file) == header.size());
-  writer->note_written(std::fflush(file) == 0);
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+      std::fflush(file) != 0) {
+    writer->stop(errno);
+  }
   return writer;
 }
 
 WavWriter::~WavWriter() {
-  if (file_ != nullptr) (void)close();
+  if (!closed_) (void)close();
 }
 
 void WavWriter::set_loop(std::int64_t first, std::int64_t last) {
@@ -115,50 +123,85 @@ void WavWriter::set_loop(std::int64_t first, std::int64_t last) {
 }
 
 Status WavWriter::close() {
-  update_header();
-  if (loop_first_ >= 0) {
-    // After the samples (an even count of bytes, so no pad byte); the RIFF size grows by it.
-    const auto chunk = SamplerChunk(static_cast<std::uint32_t>(loop_first_),
-                                    static_cast<std::uint32_t>(loop_last_));
-    note_written(std::fwrite(chunk.data(), 1, chunk.size(), file_) == chunk.size());
-    const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
-    note_written(WriteAt(file_, kRiffSizeOffset,
-                         kHeaderBytes - kRiffIdAndSizeBytes + data_bytes +
-                             static_cast<std::uint32_t>(chunk.size())));
-    note_written(std::fflush(file_) == 0);
+  closed_ = true;
+  if (recording()) {
+    update_header();
+    if (recording() && loop_first_ >= 0) {
+      // After the samples (an even count of bytes, so no pad byte); the RIFF size grows by it.
+      const auto chunk = SamplerChunk(static_cast<std::uint32_t>(loop_first_),
+                                      static_cast<std::uint32_t>(loop_last_));
+      const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
+      if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size() ||
+          !WriteAt(file_, kRiffSizeOffset,
+                   kHeaderBytes - kRiffIdAndSizeBytes + data_bytes +
+                       static_cast<std::uint32_t>(chunk.size())) ||
+          std::fflush(file_) != 0) {
+        stop(errno);
+      }
+    }
   }
-  note_written(std::fclose(file_) == 0);
-  file_ = nullptr;
+  if (file_ != nullptr) {
+    const bool closed = std::fclose(file_) == 0;
+    const int error = errno;
+    file_ = nullptr;  // closed all the same; what it still held reached the file in part or not
+    if (!closed) stop(error);
+  }
   if (write_error_ != 0) return Status::Error(std::strerror(write_error_));
   return Status();
 }
 
-void WavWriter::note_written(bool written) {
-  if (!written && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
+// The file's own length tells how many samples reached it: the last buffered writes may have
+// reached it in part. A file without its whole header is left empty, and a device (/dev/full)
+// has no length to cut and is left as it is.
+void WavWriter::stop(int error) {
+  if (write_error_ == 0) write_error_ = error != 0 ? error : EIO;
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  std::error_code failed;
+  const auto size = std::filesystem::file_size(path_, failed);
+  if (!failed && std::filesystem::is_regular_file(path_, failed)) {
+    const std::int64_t on_disk =
+        size < kHeaderBytes ? -1 : static_cast<std::int64_t>(size - kHeaderBytes) / kBytesPerSample;
+    const std::int64_t kept = std::min(samples_, on_disk);
+    const auto kept_bytes = static_cast<std::uintmax_t>(kept) * kBytesPerSample;
+    std::filesystem::resize_file(path_, kept < 0 ? 0 : kHeaderBytes + kept_bytes, failed);
+    std::FILE* file = kept < 0 ? nullptr : std::fopen(path_.c_str(), "r+b");
+    if (file != nullptr) {
+      WriteHeaderSizes(file, kept);  // over bytes already in the file: no room is needed
+      std::fclose(file);
+    }
+  }
+  if (report_) report_("recording " + path_ + " stopped: " + std::strerror(error));
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
+  if (!recording()) return;
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   if (samples.size() > room) samples = samples.first(room);
   if (samples.empty()) return;
+  bool written = false;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples lie in memory as the file holds them.
-    note_written(std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_) ==
-                 samples.size());
+    written = std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_) ==
+              samples.size();
   } else {
     swapped_.resize(samples.size_bytes());
     PutLittleEndianSamples(samples, swapped_);
-    note_written(std::fwrite(swapped_.data(), 1, swapped_.size(), file_) == swapped_.size());
+    written = std::fwrite(swapped_.data(), 1, swapped_.size(), file_) == swapped_.size();
+  }
+  if (!written) {
+    stop(errno);
+    return;
   }
   samples_ += static_cast<std::int64_t>(samples.size());
 }
 
 void WavWriter::update_header() {
-  const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
-  note_written(WriteAt(file_, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes));
-  note_written(WriteAt(file_, kDataSizeOffset, data_bytes));
-  note_written(std::fseek(file_, 0, SEEK_END) == 0);
-  note_written(std::fflush(file_) == 0);
+  if (!recording()) return;
+  if (!WriteHeaderSizes(file_, samples_) || std::fseek(file_, 0, SEEK_END) != 0 ||
+      std::fflush(file_) != 0) {
+    stop(errno);
+  }
 }
 
 }  // namespace psgtune

@@ -1,6 +1,8 @@
 // A WAV file of the chip's sound (48 kHz, 16-bit, mono PCM), written as the sound is made.
 // The header's sizes are brought up to date on every update_header() and when the writer is
-// destroyed, so a run ended at any prompt leaves a playable file.
+// destroyed, so a run ended at any prompt leaves a playable file. The first write that fails
+// (a full disk, a file size limit, /dev/full) stops the recording: it is reported once, and the
+// file is left as a valid recording of the samples that reached it.
 #pragma once
 
 #include <cstdint>
@@ -20,15 +22,18 @@ void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std
 
 class WavWriter {
  public:
-  // Creates `path` and writes the header of an empty recording; why not when
-  // the file cannot be created.
-  static Result<std::unique_ptr<WavWriter>> Open(const std::string& path);
+  // Creates `path` and writes the header of an empty recording; why not when the file cannot be
+  // created. A write that fails later is reported to `report` ("recording rec.wav stopped: No
+  // space left on device"), once.
+  static Result<std::unique_ptr<WavWriter>> Open(const std::string& path,
+                                                 WarningSink report = {});
 
+  // Completes the file as close() does, unless it was called.
   ~WavWriter();
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
-  // Appends samples to the recording.
+  // Appends samples to the recording; nothing once it has stopped.
   void append(std::span<const std::int16_t> samples);
 
   // Writes the header's sizes for the samples appended so far and flushes the file.
@@ -42,15 +47,23 @@ class WavWriter {
   // file; otherwise why the first write that failed did ("No space left on device").
   Status close();
 
- private:
-  explicit WavWriter(std::FILE* file) : file_(file) {}
-  // Notes the reason of the first failed write.
-  void note_written(bool written);
+  // False once a write has failed and the recording stopped, or the file was closed.
+  bool recording() const { return file_ != nullptr; }
 
-  std::FILE* file_;
+ private:
+  WavWriter(std::FILE* file, std::string path, WarningSink report)
+      : file_(file), path_(std::move(path)), report_(std::move(report)) {}
+  // After the first failed write (`error` its errno): closes the file, cuts it to the whole
+  // samples it holds with a header that counts them, and reports why.
+  void stop(int error);
+
+  std::FILE* file_;  // null once the recording stopped or was closed
+  std::string path_;
+  WarningSink report_;
   std::int64_t samples_ = 0;
   std::vector<std::uint8_t> swapped_;  // the samples' bytes in file order, on big-endian hosts
-  int write_error_ = 0;  // errno of the first failed write, 0 for none
+  int write_error_ = 0;                // errno of the first failed write, 0 for none
+  bool closed_ = false;
   std::int64_t loop_first_ = -1;  // the loop's samples; -1: no loop
   std::int64_t loop_last_ = -1;
 };

@@ -20,6 +20,7 @@ std::atomic<unsigned> interrupt_count{0};
 std::atomic<int> ending_signal{0};
 std::atomic<bool> stop_requested{false};
 std::atomic<unsigned> continue_count{0};
+std::atomic<int> output_error{0};
 // The wake-up pipe: a handler writes a byte to wake_write; WaitForInput polls wake_read.
 int wake_read = -1;
 int wake_write = -1;
@@ -37,13 +38,18 @@ void NoteContinue(int) {
   errno = saved_errno;
 }
 
+// Notes the first of the signals that end the run; later ones change nothing.
+void NoteEnding(int signo) {
+  int none = 0;
+  ending_signal.compare_exchange_strong(none, signo);
+}
+
 void NoteSignal(int signo) {
   const int saved_errno = errno;
   if (signo == SIGINT) {
     interrupt_count.fetch_add(1);
   } else {
-    int none = 0;
-    ending_signal.compare_exchange_strong(none, signo);
+    NoteEnding(signo);
   }
   stop_requested.store(true);
   Wake();
@@ -60,6 +66,10 @@ void DrainWakePipe() {
 
 void InstallSignalHandlers() {
   if (wake_read >= 0) return;
+  // A closed pipe on standard output and a file size limit are failures of a write to report,
+  // with the tune still in memory, not reasons to die.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;  // then no signal is handled: defaults stay
   wake_read = fds[0];
@@ -92,10 +102,35 @@ int StopSignal() {
 
 void TakeFileSizeLimitAsError() { std::signal(SIGXFSZ, SIG_IGN); }
 
+void NoteTerminalHangUp() {
+  NoteEnding(SIGHUP);
+  stop_requested.store(true);
+}
+
+void NoteIfHungUp(int fd, int read_error) {
+  pollfd watched{fd, POLLIN, 0};
+  const bool hung_up = poll(&watched, 1, 0) > 0 && (watched.revents & POLLHUP) != 0;
+  if (read_error == EIO || hung_up) NoteTerminalHangUp();
+}
+
+void NoteOutputFailure(int error, bool terminal) {
+  if (terminal && error == EIO) {
+    NoteTerminalHangUp();
+    return;
+  }
+  int none = 0;
+  output_error.compare_exchange_strong(none, error);
+  stop_requested.store(true);
+}
+
+int OutputError() { return output_error.load(); }
+
+bool RunMustEnd() { return EndingSignal() != 0 || OutputError() != 0; }
+
 InputWait WaitForInput(int fd, unsigned interrupts_before, void (*on_continued)()) {
   unsigned continues_seen = continue_count.load();
   for (;;) {
-    if (EndingSignal() != 0) return InputWait::kEnding;
+    if (RunMustEnd()) return InputWait::kEnding;
     if (InterruptCount() != interrupts_before) return InputWait::kInterrupted;
     pollfd watched[2] = {{fd, POLLIN, 0}, {wake_read, POLLIN, 0}};
     const nfds_t count = wake_read >= 0 ? 2 : 1;
@@ -107,13 +142,13 @@ InputWait WaitForInput(int fd, unsigned interrupts_before, void (*on_continued)(
       if (on_continued) on_continued();
     }
     // The signals are looked at first: an answer typed before a Ctrl-C is dropped with it.
-    if (EndingSignal() != 0) return InputWait::kEnding;
+    if (RunMustEnd()) return InputWait::kEnding;
     if (InterruptCount() != interrupts_before) return InputWait::kInterrupted;
     if (ready > 0 && watched[0].revents != 0) return InputWait::kReady;
   }
 }
 
-bool SignalStop::requested() const { return stop_requested.load() || EndingSignal() != 0; }
+bool SignalStop::requested() const { return stop_requested.load() || RunMustEnd(); }
 
 void SignalStop::clear() { stop_requested.store(false); }
 

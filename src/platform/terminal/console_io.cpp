@@ -5,9 +5,11 @@
 
 #include <cerrno>
 
+#include "platform/os/signals.h"
+
 namespace psgtune {
 
-void WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written > 0) {
@@ -18,9 +20,14 @@ void WriteAll(int fd, std::string_view bytes) {
       pollfd watched{fd, POLLOUT, 0};
       poll(&watched, 1, -1);
     } else {
-      return;
+      return written < 0 ? errno : EIO;  // a write of nothing at all: the device is gone
     }
   }
+  return 0;
+}
+
+void WriteOutput(int fd, std::string_view bytes, bool terminal) {
+  if (const int error = WriteAll(fd, bytes); error != 0) NoteOutputFailure(error, terminal);
 }
 
 }  // namespace psgtune

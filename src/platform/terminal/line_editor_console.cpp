@@ -33,7 +33,7 @@ KeyReading key_reading;
 void RedrawAfterStop() {
   rl_deprep_terminal();
   rl_prep_terminal(0);
-  WriteAll(STDOUT_FILENO, "\r");
+  WriteOutput(STDOUT_FILENO, "\r", true);
   rl_forced_update_display();
 }
 
@@ -49,6 +49,9 @@ int ReadByte() {
     const ssize_t count = read(STDIN_FILENO, &byte, 1);
     if (count == 1) return byte;
     if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    // The terminal is in its raw mode here, so a Ctrl-D comes as a byte: no byte at all is a
+    // terminal that has gone away, or an error.
+    NoteIfHungUp(STDIN_FILENO, count < 0 ? errno : 0);
     return -1;
   }
 }
@@ -98,7 +101,7 @@ LineEditorConsole::~LineEditorConsole() {
 }
 
 void LineEditorConsole::write(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, bytes);
+  WriteOutput(STDOUT_FILENO, bytes, true);
   const auto end = bytes.rfind('\n');
   if (end == std::string_view::npos) {
     line_so_far_.append(bytes);
@@ -108,7 +111,7 @@ void LineEditorConsole::write(std::string_view bytes) {
 }
 
 std::optional<std::string> LineEditorConsole::read_line(std::string_view prompt) {
-  if (EndingSignal() != 0) return std::nullopt;
+  if (RunMustEnd()) return std::nullopt;
   const std::string key(prompt);
   load_history(key);
   for (;;) {
@@ -124,8 +127,8 @@ std::optional<std::string> LineEditorConsole::read_line(std::string_view prompt)
       return answer;
     }
     // The answer was dropped (Ctrl-C), or the input has ended: either way a new line.
-    WriteAll(STDOUT_FILENO, "\n");
-    if (EndingSignal() != 0 || InterruptCount() == key_reading.interrupts_before) {
+    WriteOutput(STDOUT_FILENO, "\n", true);
+    if (RunMustEnd() || InterruptCount() == key_reading.interrupts_before) {
       line_so_far_.clear();
       return std::nullopt;
     }
@@ -134,7 +137,7 @@ std::optional<std::string> LineEditorConsole::read_line(std::string_view prompt)
 
 std::string LineEditorConsole::prompt_for(std::string_view prompt) {
   if (line_so_far_.empty() || HasControlBytes(line_so_far_)) return std::string(prompt);
-  WriteAll(STDOUT_FILENO, "\r");
+  WriteOutput(STDOUT_FILENO, "\r", true);
   return line_so_far_ + std::string(prompt);
 }
 

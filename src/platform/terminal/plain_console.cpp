@@ -25,10 +25,13 @@ std::string TakeLine(std::string& pending, std::size_t length, std::size_t skip)
 
 }  // namespace
 
-void PlainConsole::write(std::string_view bytes) { WriteAll(out_fd_, bytes); }
+PlainConsole::PlainConsole(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), in_terminal_(isatty(in_fd)), out_terminal_(isatty(out_fd)) {}
+
+void PlainConsole::write(std::string_view bytes) { WriteOutput(out_fd_, bytes, out_terminal_); }
 
 std::optional<std::string> PlainConsole::read_line(std::string_view prompt) {
-  if (EndingSignal() != 0) return std::nullopt;
+  if (RunMustEnd()) return std::nullopt;
   write(prompt);
   return next_line(prompt);
 }
@@ -77,6 +80,7 @@ bool PlainConsole::read_more() {
     }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;  // poll again
+    if (in_terminal_) NoteIfHungUp(in_fd_, count < 0 ? errno : 0);
     return false;
   }
 }

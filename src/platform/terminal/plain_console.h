@@ -12,13 +12,14 @@ namespace psgtune {
 class PlainConsole final : public Console {
  public:
   // The descriptors must stay open while the console is in use; the console does not close them.
-  PlainConsole(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
+  PlainConsole(int in_fd, int out_fd);
 
   void write(std::string_view bytes) override;
 
   // A Ctrl-C while waiting shows the prompt again on a new line; input already received is
   // kept (from a pipe nothing is being typed; a terminal drops its own unfinished line).
-  // Returns nullopt at the end of input and after SIGHUP or SIGTERM.
+  // Returns nullopt at the end of input, after SIGHUP or SIGTERM, when the terminal has hung up
+  // and once the output cannot be written (see signals.h).
   std::optional<std::string> read_line(std::string_view prompt) override;
 
  private:
@@ -29,6 +30,9 @@ class PlainConsole final : public Console {
 
   int in_fd_;
   int out_fd_;
+  // Whether they were terminals when the console was set up (a hung-up one no longer says so).
+  bool in_terminal_;
+  bool out_terminal_;
   std::string pending_;  // input received but not yet handed over
   std::size_t scanned_ = 0;  // bytes of pending_ known to hold no line feed
   bool input_ended_ = false;
