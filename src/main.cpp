@@ -13,6 +13,7 @@
 #include "platform/options.h"
 #include "platform/platform.h"
 #include "platform/os/signals.h"
+#include "tools/note_facts.h"
 #include "tools/tools.h"
 
 namespace {
@@ -88,8 +89,10 @@ int main(int argc, char** argv) {
   }
   Platform& platform = *opened.value();
   Session session(platform.console(), platform.port(), platform.files(), platform.stop());
+  const std::string below_range = NotesBelowTheChipsRangeRemark(options->chip.clock_hz);
+  if (!below_range.empty()) ReportWarning(below_range);
   OpenAtStart(session, command_line.tune_file);
-  RunEditor(session);
+  RunEditor(session, options->chip.clock_hz);
   std::fflush(stdout);
   // SIGHUP or SIGTERM ended the dialogue as the end of input does; the outputs (WAV, VGM) are
   // finished as the platform closes on return.

@@ -16,6 +16,7 @@
 #include "sound/play_command.h"
 #include "sound/tone_tables.h"
 #include "sound/voices.h"
+#include "tools/note_facts.h"
 #include "tools/stem_port.h"
 
 namespace psgtune {
@@ -52,7 +53,7 @@ Status TakeDelayUnit(RenderRequest& request, const std::string& value) {
   return Status();
 }
 
-constexpr std::array<OptionSpecOf<RenderRequest>, 8> kRenderOptions{{
+constexpr std::array<OptionSpecOf<RenderRequest>, 10> kRenderOptions{{
     {"--tempo", "T", "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise", TakeTempo},
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
@@ -72,6 +73,8 @@ constexpr std::array<OptionSpecOf<RenderRequest>, 8> kRenderOptions{{
        r.help = true;
        return Status();
      }},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
 }};
 
 // What one render works with while it sets up its outputs, plays and puts the files in place.
@@ -94,7 +97,8 @@ std::string StemName(const std::string& folder, int voice) {
 Status SetUpMix(RenderJob& job) {
   if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
   Result<SoundPort*> port =
-      job.outputs.add_recording(job.request.wav, job.request.vgm, job.request.delay_unit_us);
+      job.outputs.add_recording(job.request.wav, job.request.vgm, job.request.delay_unit_us,
+                                job.request.chip);
   if (!port.ok()) return port.status();
   job.tool.port().add(**port);
   return Status();
@@ -106,8 +110,8 @@ Status SetUpStems(RenderJob& job) {
   if (Status folder = job.outputs.add_folder(job.request.stems); !folder.ok()) return folder;
   const int voices = VoicesPlayed(job.tool.state().tune);
   for (int v = 1; v <= voices; ++v) {
-    Result<SoundPort*> port =
-        job.outputs.add_recording(StemName(job.request.stems, v), "", job.request.delay_unit_us);
+    Result<SoundPort*> port = job.outputs.add_recording(
+        StemName(job.request.stems, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
@@ -241,9 +245,13 @@ void Play(RenderJob& job) {
 }
 
 int Render(const RenderRequest& request, const std::string& file) {
-  ToolSession tool(MakeSignalStop());
+  ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
   const auto checked = LoadAndCheck(request, file, tool);
   if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
+      !remark.empty()) {
+    Tell(kTool, remark);
+  }
   RenderJob job{request, tool, std::get<MeasureRange>(checked), {}, {}};
   for (const OutputKind& kind : kOutputKinds) {
     if (Status set_up = kind.set_up(job); !set_up.ok()) {

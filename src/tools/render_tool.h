@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/options.h"
 #include "tools/tool_support.h"
 
 namespace psgtune {
@@ -23,6 +24,7 @@ struct RenderRequest {
   std::string stems;  // a folder: voice1.wav, voice2.wav, ...
   long delay_unit_us = 1000;
   bool help = false;
+  ChipChoice chip;  // the chip the port bytes are made for and the recordings play on
 };
 
 // Runs the render tool on its arguments (those after "render"); returns the exit status: 0, 1

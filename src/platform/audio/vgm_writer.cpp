@@ -24,10 +24,6 @@ constexpr std::uint32_t kFlagsField = 0x2B;          // 8 bits
 constexpr std::uint32_t kDataOffsetField = 0x34;
 
 constexpr std::uint32_t kVersion151 = 0x00000151;
-constexpr std::uint32_t kChipClock = 2'000'000;  // the discrete TI part at 2 MHz
-// The discrete TI SN76489: noise feedback from bits 0 and 1 of a 15-bit shift register.
-constexpr std::uint16_t kTiFeedback = 0x0003;
-constexpr std::uint8_t kTiShiftWidth = 15;
 // The flags byte (period 0 as 0x400, stereo, clock divider) is for later versions: files of
 // version 1.51 and earlier leave it 0.
 constexpr std::uint8_t kNoFlags = 0x00;
@@ -78,19 +74,19 @@ std::vector<std::uint8_t> Gd3Tag() {
   return tag;
 }
 
-std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes,
-                                 std::uint32_t total_samples) {
+std::vector<std::uint8_t> Header(const VgmWriterOptions& chip, std::uint32_t data_end,
+                                 std::uint32_t gd3_bytes, std::uint32_t total_samples) {
   std::vector<std::uint8_t> header(kHeaderBytes, 0);
   std::copy(kIdent.begin(), kIdent.end(), header.begin());
   const std::uint32_t end_mark = data_end;
   const std::uint32_t gd3_start = end_mark + 1;
   PutAt(header, kEofOffsetField, gd3_start + gd3_bytes - kEofOffsetField, 4);
   PutAt(header, kVersionField, kVersion151, 4);
-  PutAt(header, kSn76489ClockField, kChipClock, 4);
+  PutAt(header, kSn76489ClockField, chip.clock_hz, 4);
   PutAt(header, kGd3OffsetField, gd3_start - kGd3OffsetField, 4);
   PutAt(header, kTotalSamplesField, total_samples, 4);
-  PutAt(header, kFeedbackField, kTiFeedback, 2);
-  PutAt(header, kShiftWidthField, kTiShiftWidth, 1);
+  PutAt(header, kFeedbackField, chip.noise_feedback, 2);
+  PutAt(header, kShiftWidthField, chip.shift_register_width, 1);
   PutAt(header, kFlagsField, kNoFlags, 1);
   PutAt(header, kDataOffsetField, kHeaderBytes - kDataOffsetField, 4);
   return header;
@@ -125,12 +121,13 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples) {
   }
 }
 
-Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path) {
+Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path,
+                                                   VgmWriterOptions options) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Status::Error("cannot write VGM file " + path + ": " + std::strerror(errno));
   }
-  std::unique_ptr<VgmWriter> writer(new VgmWriter(file));
+  std::unique_ptr<VgmWriter> writer(new VgmWriter(file, options));
   writer->data_end_ = static_cast<long>(kHeaderBytes);
   for (const std::uint8_t byte : kPowerUpBytes) writer->write(0, byte);
   writer->update(0);
@@ -178,7 +175,7 @@ void VgmWriter::update(std::int64_t time_us) {
   const auto tag = Gd3Tag();
   note_written(std::fputc(kCommandEnd, file_) != EOF);
   note_written(std::fwrite(tag.data(), 1, tag.size(), file_) == tag.size());
-  const auto header = Header(static_cast<std::uint32_t>(data_end_),
+  const auto header = Header(options_, static_cast<std::uint32_t>(data_end_),
                              static_cast<std::uint32_t>(tag.size()),
                              static_cast<std::uint32_t>(samples_));
   note_written(std::fseek(file_, 0, SEEK_SET) == 0);

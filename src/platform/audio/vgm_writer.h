@@ -25,11 +25,22 @@ std::int64_t VgmSampleAt(std::int64_t time_us);
 // allow: 0x62 (735), 0x63 (882), 0x70-0x7F (1 to 16), else 0x61 with a 16-bit count.
 void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
 
+// What the header tells players of the chip: its clock and its noise generator, the discrete
+// TI part at 2 MHz unless told.
+struct VgmWriterOptions {
+  std::uint32_t clock_hz = 2'000'000;
+  // The shift register bits whose XOR feeds back in white noise, and the register's width:
+  // 0x0003 and 15 on the TI part, 0x0009 and 16 on the Sega one.
+  std::uint16_t noise_feedback = 0x0003;
+  std::uint8_t shift_register_width = 15;
+};
+
 class VgmWriter {
  public:
   // Creates `path` and writes the header and the chip's power-up state (all volumes off, all
   // periods 0); why not when the file cannot be created.
-  static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path);
+  static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path,
+                                                 VgmWriterOptions options = {});
 
   ~VgmWriter();
   VgmWriter(const VgmWriter&) = delete;
@@ -46,12 +57,13 @@ class VgmWriter {
   Status close();
 
  private:
-  explicit VgmWriter(std::FILE* file) : file_(file) {}
+  VgmWriter(std::FILE* file, VgmWriterOptions options) : file_(file), options_(options) {}
   void wait_until(std::int64_t time_us);
   // Notes the reason of the first failed write.
   void note_written(bool written);
 
   std::FILE* file_;
+  VgmWriterOptions options_;
   std::vector<std::uint8_t> commands_;  // recorded but not yet in the file
   long data_end_ = 0;                   // where the next commands go in the file
   std::int64_t samples_ = 0;            // the samples of all waits recorded
