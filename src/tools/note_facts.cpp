@@ -69,15 +69,15 @@ std::string NotesBelowTheChipsRangeRemark(long chip_clock) {
   if (notes.empty()) return {};
   const std::string first = AsciiName(NoteName(notes.front()));
   const std::string last = AsciiName(NoteName(notes.back()));
+  const bool one = notes.size() == 1;
   const std::string which =
-      notes.size() == 1 ? "note " + first + " (note index 0) lies"
-                        : "notes " + first + " to " + last + " (note indexes 0 to " +
-                              std::to_string(notes.back()) + ") lie";
+      one ? "note " + first + " (note index 0) lies below the chip's range and plays"
+          : "notes " + first + " to " + last + " (note indexes 0 to " +
+                std::to_string(notes.back()) + ") lie below the chip's range and play";
   char lowest[32];
   std::snprintf(lowest, sizeof lowest, "%.2f Hz", ChipFrequency(chip_clock, kLongestPeriod));
-  return "at " + ClockName(chip_clock) + " the " + which +
-         " below the chip's range: they play at its lowest pitch, " + lowest + " (divisor " +
-         std::to_string(kLongestPeriod) + ")";
+  return "at " + ClockName(chip_clock) + " the " + which + " at its lowest pitch, " + lowest +
+         " (divisor " + std::to_string(kLongestPeriod) + ")";
 }
 
 }  // namespace psgtune
