@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command-line tools through the real binary:
 #   render's WAV and VGM against those of the piped dialogue 5, FILE, 2, T, -1 (byte for byte);
-#   the default chip's port log and VGM against checksums of psgtune before --clock and --chip;
+#   the default chip's port log, VGM and WAV against checksums of psgtune before --clock, --chip;
 #   other clocks: the port log against the tones table of that clock, both read by python3;
 #   list against the dialogue's listing (5, FILE, 6, -1), in a UTF-8 and in the C locale;
 #   render's MIDI file read back by python3-mido against the listing, and accepted by midicsv;
@@ -58,12 +58,10 @@ printf '5\nmixed.tun\n2\n7\n-1\n' | "$bin" --no-sound --delay-unit-us 300 --vgm 
 cmp -s d.vgm r.vgm || fail "render with --delay-unit-us before the tool's name"
 
 # --- The chip: the system's own (2 MHz, the TI part) unless --clock and --chip say otherwise.
-# The default's port log and VGM files are byte for byte those of psgtune before the options
+# The default's port log, VGM and WAV files are byte for byte those of psgtune before the options
 # existed (their checksums), with the options given or not, and nothing is said on standard error.
 golden() { sha256sum "$1" | cut -c 1-64; }
-run=0
 for options in "" "--clock 2000000 --chip ti"; do
-  run=$((run + 1))
   # shellcheck disable=SC2086
   printf '5\nmixed.tun\n2\n2\n-1\n' |
     "$bin" --no-sound --raw-terminal --port-log g.log --vgm g.vgm --wav g.wav $options >/dev/null 2>g.err
@@ -75,11 +73,13 @@ for options in "" "--clock 2000000 --chip ti"; do
     fail "the dialogue's VGM at the default clock ($options) is not the one psgtune always wrote"
   [ "$(golden o.vgm)" = 01c85946466578084ef59593cb9bdfd0c1f9a5d542a204e8adf2c1ec5da8dfa7 ] ||
     fail "odd.tun's VGM at the default clock ($options) is not the one psgtune always wrote"
+  # The renderer gives the same samples on every path and build (no fused multiply-add).
+  [ "$(golden g.wav)" = 395f54f3da7ba23184a4d036e06efd45257cd776d1ce2f052127b0f08a5cd4ba ] ||
+    fail "the dialogue's WAV at the default clock ($options) is not the one psgtune always wrote"
+  [ "$(golden o.wav)" = 777aae280c88efdee52317b57f7931bda7975dff329b0eca2ff44391268e094a ] ||
+    fail "odd.tun's WAV at the default clock ($options) is not the one psgtune always wrote"
   [ -s g.err ] && fail "the default clock ($options) says: $(cat g.err)"
-  mv g.wav "g$run.wav"; mv o.wav "o$run.wav"
 done
-cmp -s g1.wav g2.wav && cmp -s o1.wav o2.wav ||
-  fail "--clock 2000000 --chip ti sounds other than the default"
 # Other chips: the dialogue's recordings are render's; the notes below the chip's range are named
 # once at the start; the port log holds the bytes of that clock's table, which python3 checks.
 same_as_dialogue mixed.tun 5 --clock 3579545 --chip sega 2>err.txt
