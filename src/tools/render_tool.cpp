@@ -248,10 +248,6 @@ int Render(const RenderRequest& request, const std::string& file) {
   ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
   const auto checked = LoadAndCheck(request, file, tool);
   if (const int* refused = std::get_if<int>(&checked)) return *refused;
-  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
-      !remark.empty()) {
-    Tell(kTool, remark);
-  }
   RenderJob job{request, tool, std::get<MeasureRange>(checked), {}, {}};
   for (const OutputKind& kind : kOutputKinds) {
     if (Status set_up = kind.set_up(job); !set_up.ok()) {
@@ -263,6 +259,11 @@ int Render(const RenderRequest& request, const std::string& file) {
   if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
   if (Status committed = job.outputs.commit(); !committed.ok()) {
     return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
+  }
+  // Told once the files are in place, so that a render that fails says only why.
+  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
+      !remark.empty()) {
+    Tell(kTool, remark);
   }
   return kExitSuccess;
 }

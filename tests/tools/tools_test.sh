@@ -230,8 +230,10 @@ fails_with 2 "list --chip sgea" list mixed.tun --chip sgea
 fails_with 2 "info --clock 5000000" info mixed.tun --clock 5000000
 fails_with 2 "open --clock 1" open mixed.tun --clock 1
 fails_with 2 "render --clock without its value" render mixed.tun --wav out.wav --clock
-# A render refused at another clock says only why, not which notes lie below the chip's range.
+# A render that fails at another clock says only why, not which notes lie below the chip's range.
 fails_with 1 "a missing file at 3579545 Hz" render missing.tun --wav out.wav --clock 3579545
+fails_with 1 "an output in a missing folder at 3579545 Hz" render mixed.tun --wav none/out.wav --clock 3579545
+fails_with 1 "a device as an output at 3579545 Hz" render mixed.tun --vgm /dev/full --clock 3579545
 for clock in 500000 4500000; do
   "$bin" tones --clock "$clock" >/dev/null 2>../err.txt && [ ! -s ../err.txt ] ||
     fail "tones --clock $clock: $(cat ../err.txt)"
