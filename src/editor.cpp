@@ -25,8 +25,8 @@ constexpr std::array<MenuChoice, 6> kMenuChoices{{
 
 }  // namespace
 
-void RunEditor(Session& session) {
-  BuildToneTables(session.state);
+void RunEditor(Session& session, long chip_clock) {
+  BuildToneTables(session.state, chip_clock);
   RunMenu(session, kMenuChoices);
 }
 

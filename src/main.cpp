@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/os/signals.h"
 #include "rescue.h"
+#include "tools/note_facts.h"
 #include "tools/tools.h"
 
 namespace {
@@ -47,8 +48,10 @@ int main(int argc, char** argv) {
   }
   Platform& platform = *opened.value();
   Session session(platform.console(), platform.port(), platform.files(), platform.stop());
+  const std::string below_range = NotesBelowTheChipsRangeRemark(options->chip.clock_hz);
+  if (!below_range.empty()) ReportWarning(below_range);
   OpenAtStart(session, command_line.tune_file);
-  RunEditor(session);
+  RunEditor(session, options->chip.clock_hz);
   std::fflush(stdout);
   // A signal, a hung-up terminal or a lost standard output ended the dialogue as the end of input
   // does; an unsaved tune is rescued where the end calls for it (rescue.h).

@@ -25,6 +25,7 @@ struct ToneTables {
   std::array<int, kNoteCount> DivisorLow{};       // tone period % 16 (lower 4 bits)
   std::array<int, kVoiceTableSize> VolumeOffCode{};  // voices 1 to 4: attenuation 15 (off)
   std::array<int, kVoiceTableSize> VolumeOnCode{};   // voices 1 to 4: attenuation 6 (12 dB down)
+  long chip_clock = 0;  // Hz: the generator's input clock that the divisors are made for
 };
 
 // Everything the commands remember from one to the next. All numbers start at 0 and every string

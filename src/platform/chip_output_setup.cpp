@@ -1,6 +1,7 @@
 #include "platform/chip_output_setup.h"
 
 #include "platform/audio/pacing.h"
+#include "platform/chip_choice.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/timeline_port.h"
 
@@ -23,7 +24,7 @@ Result<std::unique_ptr<SoundPort>> MakeChipOutput(const Options& options, Warnin
     outputs.wav = std::move(wav).value();
   }
   if (!options.vgm.empty()) {
-    auto vgm = VgmWriter::Open(options.vgm, recording_stopped);
+    auto vgm = VgmWriter::Open(options.vgm, VgmChipOf(options.chip), recording_stopped);
     if (!vgm.ok()) return vgm.status();
     outputs.vgm = std::move(vgm).value();
   }
@@ -39,8 +40,8 @@ Result<std::unique_ptr<SoundPort>> MakeChipOutput(const Options& options, Warnin
     };
     outputs.clock = std::make_unique<SystemClock>();
   }
-  return std::unique_ptr<SoundPort>(
-      std::make_unique<TimelinePort>(options.delay_unit_us, std::move(outputs)));
+  return std::unique_ptr<SoundPort>(std::make_unique<TimelinePort>(
+      options.delay_unit_us, std::move(outputs), ChipModelOf(options.chip)));
 }
 
 }  // namespace psgtune

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/chip/chip_renderer.h"
 #include "platform/output_check.h"
 
 namespace psgtune {
@@ -11,6 +12,7 @@ namespace {
 
 // The longest delay unit taken: one second, far slower than any tune needs.
 constexpr long kLongestDelayUnitUs = 1'000'000;
+static_assert(kSystemChipClock == kDefaultChipClockHz, "the tone tables' clock is the renderer's");
 // --help puts each option's text in a column this far in.
 constexpr std::size_t kHelpColumn = 22;
 
@@ -34,7 +36,7 @@ constexpr char kPsg[] = "--psg";
 constexpr char kCArray[] = "--c-array";
 constexpr char kAsm[] = "--asm";
 
-constexpr std::array<OptionSpec, 15> kEditorOptions{{
+constexpr std::array<OptionSpec, 17> kEditorOptions{{
     {"--no-sound", "", "no audio device; playback is not paced in real time",
      [](Options& o, const std::string&) {
        o.no_sound = true;
@@ -65,6 +67,8 @@ constexpr std::array<OptionSpec, 15> kEditorOptions{{
      }},
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeMicroseconds},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<Options>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<Options>},
     {"--help", "", "show this help and exit",
      [](Options& o, const std::string&) {
        o.help = true;
@@ -116,6 +120,24 @@ Result<long> DelayUnitFrom(const std::string& text) {
     return Status::Error("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
   }
   return value;
+}
+
+Result<long> ChipClockFrom(const std::string& text) {
+  long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+      value < kLowestChipClockHz || value > kHighestChipClockHz) {
+    return Status::Error("--clock needs the chip's clock in Hz, a whole number from 500000 to "
+                         "4500000 (3579545 for 60 Hz machines), not " + text);
+  }
+  return value;
+}
+
+Result<ChipVariant> ChipVariantFrom(const std::string& text) {
+  if (text == "ti") return ChipVariant::kTi;
+  if (text == "sega") return ChipVariant::kSega;
+  return Status::Error("--chip needs ti (the discrete TI part) or sega (Sega's consoles), not " +
+                       text);
 }
 
 namespace options_detail {

@@ -8,9 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sound_port.h"
 #include "platform/status.h"
 
 namespace psgtune {
+
+// The variants of the chip family, which differ in their noise generator: the discrete TI part
+// (a 15-bit shift register) and the PSG built into Sega's 8-bit video chips (16 bits).
+enum class ChipVariant { kTi, kSega };
+
+// The chip that the sound port's bytes are made for and drive, as --clock and --chip choose it.
+struct ChipChoice {
+  long clock_hz = kSystemChipClock;  // the input clock, 500000 to 4500000
+  ChipVariant variant = ChipVariant::kTi;
+};
 
 struct Options {
   bool no_sound = false;      // no audio device, no real-time pacing
@@ -20,6 +31,7 @@ struct Options {
   std::string vgm;            // the port bytes and waits as a VGM 1.51 file
   long delay_unit_us = 1000;  // the length of one delay unit, in microseconds
   bool help = false;
+  ChipChoice chip;
   bool version = false;
 };
 
@@ -73,6 +85,37 @@ std::string GuidePointers();
 // The length of one delay unit given as `text`: a whole number of microseconds from 1 to
 // 1000000, as --delay-unit-us takes it.
 Result<long> DelayUnitFrom(const std::string& text);
+
+// The chip's input clock given as `text`: a whole number of Hz from 500000 to 4500000, as
+// --clock takes it.
+Result<long> ChipClockFrom(const std::string& text);
+
+// The chip variant given as `text`: "ti" or "sega", as --chip takes it.
+Result<ChipVariant> ChipVariantFrom(const std::string& text);
+
+// The --help texts of --clock and --chip, the same in every table that has them.
+inline constexpr std::string_view kClockHelp =
+    "the chip's input clock in Hz, 500000 to 4500000 (default\n2000000; 3579545 for 60 Hz "
+    "machines, 3546893 for 50 Hz ones)";
+inline constexpr std::string_view kChipHelp =
+    "the chip's noise generator: ti (the discrete TI part, default)\nor sega (Sega's consoles "
+    "and Game Gear)";
+
+// The apply functions of --clock and --chip in a table whose values hold a ChipChoice `chip`.
+template <typename Values>
+Status TakeChipClock(Values& values, const std::string& text) {
+  const Result<long> clock = ChipClockFrom(text);
+  if (!clock.ok()) return clock.status();
+  values.chip.clock_hz = *clock;
+  return Status();
+}
+template <typename Values>
+Status TakeChipVariant(Values& values, const std::string& text) {
+  const Result<ChipVariant> variant = ChipVariantFrom(text);
+  if (!variant.ok()) return variant.status();
+  values.chip.variant = *variant;
+  return Status();
+}
 
 // The pieces the templates above are made of.
 namespace options_detail {

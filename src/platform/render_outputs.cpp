@@ -6,6 +6,7 @@
 
 #include "platform/audio/timeline_port.h"
 #include "platform/audio/vgm_writer.h"
+#include "platform/chip_choice.h"
 #include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
 
@@ -86,7 +87,7 @@ Result<RenderOutputs::Staged*> RenderOutputs::stage(const std::string& name) {
 }
 
 Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const std::string& vgm,
-                                                long delay_unit_us) {
+                                                long delay_unit_us, const ChipChoice& chip) {
   auto both = std::make_unique<FanOutPort>();
   for (const std::string* name : {&wav, &vgm}) {
     if (name->empty()) continue;
@@ -99,12 +100,13 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
       if (!writer.ok()) return Failed(*name, writer.why());
       outputs.wav = std::move(writer).value();
     } else {
-      auto writer = VgmWriter::Open(path);
+      auto writer = VgmWriter::Open(path, VgmChipOf(chip));
       if (!writer.ok()) return Failed(*name, writer.why());
       if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
       outputs.vgm = std::move(writer).value();
     }
-    auto port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
+    auto port =
+        std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs), ChipModelOf(chip));
     both->add(*port);
     recordings_.push_back(
         std::make_unique<Recording>(Recording{*name, std::move(port), name == &vgm, both.get()}));

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/options.h"
 #include "platform/sound_port.h"
 #include "platform/status.h"
 
@@ -50,10 +51,10 @@ class RenderOutputs {
   Status add_folder(const std::string& path);
 
   // A timeline of delay units of `delay_unit_us` microseconds, as the editor's, recorded to
-  // `wav` and to `vgm` (an empty name: not recorded). The port it returns, which the playing
-  // writes to, lives as long as this object.
+  // `wav` and to `vgm` (an empty name: not recorded), of the chip `chip`. The port it returns,
+  // which the playing writes to, lives as long as this object.
   Result<SoundPort*> add_recording(const std::string& wav, const std::string& vgm,
-                                   long delay_unit_us);
+                                   long delay_unit_us, const ChipChoice& chip = {});
 
   // A file that holds `bytes`, written now. Adding a file of the same name again rewrites it.
   Status add_file(const std::string& name, std::string_view bytes);

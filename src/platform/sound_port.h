@@ -10,6 +10,10 @@ namespace psgtune {
 // The I/O port the sound generator listens on.
 inline constexpr int kSoundPortNumber = 80;
 
+// The generator's input clock in the system, in Hz. Machines that carry the chip run it at others
+// (3,579,545 Hz in most 60 Hz machines), and the tone tables can be built for those.
+inline constexpr long kSystemChipClock = 2'000'000;
+
 // The time one port write takes, in delay units: the byte takes effect as it is written, then
 // the units pass. The measure player's waits are built around it: three writes (a note) last as
 // long as the 6-unit wait of a held voice, and one write with the 3-unit wait of a rest about as

@@ -20,7 +20,7 @@ constexpr std::array<int, kVoiceTableSize> kVolumeOffCodes{0, 159, 191, 223, 255
 // From off (attenuation 15) down by 9 to attenuation 6, 12 dB below full.
 constexpr int kVolumeOnStep = 9;
 
-void BuildDivisors(ToneTables& tables) {
+void BuildFrequencies(ToneTables& tables) {
   tables.NoteFrequency[0] = kLowestFrequency;
   // The semitone ratio, 2^(1/12) with 1/12 in single precision; the table is built by repeated
   // multiplication with it.
@@ -29,11 +29,14 @@ void BuildDivisors(ToneTables& tables) {
     tables.NoteFrequency[static_cast<std::size_t>(n + 1)] =
         tables.NoteFrequency[static_cast<std::size_t>(n)] * semitone_ratio;
   }
+}
+
+void BuildDivisors(ToneTables& tables, long chip_clock) {
+  tables.chip_clock = chip_clock;
   for (std::size_t n = 0; n < kNoteCount; ++n) {
-    const float quotient = kDivisorNumerator / tables.NoteFrequency[n];
-    // Note indexes 0 and 1 need more than 10 bits; they get the longest period instead of a
-    // data byte whose seventh bit would be dropped by the chip (a pitch far too high).
-    const int divisor = std::min(RoundToWhole(quotient), kLongestPeriod);
+    // A note whose period needs more than 10 bits (0 and 1 at 2 MHz) gets the longest instead
+    // of a data byte whose seventh bit the chip would drop (a pitch far too high).
+    const int divisor = std::min(WantedDivisor(tables.NoteFrequency[n], chip_clock), kLongestPeriod);
     tables.DivisorHigh[n] = divisor / kPeriodLowSpan;
     tables.DivisorLow[n] = divisor % kPeriodLowSpan;
   }
@@ -41,15 +44,32 @@ void BuildDivisors(ToneTables& tables) {
 
 }  // namespace
 
-void BuildToneTables(State& state) {
+void BuildToneTables(State& state, long chip_clock) {
   ToneTables& tables = state.tables;
-  BuildDivisors(tables);
+  BuildFrequencies(tables);
+  BuildDivisors(tables, chip_clock);
   for (int v = 1; v <= kHighestVoice; ++v) {
     const auto index = static_cast<std::size_t>(v);
     tables.VolumeOffCode[index] = kVolumeOffCodes[index];
     tables.VolumeOnCode[index] = kVolumeOffCodes[index] - kVolumeOnStep;
   }
   state.PlaybackDelay = kStartupPlaybackDelay;
+}
+
+int WantedDivisor(float frequency, long chip_clock) {
+  return RoundToWhole(static_cast<float>(chip_clock) / kClockPerDivisorStep / frequency);
+}
+
+std::vector<int> NotesBelowTheChipsRange(long chip_clock) {
+  ToneTables tables;
+  BuildFrequencies(tables);
+  std::vector<int> notes;
+  for (int n = 0; n < kNoteCount; ++n) {
+    if (WantedDivisor(tables.NoteFrequency[static_cast<std::size_t>(n)], chip_clock) > kLongestPeriod) {
+      notes.push_back(n);
+    }
+  }
+  return notes;
 }
 
 void SilenceAllVoices(Session& session) {

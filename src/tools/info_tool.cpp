@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "core/numbers.h"
 #include "export/midi_file.h"
@@ -24,14 +25,17 @@ struct InfoRequest {
   std::vector<std::string> operands;
   bool json = false;
   bool help = false;
+  ChipChoice chip;  // the clock the chip's frequencies are told at
 };
 
-constexpr std::array<OptionSpecOf<InfoRequest>, 2> kInfoOptions{{
+constexpr std::array<OptionSpecOf<InfoRequest>, 4> kInfoOptions{{
     {"--json", "", "one JSON object (its keys: docs/tune-file.md)",
      [](InfoRequest& r, const std::string&) {
        r.json = true;
        return Status();
      }},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<InfoRequest>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<InfoRequest>},
     {"--help", "", "show this help and exit",
      [](InfoRequest& r, const std::string&) {
        r.help = true;
@@ -226,7 +230,7 @@ int RunInfo(const std::vector<std::string>& arguments) {
   }
   const Result<std::string> file = OneTuneFile(request.operands);
   if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
-  ToolSession tool;
+  ToolSession tool(std::make_unique<NeverStop>(), request.chip.clock_hz);
   if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
     return Fail(kTool, loaded.why(), kExitFailure);
   }
@@ -242,7 +246,8 @@ std::string InfoHelp() {
          "Tells what the tune file holds: the five parameters and their meaning, the measures\n"
          "that hold music, the length in slots and in seconds at the file's tempo (1 ms delay\n"
          "units), the lowest and the highest note, slot codes that name no note and measures\n"
-         "shorter than voice count x slots per measure.\n"
+         "shorter than voice count x slots per measure. The frequencies the chip plays are\n"
+         "those of a chip clocked at --clock (2 MHz unless told); --chip changes nothing here.\n"
          "\n" +
          OptionHelp<InfoRequest>(kInfoOptions) +
          "\n"

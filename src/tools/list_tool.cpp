@@ -18,9 +18,10 @@ struct ListRequest {
   std::vector<std::string> operands;
   std::optional<MeasureRange> measures;
   bool help = false;
+  ChipChoice chip;  // taken as the other tools take it; the listing is the same for every chip
 };
 
-constexpr std::array<OptionSpecOf<ListRequest>, 2> kListOptions{{
+constexpr std::array<OptionSpecOf<ListRequest>, 4> kListOptions{{
     {"--measures", "A-B", "list measures A to B (or only A), all of them otherwise",
      [](ListRequest& r, const std::string& value) {
        Result<MeasureRange> range = ParseMeasureRange(value);
@@ -28,6 +29,8 @@ constexpr std::array<OptionSpecOf<ListRequest>, 2> kListOptions{{
        r.measures = *range;
        return Status();
      }},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<ListRequest>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<ListRequest>},
     {"--help", "", "show this help and exit",
      [](ListRequest& r, const std::string&) {
        r.help = true;
@@ -73,8 +76,9 @@ std::string ListHelp() {
          OptionHelp<ListRequest>(kListOptions) +
          "\n"
          "With --measures the holds and rests of the first measure listed show the octave digit\n"
-         "they show in the whole listing. Exit status: 0, 1 when FILE.tun does not load, 2 for a\n"
-         "bad command line.\n";
+         "they show in the whole listing. --clock and --chip are taken as the other tools take\n"
+         "them and change nothing in the listing. Exit status: 0, 1 when FILE.tun does not load,\n"
+         "2 for a bad command line.\n";
 }
 
 }  // namespace psgtune

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "export/midi_file.h"
 #include "listing/tune_listing.h"
@@ -18,6 +20,7 @@ constexpr double kCentsPerOctave = 1200;
 constexpr std::array<const char*, 12> kScientificNames{
     "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 constexpr int kKeyOfC0 = 12;
+constexpr long kHzPerMHz = 1'000'000;
 
 }  // namespace
 
@@ -31,14 +34,18 @@ NoteFacts FactsOfNote(const ToneTables& tables, int note_index) {
                           std::to_string((facts.midi_key - kKeyOfC0) / 12);
   facts.ideal_hz = kLowestFrequency * std::pow(2.0, note_index / 12.0);
   facts.table_hz = tables.NoteFrequency[n];
-  facts.wanted_divisor = static_cast<int>(std::lround(kDivisorNumerator / facts.table_hz));
+  facts.wanted_divisor = WantedDivisor(facts.table_hz, tables.chip_clock);
   facts.divisor = tables.DivisorHigh[n] * kPeriodLowSpan + tables.DivisorLow[n];
   facts.latch_byte = kLatchOfVoice1 + tables.DivisorLow[n];
   facts.data_byte = tables.DivisorHigh[n];
-  facts.chip_hz = kDivisorNumerator / static_cast<double>(facts.divisor);
+  facts.chip_hz = ChipFrequency(tables.chip_clock, facts.divisor);
   facts.cents = kCentsPerOctave * std::log2(facts.chip_hz / facts.ideal_hz);
   facts.clamped = facts.wanted_divisor > kLongestPeriod;
   return facts;
+}
+
+double ChipFrequency(long chip_clock, int divisor) {
+  return static_cast<double>(chip_clock) / kClockPerDivisorStep / divisor;
 }
 
 std::string AsciiName(const std::string& editor_name) {
@@ -47,6 +54,30 @@ std::string AsciiName(const std::string& editor_name) {
     if (c == kSharpMark) c = '#';
   }
   return name;
+}
+
+std::string ClockName(long chip_clock) {
+  std::string digits = std::to_string(chip_clock / kHzPerMHz);
+  std::string fraction = std::to_string(kHzPerMHz + chip_clock % kHzPerMHz).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return digits + (fraction.empty() ? "" : "." + fraction) + " MHz";
+}
+
+std::string NotesBelowTheChipsRangeRemark(long chip_clock) {
+  if (chip_clock == kSystemChipClock) return {};
+  const std::vector<int> notes = NotesBelowTheChipsRange(chip_clock);
+  if (notes.empty()) return {};
+  const std::string first = AsciiName(NoteName(notes.front()));
+  const std::string last = AsciiName(NoteName(notes.back()));
+  const bool one = notes.size() == 1;
+  const std::string which =
+      one ? "note " + first + " (note index 0) lies below the chip's range and plays"
+          : "notes " + first + " to " + last + " (note indexes 0 to " +
+                std::to_string(notes.back()) + ") lie below the chip's range and play";
+  char lowest[32];
+  std::snprintf(lowest, sizeof lowest, "%.2f Hz", ChipFrequency(chip_clock, kLongestPeriod));
+  return "at " + ClockName(chip_clock) + " the " + which + " at its lowest pitch, " + lowest +
+         " (divisor " + std::to_string(kLongestPeriod) + ")";
 }
 
 }  // namespace psgtune

@@ -15,17 +15,29 @@ struct NoteFacts {
   int midi_key = 0;             // note index + 33
   double ideal_hz = 0;          // 55 x 2^(n/12)
   float table_hz = 0;           // NoteFrequency, single precision
-  int wanted_divisor = 0;       // 62500 / NoteFrequency, rounded
+  int wanted_divisor = 0;       // clock / 32 / NoteFrequency, rounded (62500 / it at 2 MHz)
   int divisor = 0;              // DivisorHigh x 16 + DivisorLow, as written
   int latch_byte = 0;           // voice 1's tone latch byte: 128 + DivisorLow
   int data_byte = 0;            // the tone data byte: DivisorHigh
-  double chip_hz = 0;           // 2 MHz / (32 x divisor)
+  double chip_hz = 0;           // clock / (32 x divisor), the clock the tables are made for
   double cents = 0;             // of the chip's frequency against the ideal one
   bool clamped = false;         // the wanted divisor needs more than 10 bits
 };
 
-// The facts of note index `note_index` (0 to 72) from the tone tables.
+// The facts of note index `note_index` (0 to 72) from the tone tables, at the clock they are
+// made for.
 NoteFacts FactsOfNote(const ToneTables& tables, int note_index);
+
+// The frequency a tone channel of a chip clocked at `chip_clock` Hz plays with `divisor`.
+double ChipFrequency(long chip_clock, int divisor);
+
+// A clock as the tools write it: "2 MHz", "3.579545 MHz".
+std::string ClockName(long chip_clock);
+
+// What a run at `chip_clock` tells once at its start when notes lie below the chip's range there
+// ("at 3.579545 MHz the notes A 0 to G#0 (note indexes 0 to 11) lie below ..."); empty at the
+// system's 2 MHz, whose two such notes the tone tables have always had, and where none do.
+std::string NotesBelowTheChipsRangeRemark(long chip_clock);
 
 // The editor's name with "#" for the sharp mark, for files other programs read (CSV, JSON).
 std::string AsciiName(const std::string& editor_name);

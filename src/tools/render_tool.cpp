@@ -18,6 +18,7 @@
 #include "sound/play_command.h"
 #include "sound/tone_tables.h"
 #include "sound/voices.h"
+#include "tools/note_facts.h"
 #include "tools/stem_port.h"
 
 namespace psgtune {
@@ -76,7 +77,7 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionSpecOf<RenderRequest>, 14> kRenderOptions{{
+constexpr std::array<OptionSpecOf<RenderRequest>, 16> kRenderOptions{{
     {"--tempo", "T", "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise", TakeTempo},
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
@@ -115,6 +116,8 @@ constexpr std::array<OptionSpecOf<RenderRequest>, 14> kRenderOptions{{
      [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
     {"--asm", "FILE", "the PSG stream as assembler data (.db lines)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
     {"--help", "", "show this help and exit",
      [](RenderRequest& r, const std::string&) {
        r.help = true;
@@ -142,7 +145,8 @@ std::string StemName(const std::string& folder, int voice) {
 Status SetUpMix(RenderJob& job) {
   if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
   Result<SoundPort*> port =
-      job.outputs.add_recording(job.request.wav, job.request.vgm, job.request.delay_unit_us);
+      job.outputs.add_recording(job.request.wav, job.request.vgm, job.request.delay_unit_us,
+                                job.request.chip);
   if (!port.ok()) return port.status();
   job.tool.port().add(**port);
   return Status();
@@ -154,8 +158,8 @@ Status SetUpStems(RenderJob& job) {
   if (Status folder = job.outputs.add_folder(job.request.stems); !folder.ok()) return folder;
   const int voices = VoicesPlayed(job.tool.state().tune);
   for (int v = 1; v <= voices; ++v) {
-    Result<SoundPort*> port =
-        job.outputs.add_recording(StemName(job.request.stems, v), "", job.request.delay_unit_us);
+    Result<SoundPort*> port = job.outputs.add_recording(
+        StemName(job.request.stems, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
@@ -410,7 +414,7 @@ Status Play(RenderJob& job) {
 }
 
 int Render(const RenderRequest& request, const std::string& file) {
-  ToolSession tool(MakeSignalStop());
+  ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
   const auto checked = LoadAndCheck(request, file, tool);
   if (const int* refused = std::get_if<int>(&checked)) return *refused;
   RenderTiming timing;
@@ -430,6 +434,11 @@ int Render(const RenderRequest& request, const std::string& file) {
   }
   if (Status committed = job.outputs.commit(); !committed.ok()) {
     return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
+  }
+  // Told once the files are in place, so that a render that fails says only why.
+  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
+      !remark.empty()) {
+    Tell(kTool, remark);
   }
   return kExitSuccess;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/options.h"
 #include "tools/tool_support.h"
 
 namespace psgtune {
@@ -30,6 +31,7 @@ struct RenderRequest {
   std::string c_array;             // the same as a C array
   std::string asm_data;            // the same as assembler data
   bool help = false;
+  ChipChoice chip;  // the chip the port bytes are made for and the recordings play on
 };
 
 // Runs the render tool on its arguments (those after "render"); returns the exit status: 0, 1

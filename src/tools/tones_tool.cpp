@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "platform/options.h"
+#include "sound/tone_tables.h"
 #include "tools/note_facts.h"
 #include "tools/tool_support.h"
 
@@ -15,14 +18,17 @@ constexpr std::string_view kTool = "tones";
 struct TonesRequest {
   bool csv = false;
   bool help = false;
+  ChipChoice chip;  // the clock the table is built for; the variant changes nothing in it
 };
 
-constexpr std::array<OptionSpecOf<TonesRequest>, 2> kTonesOptions{{
+constexpr std::array<OptionSpecOf<TonesRequest>, 4> kTonesOptions{{
     {"--csv", "", "comma-separated values, a header row first",
      [](TonesRequest& r, const std::string&) {
        r.csv = true;
        return Status();
      }},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<TonesRequest>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<TonesRequest>},
     {"--help", "", "show this help and exit",
      [](TonesRequest& r, const std::string&) {
        r.help = true;
@@ -48,11 +54,13 @@ std::string CsvRow(const NoteFacts& f) {
                 f.latch_byte & 0x0F, f.latch_byte, f.data_byte, f.chip_hz, f.cents, f.clamped ? 1 : 0);
 }
 
-constexpr const char* kTextHeader =
-    "The tone tables as psgtune builds them, and the SN76489 at 2 MHz playing them. Bytes: the\n"
-    "tone latch and data bytes of voice 1 (voices 2 and 3: latch byte + 32, + 64).\n"
-    "\n"
-    "index  name  sci   key   ideal Hz   table Hz  divisor  bytes   chip Hz     cents\n";
+std::string TextHeader(long chip_clock) {
+  return "The tone tables as psgtune builds them, and the SN76489 at " + ClockName(chip_clock) +
+         " playing them. Bytes: the\n"
+         "tone latch and data bytes of voice 1 (voices 2 and 3: latch byte + 32, + 64).\n"
+         "\n"
+         "index  name  sci   key   ideal Hz   table Hz  divisor  bytes   chip Hz     cents\n";
+}
 
 // The name goes through the console as the listing's is (the sharp mark as the terminal shows it).
 std::string TextRow(const NoteFacts& f) {
@@ -62,16 +70,24 @@ std::string TextRow(const NoteFacts& f) {
                 f.latch_byte, f.data_byte, f.chip_hz, f.cents, f.clamped ? " *" : "");
 }
 
+// The footnote of the notes marked: their wanted divisors (the lowest notes, so the first and the
+// last name them all when there are more than two) and the pitch they play at instead.
 std::string ClampNote(const ToneTables& tables) {
-  std::string wanted;
+  std::vector<NoteFacts> clamped;
   for (int n = 0; n < kNoteCount; ++n) {
     const NoteFacts facts = FactsOfNote(tables, n);
-    if (!facts.clamped) continue;
-    if (!wanted.empty()) wanted += " and ";
-    wanted += std::to_string(facts.wanted_divisor) + " (" + facts.editor_name + ")";
+    if (facts.clamped) clamped.push_back(facts);
   }
-  return "\n* divisors of " + wanted + " need more than the chip's 10-bit period:\n"
-         "  the longest period, 1023, is written, and the chip plays these notes at 61.1 Hz.\n";
+  if (clamped.empty()) return {};
+  const auto shown = [](const NoteFacts& f) {
+    return std::to_string(f.wanted_divisor) + " (" + f.editor_name + ")";
+  };
+  std::string wanted = (clamped.size() == 1 ? "divisor of " : "divisors of ") + shown(clamped.front());
+  if (clamped.size() > 1) wanted += (clamped.size() == 2 ? " and " : " to ") + shown(clamped.back());
+  return "\n* " + wanted + (clamped.size() == 1 ? " needs" : " need") +
+         " more than the chip's 10-bit period:\n  the longest period, 1023, is written, and the "
+         "chip plays " + (clamped.size() == 1 ? "this note" : "these notes") + " at " +
+         Format("%.1f", ChipFrequency(tables.chip_clock, kLongestPeriod)) + " Hz.\n";
 }
 
 }  // namespace
@@ -85,9 +101,9 @@ int RunTones(const std::vector<std::string>& arguments) {
     std::fputs(TonesHelp().c_str(), stdout);
     return kExitSuccess;
   }
-  ToolSession tool;
+  ToolSession tool(std::make_unique<NeverStop>(), request.chip.clock_hz);
   const ToneTables& tables = tool.state().tables;
-  tool.console().write(request.csv ? kCsvHeader : kTextHeader);
+  tool.console().write(request.csv ? kCsvHeader : TextHeader(request.chip.clock_hz));
   for (int n = 0; n < kNoteCount; ++n) {
     const NoteFacts facts = FactsOfNote(tables, n);
     tool.console().write(request.csv ? CsvRow(facts) : TextRow(facts));
@@ -101,12 +117,14 @@ bool TonesTakesValue(std::string_view option) {
 }
 
 std::string TonesHelp() {
-  return "Usage: psgtune tones [--csv]\n"
+  return "Usage: psgtune tones [--csv] [--clock HZ]\n"
          "The pitch truth of the tone tables, a row per note index 0 to 72: the editor's name\n"
          "(A 0 ... A 6), the scientific name (A1 ... A7), the MIDI key, the ideal frequency\n"
          "55 x 2^(n/12), the table's single-precision frequency, the divisor and the bytes\n"
-         "written, the frequency the chip then plays (2 MHz / (32 x divisor)) and its error in\n"
-         "cents. The two lowest notes are marked: the chip cannot play them.\n"
+         "written, the frequency the chip then plays (its clock / (32 x divisor), 2 MHz unless\n"
+         "--clock says) and its error in cents. The notes whose divisor needs more than 10 bits\n"
+         "are marked (the two lowest at 2 MHz): the chip cannot play them. --chip changes\n"
+         "nothing here; it is taken as the other tools take it.\n"
          "\n" +
          OptionHelp<TonesRequest>(kTonesOptions) +
          "\n"

@@ -82,12 +82,12 @@ void ListMeasuresBefore(Session& session, const MeasureRange& range) {
   session.state.octave_digit_last_shown = listing.state.octave_digit_last_shown;
 }
 
-ToolSession::ToolSession(std::unique_ptr<PlaybackStop> stop)
+ToolSession::ToolSession(std::unique_ptr<PlaybackStop> stop, long chip_clock)
     : console_(MakeOutputConsole()),
       files_(MakeFileAccess()),
       stop_(std::move(stop)),
       session_(*console_, port_, *files_, *stop_) {
-  BuildToneTables(session_.state);
+  BuildToneTables(session_.state, chip_clock);
 }
 
 }  // namespace psgtune

@@ -52,10 +52,12 @@ void ListMeasuresBefore(Session& session, const MeasureRange& range);
 
 // Where a tool's commands run: a Session over standard output as its console (the sharp mark as
 // the terminal shows it), the real files, a port that passes everything on to the ports added to
-// it (none at first), and a stop; the tone tables built as at the editor's start-up.
+// it (none at first), and a stop; the tone tables built as at the editor's start-up, for a chip
+// clocked at `chip_clock` Hz.
 class ToolSession {
  public:
-  explicit ToolSession(std::unique_ptr<PlaybackStop> stop = std::make_unique<NeverStop>());
+  explicit ToolSession(std::unique_ptr<PlaybackStop> stop = std::make_unique<NeverStop>(),
+                       long chip_clock = kSystemChipClock);
   ToolSession(const ToolSession&) = delete;
   ToolSession& operator=(const ToolSession&) = delete;
 

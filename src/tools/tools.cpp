@@ -49,7 +49,7 @@ constexpr std::array<Tool, 6> kTools{{
      RunList, ListTakesValue, ListHelp},
     {"info", "info FILE.tun [--json]", "what the tune file holds; status 1 for no tune file",
      RunInfo, InfoTakesValue, InfoHelp},
-    {"tones", "tones [--csv]", "each note's frequency, divisor, bytes and error in cents",
+    {"tones", "tones [--csv] [--clock HZ]", "each note's frequency, divisor, bytes and error in cents",
      RunTones, TonesTakesValue, TonesHelp},
     {"help", "help [TOOL]", "this text, or a tool's --help", RunHelp, NoValues, EditorHelp},
 }};

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "sound/measure_player.h"
 #include "support/fakes.h"
@@ -45,6 +49,40 @@ TEST(ToneTablesTest, EveryPeriodFitsTheTenBitRegister) {
     EXPECT_LE(rig.state.tables.DivisorHigh[n], 63) << "note index " << n;
     EXPECT_LE(rig.state.tables.DivisorLow[n], 15) << "note index " << n;
   }
+}
+
+// The chips of real machines run at other clocks: the divisor is the nearest whole number to
+// clock / 32 / the note's frequency (here from 55 x 2^(n/12) in double precision, which gives
+// the same whole numbers at these clocks), limited to the 10-bit period.
+TEST(ToneTablesTest, DivisorsAtOtherClocks) {
+  for (const long clock : {500'000L, 2'000'000L, 3'546'893L, 3'579'545L, 4'000'000L, 4'500'000L}) {
+    TestRig rig;
+    BuildToneTables(rig.state, clock);
+    EXPECT_EQ(rig.state.tables.chip_clock, clock);
+    for (int n = 0; n < kNoteCount; ++n) {
+      const double ideal = static_cast<double>(clock) / 32 / (55 * std::pow(2.0, n / 12.0));
+      const long expected = std::min(std::lround(ideal), 1023L);
+      const auto i = static_cast<std::size_t>(n);
+      EXPECT_EQ(rig.state.tables.DivisorHigh[i] * 16 + rig.state.tables.DivisorLow[i], expected)
+          << "note index " << n << " at " << clock << " Hz";
+    }
+  }
+}
+
+TEST(ToneTablesTest, TheNotesBelowTheChipsRangeDependOnTheClock) {
+  const auto lowest = [](int count) {
+    std::vector<int> notes(static_cast<std::size_t>(count));
+    std::iota(notes.begin(), notes.end(), 0);
+    return notes;
+  };
+  EXPECT_EQ(NotesBelowTheChipsRange(2'000'000), lowest(2));
+  EXPECT_EQ(NotesBelowTheChipsRange(3'579'545), lowest(12));  // the whole lowest octave
+  EXPECT_EQ(NotesBelowTheChipsRange(3'546'893), lowest(12));
+  EXPECT_EQ(NotesBelowTheChipsRange(4'000'000), lowest(14));
+  EXPECT_EQ(NotesBelowTheChipsRange(4'500'000), lowest(16));
+  EXPECT_EQ(NotesBelowTheChipsRange(1'850'000), lowest(1));
+  EXPECT_TRUE(NotesBelowTheChipsRange(1'800'000).empty());
+  EXPECT_TRUE(NotesBelowTheChipsRange(500'000).empty());
 }
 
 TEST(ToneTablesTest, VolumeCodesAndStartUpDelay) {

@@ -5,7 +5,14 @@
                                                  MIDI (read by mido) against the whole listing;
                                                  SCALE: the note values that many times as long
   tools_check.py info-json JSON                  psgtune info --json against docs/tune-file.md's keys
-  tools_check.py tones-csv CSV                   psgtune tones --csv: 73 notes, the clamped two
+  tools_check.py tones-csv CSV [CLOCK]           psgtune tones --csv [--clock CLOCK]: 73 notes, the
+                                                 divisors nearest to CLOCK / 32 / frequency, the
+                                                 notes that need more than 1023 clamped
+  tools_check.py port-logs LOG CSV OTHER OTHER_CSV
+                                                 the port log OTHER of the same session as LOG at
+                                                 another clock: the same events, each tone latch
+                                                 and data byte pair that of the same note in
+                                                 OTHER_CSV's table instead of CSV's
 
 Each prints what differs and exits 1, or exits 0.
 """
@@ -166,13 +173,17 @@ def info_json(path):
     print(json.dumps(info, sort_keys=True))
 
 
-def tones_csv(path):
+def tones_csv(path, clock="2000000"):
+    clock = int(clock)
     rows = list(csv.DictReader(open(path, encoding="ascii")))
     if [int(r["note_index"]) for r in rows] != list(range(73)):
         fail("not a row per note index 0 to 72")
     clamped = [int(r["note_index"]) for r in rows if r["clamped"] == "1"]
-    if clamped != [0, 1]:
+    wanted = [round(clock / 32 / float(r["table_hz"])) for r in rows]
+    if clamped != [n for n in range(73) if wanted[n] > 1023]:
         fail("clamped notes %s" % clamped)
+    if clock == 2000000 and clamped != [0, 1]:
+        fail("clamped notes at 2 MHz %s" % clamped)
     for r in rows:
         n = int(r["note_index"])
         if abs(float(r["ideal_hz"]) - 55 * 2 ** (n / 12)) > 1e-4:
@@ -180,7 +191,9 @@ def tones_csv(path):
         divisor = int(r["divisor"])
         if divisor != int(r["divisor_high"]) * 16 + int(r["divisor_low"]) or divisor > 1023:
             fail("divisor of %d" % n)
-        if abs(float(r["chip_hz"]) - 2e6 / (32 * divisor)) > 1e-4:
+        if divisor != min(wanted[n], 1023) or int(r["wanted_divisor"]) != wanted[n]:
+            fail("divisor of %d is not the one nearest to %d / 32 / frequency" % (n, clock))
+        if abs(float(r["chip_hz"]) - clock / (32 * divisor)) > 1e-4:
             fail("chip frequency of %d" % n)
         cents = 1200 * math.log2(float(r["chip_hz"]) / float(r["ideal_hz"]))
         if abs(cents - float(r["cents"])) > 0.01:
@@ -189,6 +202,42 @@ def tones_csv(path):
             fail("key or latch byte of %d" % n)
     worst = max(abs(float(r["cents"])) for r in rows if r["clamped"] == "0")
     print("worst error of a note the chip can play: %.1f cents" % worst)
+
+
+def tone_pairs(path):
+    """Per note index, the low 4 bits of its tone latch byte and its tone data byte."""
+    return {int(r["note_index"]): (int(r["divisor_low"]), int(r["data_byte"]))
+            for r in csv.DictReader(open(path, encoding="ascii"))}
+
+
+def port_logs(log_path, csv_path, other_path, other_csv_path):
+    log = open(log_path, encoding="ascii").read().split("\n")
+    other = open(other_path, encoding="ascii").read().split("\n")
+    if len(log) != len(other):
+        fail("the port logs differ in length: %d and %d lines" % (len(log), len(other)))
+    pairs, other_pairs = tone_pairs(csv_path), tone_pairs(other_csv_path)
+    notes = {}
+    for n, pair in pairs.items():
+        notes.setdefault(pair, []).append(n)
+    changed, i = 0, 0
+    while i < len(log):
+        byte = int(log[i][4:]) if log[i].startswith("out ") else None
+        # A tone latch byte (1 cc 0 llll) and the data byte after it set a note.
+        if byte is not None and byte & 0x90 == 0x80 and i + 1 < len(log):
+            note = notes.get((byte & 0x0F, int(log[i + 1][4:])))
+            if note is None or len(note) != 1:
+                fail("line %d: bytes %s, %s are no one note of %s" % (i + 1, log[i], log[i + 1], csv_path))
+            low, high = other_pairs[note[0]]
+            expected = ["out %d" % ((byte & 0xF0) | low), "out %d" % high]
+            if other[i:i + 2] != expected:
+                fail("line %d: note %d as %s, not %s" % (i + 1, note[0], other[i:i + 2], expected))
+            changed += log[i:i + 2] != expected
+            i += 2
+            continue
+        if other[i] != log[i]:
+            fail("line %d: %s, not %s" % (i + 1, other[i], log[i]))
+        i += 1
+    print("%d notes set with other bytes" % changed)
 
 
 if __name__ == "__main__":
@@ -201,5 +250,7 @@ if __name__ == "__main__":
         info_json(*args)
     elif command == "tones-csv":
         tones_csv(*args)
+    elif command == "port-logs":
+        port_logs(*args)
     else:
         fail("unknown command " + command)

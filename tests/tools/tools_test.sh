@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The command-line tools through the real binary:
 #   render's WAV and VGM against those of the piped dialogue 5, FILE, 2, T, -1 (byte for byte);
+#   the default chip's port log, VGM and WAV against checksums of psgtune before --clock, --chip;
+#   other clocks: the port log against the tones table of that clock, both read by python3;
 #   list against the dialogue's listing (5, FILE, 6, -1), in a UTF-8 and in the C locale;
 #   render's MIDI file read back by python3-mido against the listing, and accepted by midicsv;
 #   info --json and tones --csv read by python3's own readers;
@@ -54,6 +56,56 @@ same_as_dialogue odd.tun 3
 printf '5\nmixed.tun\n2\n7\n-1\n' | "$bin" --no-sound --delay-unit-us 300 --vgm d.vgm >/dev/null
 "$bin" --delay-unit-us 300 render mixed.tun --tempo 7 --vgm r.vgm || fail "options before render"
 cmp -s d.vgm r.vgm || fail "render with --delay-unit-us before the tool's name"
+
+# --- The chip: the system's own (2 MHz, the TI part) unless --clock and --chip say otherwise.
+# The default's port log, VGM and WAV files are byte for byte those of psgtune before the options
+# existed (their checksums), with the options given or not, and nothing is said on standard error.
+golden() { sha256sum "$1" | cut -c 1-64; }
+for options in "" "--clock 2000000 --chip ti"; do
+  # shellcheck disable=SC2086
+  printf '5\nmixed.tun\n2\n2\n-1\n' |
+    "$bin" --no-sound --raw-terminal --port-log g.log --vgm g.vgm --wav g.wav $options >/dev/null 2>g.err
+  # shellcheck disable=SC2086
+  "$bin" render odd.tun --tempo 3 --vgm o.vgm --wav o.wav $options 2>>g.err || fail "render $options"
+  [ "$(golden g.log)" = 38fdec7f0a22805aa6e91eaa1a0f39e483d13dfe1516edd9792b57ab11020ab0 ] ||
+    fail "the port log at the default clock ($options) is not the one psgtune always wrote"
+  [ "$(golden g.vgm)" = a1d6062ac25dda5e6310f080dfa89ebb6650fa86c93466f9e1ceee787ed74500 ] ||
+    fail "the dialogue's VGM at the default clock ($options) is not the one psgtune always wrote"
+  [ "$(golden o.vgm)" = 01c85946466578084ef59593cb9bdfd0c1f9a5d542a204e8adf2c1ec5da8dfa7 ] ||
+    fail "odd.tun's VGM at the default clock ($options) is not the one psgtune always wrote"
+  # The renderer gives the same samples on every path and build (no fused multiply-add).
+  [ "$(golden g.wav)" = 395f54f3da7ba23184a4d036e06efd45257cd776d1ce2f052127b0f08a5cd4ba ] ||
+    fail "the dialogue's WAV at the default clock ($options) is not the one psgtune always wrote"
+  [ "$(golden o.wav)" = 777aae280c88efdee52317b57f7931bda7975dff329b0eca2ff44391268e094a ] ||
+    fail "odd.tun's WAV at the default clock ($options) is not the one psgtune always wrote"
+  [ -s g.err ] && fail "the default clock ($options) says: $(cat g.err)"
+done
+# Other chips: the dialogue's recordings are render's; the notes below the chip's range are named
+# once at the start; the port log holds the bytes of that clock's table, which python3 checks.
+same_as_dialogue mixed.tun 5 --clock 3579545 --chip sega 2>err.txt
+below="at 3.579545 MHz the notes A 0 to G#0 (note indexes 0 to 11) lie below the chip's range and play at its lowest pitch, 109.35 Hz (divisor 1023)"
+[ "$(cat err.txt)" = "psgtune: $below
+psgtune render: $below" ] || fail "the notes below the chip's range: $(cat err.txt)"
+same_as_dialogue odd.tun 3 --clock 500000 2>err.txt
+[ -s err.txt ] && fail "at 500 kHz every note fits, but: $(cat err.txt)"
+"$bin" --clock 3579545 render mixed.tun --vgm r.vgm 2>/dev/null || fail "--clock before render"
+"$bin" render mixed.tun --vgm r2.vgm --clock 3579545 2>/dev/null || fail "render --clock"
+cmp -s r.vgm r2.vgm || fail "render with --clock before the tool's name"
+printf '5\nmixed.tun\n2\n2\n-1\n' | "$bin" --no-sound --raw-terminal --port-log c.log --clock 3579545 \
+  >/dev/null 2>&1 || fail "the dialogue at 3579545 Hz"
+for clock in 2000000 3579545 3546893 4000000 500000 4500000; do
+  "$bin" tones --csv --clock "$clock" >"tones$clock.csv" || fail "tones --clock $clock exit $?"
+  $check tones-csv "tones$clock.csv" "$clock" >/dev/null || exit 1
+done
+$check port-logs g.log tones2000000.csv c.log tones3579545.csv >/dev/null || exit 1
+"$bin" tones --clock 3579545 | head -n 1 | grep -q 'the SN76489 at 3.579545 MHz playing' ||
+  fail "tones --clock: $("$bin" tones --clock 3579545 | head -n 1)"
+"$bin" tones --clock 3579545 | grep -q '^\* divisors of 2034 (A 0) to 1077 (G.*0) need more' ||
+  fail "tones --clock: the footnote on the notes below the chip's range"
+"$bin" info mixed.tun --json --clock 3579545 | grep -q '"chip_hz": 109.99' ||
+  fail "info --clock: the chip's frequency of the lowest note (A 1, divisor 1017) at 3579545 Hz"
+"$bin" list mixed.tun --clock 3579545 --chip sega | cmp -s - <("$bin" list mixed.tun) ||
+  fail "list --clock --chip lists other than list"
 
 # --- list against the dialogue's listing.
 for locale in C.UTF-8 C; do
@@ -159,6 +211,33 @@ fails_with 2 "a tempo above 100" render mixed.tun --wav out.wav --tempo 101
 fails_with 2 "a file named twice" render mixed.tun --wav out.wav --midi ./out.wav
 fails_with 2 "two tune files" info mixed.tun odd.tun
 fails_with 2 "open with no file" open
+# --clock outside 500 kHz to 4.5 MHz, or not a whole number of Hz; --chip other than ti or sega:
+# in the editor (before any file is made) and in every tool.
+for clock in 499999 4500001 3.58e6 3579545Hz -2000000 ""; do
+  fails_with 2 "--clock '$clock'" render mixed.tun --wav out.wav --vgm out.vgm --clock "$clock"
+  fails_with 2 "the editor's --clock '$clock'" --port-log log.txt --wav out.wav --clock "$clock"
+done
+grep -qx "psgtune: --clock needs the chip's clock in Hz, a whole number from 500000 to 4500000 (3579545 for 60 Hz machines), not " ../err.txt ||
+  fail "--clock '': $(cat ../err.txt)"
+for chip in TI sn76489 ""; do
+  fails_with 2 "--chip '$chip'" render mixed.tun --wav out.wav --chip "$chip"
+  fails_with 2 "the editor's --chip '$chip'" --vgm out.vgm --chip "$chip"
+done
+grep -qx "psgtune: --chip needs ti (the discrete TI part) or sega (Sega's consoles), not " ../err.txt ||
+  fail "--chip '': $(cat ../err.txt)"
+fails_with 2 "tones --clock 0" tones --clock 0
+fails_with 2 "list --chip sgea" list mixed.tun --chip sgea
+fails_with 2 "info --clock 5000000" info mixed.tun --clock 5000000
+fails_with 2 "open --clock 1" open mixed.tun --clock 1
+fails_with 2 "render --clock without its value" render mixed.tun --wav out.wav --clock
+# A render that fails at another clock says only why, not which notes lie below the chip's range.
+fails_with 1 "a missing file at 3579545 Hz" render missing.tun --wav out.wav --clock 3579545
+fails_with 1 "an output in a missing folder at 3579545 Hz" render mixed.tun --wav none/out.wav --clock 3579545
+fails_with 1 "a device as an output at 3579545 Hz" render mixed.tun --vgm /dev/full --clock 3579545
+for clock in 500000 4500000; do
+  "$bin" tones --clock "$clock" >/dev/null 2>../err.txt && [ ! -s ../err.txt ] ||
+    fail "tones --clock $clock: $(cat ../err.txt)"
+done
 # A real file size limit: the WAV (469 kB) cannot be written whole.
 before=$(ls -A)
 (ulimit -f 200; "$bin" render mixed.tun --vgm out.vgm --wav out.wav 2>../err.txt); status=$?

@@ -31,10 +31,6 @@ constexpr std::uint32_t kFlagsField = 0x2B;          // 8 bits
 constexpr std::uint32_t kDataOffsetField = 0x34;
 
 constexpr std::uint32_t kVersion151 = 0x00000151;
-constexpr std::uint32_t kChipClock = 2'000'000;  // the discrete TI part at 2 MHz
-// The discrete TI SN76489: noise feedback from bits 0 and 1 of a 15-bit shift register.
-constexpr std::uint16_t kTiFeedback = 0x0003;
-constexpr std::uint8_t kTiShiftWidth = 15;
 // The flags byte (period 0 as 0x400, stereo, clock divider) is for later versions: files of
 // version 1.51 and earlier leave it 0.
 constexpr std::uint8_t kNoFlags = 0x00;
@@ -87,7 +83,7 @@ struct LoopStart {
   std::uint32_t sample = 0;
 };
 
-std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes,
+std::vector<std::uint8_t> Header(const VgmWriterOptions& chip, std::uint32_t data_end, std::uint32_t gd3_bytes,
                                  std::uint32_t total_samples, const std::optional<LoopStart>& loop,
                                  int frame_rate) {
   std::vector<std::uint8_t> header(kHeaderBytes, 0);
@@ -96,7 +92,7 @@ std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes
   const std::uint32_t gd3_start = end_mark + 1;
   PutAt(header, kEofOffsetField, gd3_start + gd3_bytes - kEofOffsetField, 4);
   PutAt(header, kVersionField, kVersion151, 4);
-  PutAt(header, kSn76489ClockField, kChipClock, 4);
+  PutAt(header, kSn76489ClockField, chip.clock_hz, 4);
   PutAt(header, kGd3OffsetField, gd3_start - kGd3OffsetField, 4);
   PutAt(header, kTotalSamplesField, total_samples, 4);
   if (loop) {
@@ -104,8 +100,8 @@ std::vector<std::uint8_t> Header(std::uint32_t data_end, std::uint32_t gd3_bytes
     PutAt(header, kLoopSamplesField, total_samples - loop->sample, 4);
   }
   PutAt(header, kRateField, static_cast<std::uint32_t>(frame_rate), 4);
-  PutAt(header, kFeedbackField, kTiFeedback, 2);
-  PutAt(header, kShiftWidthField, kTiShiftWidth, 1);
+  PutAt(header, kFeedbackField, chip.noise_feedback, 2);
+  PutAt(header, kShiftWidthField, chip.shift_register_width, 1);
   PutAt(header, kFlagsField, kNoFlags, 1);
   PutAt(header, kDataOffsetField, kHeaderBytes - kDataOffsetField, 4);
   return header;
@@ -167,12 +163,13 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples) {
   }
 }
 
-Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path, WarningSink report) {
+Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path,
+                                                   VgmWriterOptions options, WarningSink report) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Status::Error("cannot write VGM file " + path + ": " + std::strerror(errno));
   }
-  std::unique_ptr<VgmWriter> writer(new VgmWriter(file, path, std::move(report)));
+  std::unique_ptr<VgmWriter> writer(new VgmWriter(file, path, std::move(report), options));
   writer->data_end_ = static_cast<long>(kHeaderBytes);
   for (const std::uint8_t byte : kChipPowerUpWrites) writer->write(0, byte);
   writer->update(0);
@@ -251,8 +248,9 @@ std::vector<std::uint8_t> VgmWriter::header_for(long data_end, std::size_t tag_b
     loop = LoopStart{static_cast<std::uint32_t>(loop_->data_offset),
                      static_cast<std::uint32_t>(loop_->sample)};
   }
-  return Header(static_cast<std::uint32_t>(data_end), static_cast<std::uint32_t>(tag_bytes),
-                static_cast<std::uint32_t>(samples), loop, frame_rate_);
+  return Header(options_, static_cast<std::uint32_t>(data_end),
+                static_cast<std::uint32_t>(tag_bytes), static_cast<std::uint32_t>(samples), loop,
+                frame_rate_);
 }
 
 bool VgmWriter::write_out() {

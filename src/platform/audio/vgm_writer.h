@@ -44,12 +44,23 @@ void AppendVgmFrameWait(std::vector<std::uint8_t>& commands, std::int64_t frames
 // allow: 0x62 (735), 0x63 (882), 0x70-0x7F (1 to 16), else 0x61 with a 16-bit count.
 void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
 
+// What the header tells players of the chip: its clock and its noise generator, the discrete
+// TI part at 2 MHz unless told.
+struct VgmWriterOptions {
+  std::uint32_t clock_hz = 2'000'000;
+  // The shift register bits whose XOR feeds back in white noise, and the register's width:
+  // 0x0003 and 15 on the TI part, 0x0009 and 16 on the Sega one.
+  std::uint16_t noise_feedback = 0x0003;
+  std::uint8_t shift_register_width = 15;
+};
+
 class VgmWriter {
  public:
   // Creates `path` and writes the header and the chip's power-up state (all volumes off, all
   // periods 0); why not when the file cannot be created. A write that fails later is reported to
   // `report` ("recording run.vgm stopped: No space left on device"), once.
   static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path,
+                                                 VgmWriterOptions options = {},
                                                  WarningSink report = {});
 
   ~VgmWriter();
@@ -80,8 +91,8 @@ class VgmWriter {
   bool recording() const { return file_ != nullptr; }
 
  private:
-  VgmWriter(std::FILE* file, std::string path, WarningSink report)
-      : file_(file), path_(std::move(path)), report_(std::move(report)) {}
+  VgmWriter(std::FILE* file, std::string path, WarningSink report, VgmWriterOptions options)
+      : file_(file), path_(std::move(path)), report_(std::move(report)), options_(options) {}
   // The waits up to `time_us`; synced to frames, up to the start of its frame, or with
   // `to_frame_end` up to the start of the next frame unless it lies on a frame's start.
   void wait_until(std::int64_t time_us, bool to_frame_end);
@@ -97,6 +108,7 @@ class VgmWriter {
   std::FILE* file_;  // null once the recording stopped
   std::string path_;
   WarningSink report_;
+  VgmWriterOptions options_;
   std::vector<std::uint8_t> commands_;  // recorded but not yet in the file
   long data_end_ = 0;                   // where the next commands go in the file
   std::int64_t samples_ = 0;            // the samples of all waits recorded

@@ -1,0 +1,58 @@
+#include "tools/note_facts.h"
+
+#include <gtest/gtest.h>
+
+#include "sound/tone_tables.h"
+
+namespace psgtune {
+namespace {
+
+TEST(NoteFactsTest, TheChipsFrequencyIsThatOfTheClockTheTablesAreMadeFor) {
+  struct Case {
+    long clock;
+    int note_index;
+    int wanted_divisor;
+    int divisor;
+    double chip_hz;
+  };
+  const Case cases[] = {
+      {2'000'000, 36, 142, 142, 62'500.0 / 142},
+      {2'000'000, 0, 1136, 1023, 62'500.0 / 1023},
+      {3'579'545, 36, 254, 254, 111'860.78125 / 254},
+      {3'579'545, 11, 1077, 1023, 111'860.78125 / 1023},  // the last of the lowest octave
+      {3'579'545, 12, 1017, 1017, 111'860.78125 / 1017},
+  };
+  for (const Case& c : cases) {
+    State state;
+    BuildToneTables(state, c.clock);
+    const NoteFacts facts = FactsOfNote(state.tables, c.note_index);
+    EXPECT_EQ(facts.wanted_divisor, c.wanted_divisor) << c.clock << " Hz, note " << c.note_index;
+    EXPECT_EQ(facts.divisor, c.divisor) << c.clock << " Hz, note " << c.note_index;
+    EXPECT_DOUBLE_EQ(facts.chip_hz, c.chip_hz) << c.clock << " Hz, note " << c.note_index;
+    EXPECT_EQ(facts.clamped, c.wanted_divisor > 1023) << c.clock << " Hz, note " << c.note_index;
+  }
+}
+
+TEST(NoteFactsTest, ClockNames) {
+  EXPECT_EQ(ClockName(2'000'000), "2 MHz");
+  EXPECT_EQ(ClockName(3'579'545), "3.579545 MHz");
+  EXPECT_EQ(ClockName(3'546'893), "3.546893 MHz");
+  EXPECT_EQ(ClockName(4'500'000), "4.5 MHz");
+  EXPECT_EQ(ClockName(500'000), "0.5 MHz");
+  EXPECT_EQ(ClockName(1'000'010), "1.00001 MHz");
+}
+
+// Said once at the start of a run: nothing at the system's own clock nor where every note fits.
+TEST(NoteFactsTest, TheRemarkOnTheNotesBelowTheChipsRange) {
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark(2'000'000), "");
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark(1'000'000), "");
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark(3'579'545),
+            "at 3.579545 MHz the notes A 0 to G#0 (note indexes 0 to 11) lie below the chip's "
+            "range and play at its lowest pitch, 109.35 Hz (divisor 1023)");
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark(1'850'000),
+            "at 1.85 MHz the note A 0 (note index 0) lies below the chip's range and plays at its "
+            "lowest pitch, 56.51 Hz (divisor 1023)");
+}
+
+}  // namespace
+}  // namespace psgtune
