@@ -53,7 +53,8 @@ std::vector<Slot> BusyTune() {
       s.bytes.push_back(static_cast<std::uint8_t>(0x80 + 32 * voice + period % 16));
       s.bytes.push_back(static_cast<std::uint8_t>(period / 16));
     }
-    for (int voice = 0; voice < kVoices; ++voice) s.bytes.push_back(static_cast<std::uint8_t>(0x96 + 32 * voice));
+    for (int voice = 0; voice < kVoices; ++voice)
+      s.bytes.push_back(static_cast<std::uint8_t>(0x96 + 32 * voice));
     slots.push_back(s);
   }
   return slots;
@@ -73,18 +74,22 @@ double SecondsOf(const std::vector<Slot>& slots) {
 // The non-harmonic figure of 2^16 samples at `rate` from 0.5 s into a render of HighestNote().
 double RejectionDb(const std::vector<std::int16_t>& samples, double rate) {
   constexpr std::size_t kSize = 1 << 16;
-  const auto spectrum = test_support::WindowedSpectrum(samples, static_cast<std::size_t>(0.5 * rate), kSize);
-  return test_support::NonHarmonicRejectionDb(spectrum, 2'000'000.0 / (32.0 * kHighestPeriod) * kSize / rate);
+  const auto spectrum =
+      test_support::WindowedSpectrum(samples, static_cast<std::size_t>(0.5 * rate), kSize);
+  return test_support::NonHarmonicRejectionDb(spectrum,
+                                              2'000'000.0 / (32.0 * kHighestPeriod) * kSize / rate);
 }
 
 void ReportSpeed(benchmark::State& state, const std::vector<Slot>& tune, double rejection_db) {
-  state.counters["x_real_time"] = benchmark::Counter(SecondsOf(tune), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(SecondsOf(tune), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["nonharmonic_dB"] = rejection_db;
 }
 
 // --- the chip renderer: band-limited steps ---
 
-std::vector<std::int16_t> RenderWithRenderer(ChipRenderer& renderer, const std::vector<Slot>& slots, bool keep) {
+std::vector<std::int16_t> RenderWithRenderer(ChipRenderer& renderer, const std::vector<Slot>& slots,
+                                             bool keep) {
   renderer.reset();
   std::vector<std::int16_t> all;
   for (const auto& slot : slots) {
@@ -120,7 +125,8 @@ void BM_ChipRenderer(benchmark::State& state) {
   const auto path = static_cast<SimdPath>(state.range(0));
   if (!SimdPathRuns(path)) return state.SkipWithError("this processor does not run that path");
   ChipRenderer renderer({.simd = path});
-  const double rejection = RejectionDb(RenderWithRenderer(renderer, HighestNote(), true), kOutputRate);
+  const double rejection =
+      RejectionDb(RenderWithRenderer(renderer, HighestNote(), true), kOutputRate);
   const auto tune = BusyTune();
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, tune, false));
   ReportSpeed(state, tune, rejection);
@@ -138,10 +144,11 @@ void BM_ChipRendererSilence(benchmark::State& state) {
   ChipRenderer renderer;
   const std::vector<Slot> silence(kMeasures * kSlotsPerMeasure, Slot{{}, kStepsPerSlot});
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, silence, false));
-  state.counters["x_real_time"] = benchmark::Counter(SecondsOf(silence), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ns_per_sample"] = benchmark::Counter(SecondsOf(silence) * kOutputRate * 1e-9,
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+  state.counters["x_real_time"] =
+      benchmark::Counter(SecondsOf(silence), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["ns_per_sample"] = benchmark::Counter(
+      SecondsOf(silence) * kOutputRate * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ChipRendererSilence)->Unit(benchmark::kMillisecond);
 
@@ -153,8 +160,9 @@ void BM_ChipRendererAtNtscClock(benchmark::State& state) {
   auto tune = BusyTune();
   for (auto& slot : tune) slot.steps = slot.steps * kNtscClock / kDefaultChipClockHz;
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, tune, false));
-  state.counters["x_real_time"] = benchmark::Counter(SecondsOf(tune) * kDefaultChipClockHz / kNtscClock,
-                                                     benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_real_time"] =
+      benchmark::Counter(SecondsOf(tune) * kDefaultChipClockHz / kNtscClock,
+                         benchmark::Counter::kIsIterationInvariantRate);
   state.counters["edges"] = static_cast<double>(EdgesOf(tune));
 }
 BENCHMARK(BM_ChipRendererAtNtscClock)->Unit(benchmark::kMillisecond);
@@ -180,7 +188,8 @@ std::vector<std::uint8_t> VgmOf(const std::vector<Slot>& slots) {
     steps += slot.steps;
     for (std::int64_t due = steps * 44'100 / kChipStepRate; written < due;) {
       const auto wait = static_cast<std::uint16_t>(std::min<std::int64_t>(due - written, 65'535));
-      data.insert(data.end(), {0x61, static_cast<std::uint8_t>(wait & 0xFF), static_cast<std::uint8_t>(wait >> 8)});
+      data.insert(data.end(), {0x61, static_cast<std::uint8_t>(wait & 0xFF),
+                               static_cast<std::uint8_t>(wait >> 8)});
       written += wait;
     }
   }
@@ -191,7 +200,8 @@ std::vector<std::uint8_t> VgmOf(const std::vector<Slot>& slots) {
 }
 
 // The left channel of libgme's stereo output.
-std::vector<std::int16_t> RenderWithLibgme(const std::vector<std::uint8_t>& vgm, double seconds, bool keep) {
+std::vector<std::int16_t> RenderWithLibgme(const std::vector<std::uint8_t>& vgm, double seconds,
+                                           bool keep) {
   Music_Emu* emu = nullptr;
   if (gme_open_data(vgm.data(), static_cast<long>(vgm.size()), &emu, kOutputRate) != nullptr) {
     throw std::runtime_error("libgme cannot open the VGM data");
@@ -214,7 +224,8 @@ std::vector<std::int16_t> RenderWithLibgme(const std::vector<std::uint8_t>& vgm,
 
 void BM_Libgme(benchmark::State& state) {
   const auto note = HighestNote();
-  const double rejection = RejectionDb(RenderWithLibgme(VgmOf(note), SecondsOf(note), true), kOutputRate);
+  const double rejection =
+      RejectionDb(RenderWithLibgme(VgmOf(note), SecondsOf(note), true), kOutputRate);
   const auto tune = BusyTune();
   const auto vgm = VgmOf(tune);
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithLibgme(vgm, SecondsOf(tune), false));
@@ -247,7 +258,8 @@ class StepSampler final : public LevelSink {
   float level_ = 0.0f;
 };
 
-std::vector<std::int16_t> RenderWithSoxr(const std::vector<Slot>& slots, unsigned long recipe, bool keep) {
+std::vector<std::int16_t> RenderWithSoxr(const std::vector<Slot>& slots, unsigned long recipe,
+                                         bool keep) {
   Sn76489 chip;
   StepSampler sampler;
   soxr_error_t error = nullptr;
@@ -262,10 +274,12 @@ std::vector<std::int16_t> RenderWithSoxr(const std::vector<Slot>& slots, unsigne
     do {
       std::size_t in_done = 0;
       std::size_t out_done = 0;
-      soxr_process(soxr, in == nullptr ? nullptr : in + used, count - used, &in_done, out.data(), out.size(), &out_done);
+      soxr_process(soxr, in == nullptr ? nullptr : in + used, count - used, &in_done, out.data(),
+                   out.size(), &out_done);
       used += in_done;
       if (keep) {
-        for (std::size_t i = 0; i < out_done; ++i) all.push_back(static_cast<std::int16_t>(std::lrint(out[i] * 5000.0f)));
+        for (std::size_t i = 0; i < out_done; ++i)
+          all.push_back(static_cast<std::int16_t>(std::lrint(out[i] * 5000.0f)));
       }
       if (in == nullptr && out_done == 0) break;
     } while (in == nullptr || used < count);
@@ -293,7 +307,11 @@ void BM_SoxrPrototype(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithSoxr(tune, recipe, false));
   ReportSpeed(state, tune, rejection);
 }
-BENCHMARK(BM_SoxrPrototype)->Arg(SOXR_LQ)->Arg(SOXR_MQ)->Arg(SOXR_HQ)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoxrPrototype)
+    ->Arg(SOXR_LQ)
+    ->Arg(SOXR_MQ)
+    ->Arg(SOXR_HQ)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace psgtune

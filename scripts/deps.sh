@@ -2,6 +2,7 @@
 # Why each is there: see "Dependencies" in README.md.
 psgtune_packages=(
   build-essential cmake ninja-build pkg-config  # the build
+  clang-format                                  # scripts/test: the code's layout (.clang-format)
   googletest libgtest-dev libgmock-dev          # tests
   libbenchmark-dev                              # bench/
   libsdl2-dev                                   # audio output

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "editor.h"
 #include "core/state.h"
+#include "editor.h"
 #include "platform/options.h"
-#include "platform/platform.h"
 #include "platform/os/signals.h"
+#include "platform/platform.h"
 #include "rescue.h"
 #include "tools/note_facts.h"
 #include "tools/tools.h"

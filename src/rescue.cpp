@@ -38,7 +38,8 @@ std::string Where(const std::string& folder) {
 
 // What ended the run, at the start of the report line; empty for an end the user asked for.
 std::string Cause(const RunEnd& end) {
-  if (end.signal != 0) return std::string("ended by ") + (end.signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+  if (end.signal != 0)
+    return std::string("ended by ") + (end.signal == SIGHUP ? "SIGHUP" : "SIGTERM");
   if (end.output_error != 0) {
     return std::string("standard output failed (") + std::strerror(end.output_error) + ")";
   }

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The reader once kept one carriage return of two before a line feed, leaving a measure
         // ending in byte 13 that the writer refuses: the loaded tune could not be saved.
-        OddFile{"two carriage returns", std::string(" 4  4  2  1  5 \r\nW\xff\xfe\xff\r\r\nYZ\\\r\n")},
+        OddFile{"two carriage returns",
+                std::string(" 4  4  2  1  5 \r\nW\xff\xfe\xff\r\r\nYZ\\\r\n")},
         OddFile{"carriage return inside a measure", std::string(" 4  4  1  1  5 \nW\r\xfe\xff\n")},
         OddFile{"control bytes and blanks as codes",
                 std::string(" 4  4  2  2  5 \n\x01\x2f\x79\xfd\x30\x78\x7e\x80\n\t\"  \n")}),
@@ -95,7 +96,8 @@ TEST(CopyCommandBound, ACopyBeyondWhatATuneFileHoldsIsRefused) {
   rig.console.output.clear();
   rig.console.add_lines({"2", "M,1", "Q", "-1"});
   EditTune(rig.session);
-  EXPECT_NE(rig.console.output.find(std::string(messages::kCopyTooLarge) + "\n"), std::string::npos);
+  EXPECT_NE(rig.console.output.find(std::string(messages::kCopyTooLarge) + "\n"),
+            std::string::npos);
   EXPECT_TRUE(rig.state.tune.measures[2].empty());
   EXPECT_EQ(rig.state.tune.measures[1].size(), long_measure.size());
 }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -39,8 +39,8 @@ struct Rescue {
   std::vector<std::string> lines;
 };
 
-constexpr RunEnd kPipedEnd{};                         // -1 or the end of piped input
-constexpr RunEnd kTerminalEnd{0, 0, true};            // -1, Ctrl-D, the end of input, a read error
+constexpr RunEnd kPipedEnd{};               // -1 or the end of piped input
+constexpr RunEnd kTerminalEnd{0, 0, true};  // -1, Ctrl-D, the end of input, a read error
 constexpr RunEnd kTerminated{SIGTERM, 0, false};
 constexpr RunEnd kHungUp{SIGHUP, 0, true};
 constexpr RunEnd kOutputLost{0, EPIPE, false};
@@ -53,7 +53,8 @@ TEST(RescueTest, WhichEndsWriteTheUnsavedTuneAndWhatTheLineSays) {
   } kCases[] = {
       {"piped -1 or end of input", kPipedEnd, nullptr},
       {"on a terminal", kTerminalEnd, "the unsaved tune was written to psgtune-rescue.tun"},
-      {"SIGTERM", kTerminated, "ended by SIGTERM; the unsaved tune was written to psgtune-rescue.tun"},
+      {"SIGTERM", kTerminated,
+       "ended by SIGTERM; the unsaved tune was written to psgtune-rescue.tun"},
       {"SIGHUP", kHungUp, "ended by SIGHUP; the unsaved tune was written to psgtune-rescue.tun"},
       {"a lost output", kOutputLost,
        "standard output failed (Broken pipe); the unsaved tune was written to psgtune-rescue.tun"},
@@ -67,7 +68,8 @@ TEST(RescueTest, WhichEndsWriteTheUnsavedTuneAndWhatTheLineSays) {
       EXPECT_TRUE(rescue.lines.empty());
       continue;
     }
-    EXPECT_EQ(rescue.files.files, (std::map<std::string, std::string>{{"psgtune-rescue.tun", kTuneFile}}));
+    EXPECT_EQ(rescue.files.files,
+              (std::map<std::string, std::string>{{"psgtune-rescue.tun", kTuneFile}}));
     EXPECT_EQ(rescue.lines, std::vector<std::string>{c.line});
   }
 }
@@ -99,7 +101,8 @@ TEST(RescueTest, TakesTheNextFreeNumber) {
   EXPECT_EQ(rescue.files.files.at("psgtune-rescue-100.tun"), kTuneFile);
   EXPECT_EQ(rescue.files.files.at("psgtune-rescue-99.tun"), "EARLIER");
   EXPECT_EQ(rescue.lines,
-            std::vector<std::string>{"ended by SIGTERM; the unsaved tune was written to psgtune-rescue-100.tun"});
+            std::vector<std::string>{
+                "ended by SIGTERM; the unsaved tune was written to psgtune-rescue-100.tun"});
 }
 
 // A folder that cannot take the file sends it to the next one, and the line says where and why.
@@ -108,12 +111,14 @@ TEST(RescueTest, GoesToTheNextFolderThatTakesIt) {
   home.files.refused_folders[""] = "Read-only file system";
   EXPECT_TRUE(home.run(kTerminalEnd));
   EXPECT_EQ(home.files.files.at("/home/u/psgtune-rescue.tun"), kTuneFile);
-  EXPECT_EQ(home.lines, std::vector<std::string>{
-                            "the unsaved tune was written to /home/u/psgtune-rescue.tun (the current "
-                            "folder could not take it: Read-only file system)"});
+  EXPECT_EQ(home.lines,
+            std::vector<std::string>{
+                "the unsaved tune was written to /home/u/psgtune-rescue.tun (the current "
+                "folder could not take it: Read-only file system)"});
 
   Rescue none;
-  for (const auto& folder : {"", "/home/u", "/tmp"}) none.files.refused_folders[folder] = "No space left on device";
+  for (const auto& folder : {"", "/home/u", "/tmp"})
+    none.files.refused_folders[folder] = "No space left on device";
   EXPECT_FALSE(none.run(kHungUp));
   EXPECT_TRUE(none.files.files.empty());
   EXPECT_EQ(none.lines,
@@ -130,10 +135,9 @@ TEST(RescueTest, ExitStatusOfEachEnd) {
     bool recordings_ok;
     int status;
   } kCases[] = {
-      {kPipedEnd, true, true, 0},       {kTerminalEnd, true, true, 0},
-      {kTerminalEnd, false, true, 1},   {kPipedEnd, true, false, 1},
-      {kOutputLost, true, true, 1},     {kHungUp, true, true, 129},
-      {kHungUp, false, false, 129},     {kTerminated, true, false, 143},
+      {kPipedEnd, true, true, 0},   {kTerminalEnd, true, true, 0},   {kTerminalEnd, false, true, 1},
+      {kPipedEnd, true, false, 1},  {kOutputLost, true, true, 1},    {kHungUp, true, true, 129},
+      {kHungUp, false, false, 129}, {kTerminated, true, false, 143},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ExitStatus(c.end, c.rescue_ok, c.recordings_ok), c.status)

@@ -45,8 +45,8 @@ std::string AskText(Session& session, std::string_view prompt);
 // but "?" or "HELP" gets the prompt's help (core/prompt_help.h) where it has one.
 float AskNumber(Session& session, std::string_view prompt);
 
-// Reads one number from `lowest` to `highest`; a number outside gets `message` and the prompt again.
-// With `lowest` kNoLowerLimit only `highest` bounds the answer.
+// Reads one number from `lowest` to `highest`; a number outside gets `message` and the prompt
+// again. With `lowest` kNoLowerLimit only `highest` bounds the answer.
 float AskNumberWithin(Session& session, std::string_view prompt, float lowest, float highest,
                       std::string_view message);
 

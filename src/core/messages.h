@@ -17,7 +17,8 @@ inline constexpr std::string_view kNoteOutOfRange = "NOTE OUT OF RANGE";
 inline constexpr std::string_view kNoteLettersAreCapitals = "NOTE LETTERS ARE CAPITALS A TO G";
 inline constexpr std::string_view kEmptyFileName = "NO FILE NAME";
 // The save and load commands' one-line reports, each followed by a blank, the file name, ": " and
-// why ("CANNOT SAVE tune.tun: No such file or directory"); the menu follows, nothing is asked again.
+// why ("CANNOT SAVE tune.tun: No such file or directory"); the menu follows, nothing is asked
+// again.
 inline constexpr std::string_view kCannotSave = "CANNOT SAVE";
 inline constexpr std::string_view kCannotLoad = "CANNOT LOAD";
 inline constexpr std::string_view kNotATuneFile = "NOT A TUNE FILE";

@@ -1,7 +1,7 @@
 #include "core/numbers.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <limits>

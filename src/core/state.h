@@ -20,9 +20,9 @@ inline constexpr int kNoteCount = kHighestNoteIndex + 1;
 // The tone tables and volume codes that turn a note index into SN76489 command bytes; filled
 // once at start-up by BuildToneTables (sound/tone_tables.h), constant afterwards.
 struct ToneTables {
-  std::array<float, kNoteCount> NoteFrequency{};  // Hz: 55 at note index 0, a semitone per entry
-  std::array<int, kNoteCount> DivisorHigh{};      // tone period / 16 (upper 6 bits)
-  std::array<int, kNoteCount> DivisorLow{};       // tone period % 16 (lower 4 bits)
+  std::array<float, kNoteCount> NoteFrequency{};     // Hz: 55 at note index 0, a semitone per entry
+  std::array<int, kNoteCount> DivisorHigh{};         // tone period / 16 (upper 6 bits)
+  std::array<int, kNoteCount> DivisorLow{};          // tone period % 16 (lower 4 bits)
   std::array<int, kVoiceTableSize> VolumeOffCode{};  // voices 1 to 4: attenuation 15 (off)
   std::array<int, kVoiceTableSize> VolumeOnCode{};   // voices 1 to 4: attenuation 6 (12 dB down)
   long chip_clock = 0;  // Hz: the generator's input clock that the divisors are made for
@@ -34,8 +34,8 @@ struct State {
   Tune tune;
   ToneTables tables;  // constant once BuildToneTables has run
 
-  float current_measure = 0;  // the measure being entered, played, edited or listed
-  int current_voice = 0;      // 1 soprano, 2 alto, 3 bass
+  float current_measure = 0;   // the measure being entered, played, edited or listed
+  int current_voice = 0;       // 1 soprano, 2 alto, 3 bass
   std::string pitch_field;     // of the last "PITCH, DURATION: " answer, without repeat prefix
   std::string duration_field;  // also the create command's "SHORTEST NOTE:" answer
   float last_duration = 0;     // in sixteenths; between notes a remaining count of slots

@@ -12,15 +12,17 @@
 namespace psgtune {
 
 // SlotCode: one byte per slot of one voice.
-inline constexpr int kNoteCodeBase = 48;   // a note starts: 48 + note index (0 to 72 gives 48 to 120)
-inline constexpr int kHighestNoteIndex = 72;  // the A above octave 5, 3,520 Hz
+inline constexpr int kNoteCodeBase =
+    48;  // a note starts: 48 + note index (0 to 72 gives 48 to 120)
+inline constexpr int kHighestNoteIndex = 72;    // the A above octave 5, 3,520 Hz
 inline constexpr int kSemitonesPerOctave = 12;  // note index / 12 is the octave, counted from A
 inline constexpr std::uint8_t kRestCode = 254;  // the voice falls silent
 inline constexpr std::uint8_t kHoldCode = 255;  // the voice goes on as in the previous slot
 
 // Measures 0 to 200 exist; 1 to the measure count form the tune.
 inline constexpr int kHighestMeasure = 200;
-inline constexpr int kVoiceTableSize = 5;  // per-voice tables are numbered 0 to 4; voices are 1 to 4
+inline constexpr int kVoiceTableSize =
+    5;  // per-voice tables are numbered 0 to 4; voices are 1 to 4
 // A voice line holds at most this many slots: more cannot be typed or listed on one screen.
 // Entry and the tune file both keep to it.
 inline constexpr int kLargestSlotsPerMeasure = 256;

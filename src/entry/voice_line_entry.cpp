@@ -90,14 +90,15 @@ std::optional<std::uint8_t> SlotCodeOfLine(Session& session) {
   if (pitch.front() == kHoldCommand) return kHoldCode;
   if (pitch.front() == kRestCommand) return kRestCode;
   const float reference = state.ReferenceNote.at(static_cast<std::size_t>(state.current_voice));
-  if (reference == 0 && static_cast<unsigned char>(pitch.back()) >
-                            static_cast<unsigned char>(kHighestOctaveDigit)) {
+  if (reference == 0 &&
+      static_cast<unsigned char>(pitch.back()) > static_cast<unsigned char>(kHighestOctaveDigit)) {
     WriteLine(session, messages::kSpecifyOctave);
     return std::nullopt;
   }
   const auto code = ParsePitch(state, pitch);
-  if (!code) WriteLine(session, IsLowerCaseLetter(pitch.front()) ? messages::kNoteLettersAreCapitals
-                                                                 : messages::kNoteOutOfRange);
+  if (!code)
+    WriteLine(session, IsLowerCaseLetter(pitch.front()) ? messages::kNoteLettersAreCapitals
+                                                        : messages::kNoteOutOfRange);
   return code;
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr int kFormatMultiTrack = 1;  // format 1: tracks played together
 constexpr std::int64_t kTicksPerWhole = 4 * kMidiTicksPerQuarter;
 constexpr std::int64_t kTicksPerSixteenth = kTicksPerWhole / 16;
-constexpr int kLongestNumerator = 255;  // the time signature's numerator is one byte
+constexpr int kLongestNumerator = 255;              // the time signature's numerator is one byte
 constexpr std::int64_t kLongestDelta = 0x0FFFFFFF;  // 28 bits: four bytes of a delta time
 
 constexpr std::uint8_t kNoteOff = 0x80;
@@ -45,8 +45,8 @@ struct VoiceTrack {
 };
 // Voices 1 to 4; the fourth plays on the chip's noise channel, so it goes to the percussion
 // channel of General MIDI.
-constexpr std::array<VoiceTrack, 5> kVoiceTracks{{
-    {"", 0}, {"Soprano", 0}, {"Alto", 1}, {"Bass", 2}, {"Noise", 9}}};
+constexpr std::array<VoiceTrack, 5> kVoiceTracks{
+    {{"", 0}, {"Soprano", 0}, {"Alto", 1}, {"Bass", 2}, {"Noise", 9}}};
 constexpr std::uint8_t kPercussionChannel = 9;
 static_assert(kVoiceTracks.size() == kHighestVoice + 1, "a track for every voice the player plays");
 
@@ -103,7 +103,9 @@ class Track {
   std::int64_t tick_ = 0;
 };
 
-std::string Bytes(std::initializer_list<std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Bytes(std::initializer_list<std::uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 int Log2(int power_of_two) {
   int exponent = 0;
@@ -120,14 +122,16 @@ std::string TempoTrack(const MidiFile& file, std::int64_t end_tick) {
                           kThirtySecondsPerQuarter}));
   }
   const auto quarter = static_cast<std::uint64_t>(file.microseconds_per_quarter);
-  track.add_meta(0, kMetaTempo,
-                 Bytes({static_cast<std::uint8_t>(quarter >> 16), static_cast<std::uint8_t>(quarter >> 8),
-                        static_cast<std::uint8_t>(quarter)}));
+  track.add_meta(
+      0, kMetaTempo,
+      Bytes({static_cast<std::uint8_t>(quarter >> 16), static_cast<std::uint8_t>(quarter >> 8),
+             static_cast<std::uint8_t>(quarter)}));
   return track.chunk(end_tick);
 }
 
 // One voice's notes over measures first to last.
-std::string VoiceTrackOf(const Tune& tune, int voice, int first, int last, std::int64_t ticks_per_slot) {
+std::string VoiceTrackOf(const Tune& tune, int voice, int first, int last,
+                         std::int64_t ticks_per_slot) {
   const VoiceTrack& which = kVoiceTracks[static_cast<std::size_t>(voice)];
   const auto on = static_cast<std::uint8_t>(kNoteOn | which.channel);
   const auto off = static_cast<std::uint8_t>(kNoteOff | which.channel);
@@ -146,7 +150,8 @@ std::string VoiceTrackOf(const Tune& tune, int voice, int first, int last, std::
     if (sounding != kNoKey) track.add(tick, {off, static_cast<std::uint8_t>(sounding), 0});
     sounding = kNoKey;
   };
-  if (const HeldIntoMeasure held = HeldInto(tune, voice, first); held.kind == HeldIntoMeasure::kSounding) {
+  if (const HeldIntoMeasure held = HeldInto(tune, voice, first);
+      held.kind == HeldIntoMeasure::kSounding) {
     start(0, held.note_index);
   }
   const int slots = RoundToWhole(tune.slots_per_measure);
@@ -209,7 +214,8 @@ MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_u
   const std::int64_t end_tick =
       std::max(0, last - first + 1) * static_cast<std::int64_t>(slots) * file.ticks_per_slot;
   std::string tracks = TempoTrack(file, end_tick);
-  for (int v = 1; v <= voices; ++v) tracks += VoiceTrackOf(tune, v, first, last, file.ticks_per_slot);
+  for (int v = 1; v <= voices; ++v)
+    tracks += VoiceTrackOf(tune, v, first, last, file.ticks_per_slot);
 
   file.bytes = "MThd";
   Track::PutBigEndian(file.bytes, 6, 4);

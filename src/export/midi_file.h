@@ -41,7 +41,7 @@ struct MidiFile {
   // tempo event at this slot length; the timing is the same.
   int note_value_scale = 1;
   std::int64_t ticks_per_slot = 0;
-  std::int64_t microseconds_per_quarter = 0;  // as the tempo event holds it
+  std::int64_t microseconds_per_quarter = 0;        // as the tempo event holds it
   std::optional<MidiTimeSignature> time_signature;  // nullopt: none written
 };
 

@@ -82,8 +82,9 @@ std::string SymbolNameFor(std::string_view path) {
 
 std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name) {
   const std::string symbol(name);
-  std::string text = "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
-                     "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
+  std::string text =
+      "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
+      "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
   text += "#define " + symbol + "_length " + std::to_string(bytes.size()) + "\n";
   text += "const unsigned char " + symbol + "[] = {\n";
   text += ByteLines(bytes, "  ", "0x", true);
@@ -93,8 +94,9 @@ std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view n
 
 std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name) {
   const std::string symbol(name);
-  std::string text = "; PSG stream written by psgtune: one byte per chip write, a control byte\n"
-                     "; ($38 + n) at the end of each frame, $01 at the loop, $00 at the end.\n";
+  std::string text =
+      "; PSG stream written by psgtune: one byte per chip write, a control byte\n"
+      "; ($38 + n) at the end of each frame, $01 at the loop, $00 at the end.\n";
   text += symbol + "_length = " + std::to_string(bytes.size()) + "\n";
   text += symbol + ":\n";
   text += ByteLines(bytes, "  .db ", "$", false);

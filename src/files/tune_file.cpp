@@ -39,7 +39,8 @@ std::string Line(int number) { return "LINE " + std::to_string(number) + ": "; }
 // The parameters every tune file keeps to (see kLargestSlotsPerMeasure).
 std::string CheckParameters(const Tune& tune) {
   const float count = tune.measure_count;
-  if (!(count >= 0 && count <= kHighestMeasure && count == static_cast<float>(RoundToWhole(count)))) {
+  if (!(count >= 0 && count <= kHighestMeasure &&
+        count == static_cast<float>(RoundToWhole(count)))) {
     return "MEASURE COUNT " + Shown(count) + " IS NOT A WHOLE NUMBER FROM 0 TO " +
            std::to_string(kHighestMeasure);
   }

@@ -24,11 +24,13 @@ struct SemitoneName {
 
 // The name of each semitone above A; a flat is always named as the sharp below it.
 constexpr SemitoneName kSemitoneNames[kSemitonesPerOctave] = {
-    {'A', false}, {'A', true}, {'B', false}, {'C', false}, {'C', true},  {'D', false},
-    {'D', true},  {'E', false}, {'F', false}, {'F', true}, {'G', false}, {'G', true},
+    {'A', false}, {'A', true},  {'B', false}, {'C', false}, {'C', true},  {'D', false},
+    {'D', true},  {'E', false}, {'F', false}, {'F', true},  {'G', false}, {'G', true},
 };
 
-char OctaveDigit(const State& state) { return static_cast<char>('0' + state.octave_digit_last_shown); }
+char OctaveDigit(const State& state) {
+  return static_cast<char>('0' + state.octave_digit_last_shown);
+}
 
 // The five characters of one slot. A note sets the octave digit last shown; a hold or a rest
 // shows it. A slot missing from a short measure string shows "-"; a code that names no note

@@ -1,9 +1,9 @@
 #include "platform/chip_output_setup.h"
 
 #include "platform/audio/pacing.h"
-#include "platform/chip_choice.h"
 #include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/timeline_port.h"
+#include "platform/chip_choice.h"
 
 namespace psgtune {
 namespace {
@@ -31,8 +31,8 @@ Result<std::unique_ptr<SoundPort>> MakeChipOutput(const Options& options, Warnin
   if (!options.no_sound) {
     // The sound card, or when there is none a silent device paced by the clock, so the editor
     // goes on at the same pace without sound.
-    outputs.open_device = [warnings = std::move(warnings)](Clock& clock)
-        -> std::unique_ptr<AudioDevice> {
+    outputs.open_device = [warnings =
+                               std::move(warnings)](Clock& clock) -> std::unique_ptr<AudioDevice> {
       auto device = SdlAudioDevice::Open();
       if (device.ok()) return std::move(device).value();
       if (warnings) warnings("no sound device (" + device.why() + "); going on without sound");

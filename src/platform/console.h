@@ -1,5 +1,6 @@
 // The Console: the text terminal the system talks to, one prompted answer line at a time.
-// Abstract so that the dialogue can run against the real terminal and against scripted fakes in tests.
+// Abstract so that the dialogue can run against the real terminal and against scripted fakes in
+// tests.
 #pragma once
 
 #include <optional>
@@ -12,7 +13,8 @@ class Console {
  public:
   virtual ~Console() = default;
 
-  // Writes the system's bytes as they are (bytes above 127, ESC sequences and LF line ends included).
+  // Writes the system's bytes as they are (bytes above 127, ESC sequences and LF line ends
+  // included).
   virtual void write(std::string_view bytes) = 0;
 
   // Shows `prompt` (exactly once, the answer typed on the same line) and reads one answer line,

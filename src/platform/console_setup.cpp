@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/os/signals.h"
 #include "platform/terminal/line_editor_console.h"
 #include "platform/terminal/plain_console.h"
-#include "platform/os/signals.h"
 #include "platform/terminal/translating_console.h"
 
 namespace psgtune {
@@ -25,7 +25,9 @@ TerminalTranslator TranslatorForTerminal() {
 // Standard output through the C library, with no answers.
 class StandardOutputConsole final : public Console {
  public:
-  void write(std::string_view bytes) override { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+  void write(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  }
   std::optional<std::string> read_line(std::string_view) override { return std::nullopt; }
 };
 

@@ -27,7 +27,8 @@ Status TakeMicroseconds(Options& options, const std::string& text) {
 // are of a live session, so they are refused there (not listed in --help).
 template <const char* kName>
 Status RenderOnly(Options&, const std::string&) {
-  return Status::Error(std::string(kName) + " applies to psgtune render only (psgtune render --help)");
+  return Status::Error(std::string(kName) +
+                       " applies to psgtune render only (psgtune render --help)");
 }
 constexpr char kFrameRate[] = "--frame-rate";
 constexpr char kLoopFrom[] = "--loop-from";
@@ -127,8 +128,10 @@ Result<long> ChipClockFrom(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
       value < kLowestChipClockHz || value > kHighestChipClockHz) {
-    return Status::Error("--clock needs the chip's clock in Hz, a whole number from 500000 to "
-                         "4500000 (3579545 for 60 Hz machines), not " + text);
+    return Status::Error(
+        "--clock needs the chip's clock in Hz, a whole number from 500000 to "
+        "4500000 (3579545 for 60 Hz machines), not " +
+        text);
   }
   return value;
 }
@@ -180,7 +183,8 @@ std::string UsageText() {
          "Answers are read from standard input, a line each. At the end of input the editor\n"
          "ends as if -1 had been chosen at the menu. On a terminal, and at SIGHUP, SIGTERM or\n"
          "a closed standard output, a tune with unsaved changes is first written to\n"
-         "psgtune-rescue.tun (or -2, -3, ...; in $HOME or $TMPDIR when the folder cannot take it).\n"
+         "psgtune-rescue.tun (or -2, -3, ...; in $HOME or $TMPDIR when the folder cannot take "
+         "it).\n"
          "\n"
          "Exit status: 0 at the end; 1 when an output cannot be written, a recording stopped,\n"
          "standard output failed or a rescue could not be written; 2 for a bad command line;\n"

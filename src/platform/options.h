@@ -131,8 +131,8 @@ Status ParseOptionsInto(const std::vector<std::string>& arguments,
                         std::vector<std::string>* operands) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const auto spec = std::find_if(table.begin(), table.end(),
-                                   [&](const auto& s) { return s.name == argument; });
+    const auto spec =
+        std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.name == argument; });
     if (spec == table.end()) {
       if (operands != nullptr && !argument.starts_with('-')) {
         operands->push_back(argument);
@@ -159,7 +159,8 @@ bool TakesValue(std::span<const OptionSpecOf<Values>> table, std::string_view na
 template <typename Values>
 std::string OptionHelp(std::span<const OptionSpecOf<Values>> table) {
   std::string text;
-  for (const auto& spec : table) text += options_detail::HelpLines(spec.name, spec.value_name, spec.help);
+  for (const auto& spec : table)
+    text += options_detail::HelpLines(spec.name, spec.value_name, spec.help);
   return text;
 }
 

@@ -54,8 +54,7 @@ Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, Warning
   if (!chip_output.ok()) return chip_output.status();
   platform->chip_output_ = std::move(chip_output).value();
   if (platform->chip_output_) platform->port_.add(*platform->chip_output_);
-  platform->console_ =
-      std::make_unique<IdleAtPromptConsole>(MakeConsole(options), platform->port_);
+  platform->console_ = std::make_unique<IdleAtPromptConsole>(MakeConsole(options), platform->port_);
   platform->files_ = std::make_unique<PosixFileAccess>();
   platform->stop_ = std::make_unique<SignalStop>();
   platform->interactive_ = InputIsTerminal();

@@ -11,8 +11,8 @@
 namespace psgtune {
 namespace {
 
-constexpr float kLowestFrequency = 55.0f;  // note index 0: the A of 55 Hz
-constexpr int kPeriodLowSpan = 16;  // the latch byte carries the period's low 4 bits
+constexpr float kLowestFrequency = 55.0f;     // note index 0: the A of 55 Hz
+constexpr int kPeriodLowSpan = 16;            // the latch byte carries the period's low 4 bits
 constexpr float kStartupPlaybackDelay = 200;  // delay units, the same as a tempo of 4
 
 // Attenuation 15 (off) on channels 0 to 3: 1 cc 1 1111.
@@ -36,7 +36,8 @@ void BuildDivisors(ToneTables& tables, long chip_clock) {
   for (std::size_t n = 0; n < kNoteCount; ++n) {
     // A note whose period needs more than 10 bits (0 and 1 at 2 MHz) gets the longest instead
     // of a data byte whose seventh bit the chip would drop (a pitch far too high).
-    const int divisor = std::min(WantedDivisor(tables.NoteFrequency[n], chip_clock), kLongestPeriod);
+    const int divisor =
+        std::min(WantedDivisor(tables.NoteFrequency[n], chip_clock), kLongestPeriod);
     tables.DivisorHigh[n] = divisor / kPeriodLowSpan;
     tables.DivisorLow[n] = divisor % kPeriodLowSpan;
   }
@@ -65,7 +66,8 @@ std::vector<int> NotesBelowTheChipsRange(long chip_clock) {
   BuildFrequencies(tables);
   std::vector<int> notes;
   for (int n = 0; n < kNoteCount; ++n) {
-    if (WantedDivisor(tables.NoteFrequency[static_cast<std::size_t>(n)], chip_clock) > kLongestPeriod) {
+    if (WantedDivisor(tables.NoteFrequency[static_cast<std::size_t>(n)], chip_clock) >
+        kLongestPeriod) {
       notes.push_back(n);
     }
   }

@@ -83,10 +83,16 @@ struct DurationName {
   float sixteenths;
   const char* name;
 };
-constexpr std::array<DurationName, 10> kDurationNames{{
-    {1, "a sixteenth"}, {1.5f, "a dotted sixteenth"}, {2, "an eighth"}, {3, "a dotted eighth"},
-    {4, "a quarter"}, {6, "a dotted quarter"}, {8, "a half"}, {12, "a dotted half"},
-    {16, "a whole note"}, {24, "a dotted whole note"}}};
+constexpr std::array<DurationName, 10> kDurationNames{{{1, "a sixteenth"},
+                                                       {1.5f, "a dotted sixteenth"},
+                                                       {2, "an eighth"},
+                                                       {3, "a dotted eighth"},
+                                                       {4, "a quarter"},
+                                                       {6, "a dotted quarter"},
+                                                       {8, "a half"},
+                                                       {12, "a dotted half"},
+                                                       {16, "a whole note"},
+                                                       {24, "a dotted whole note"}}};
 
 std::string DurationOf(float sixteenths) {
   for (const DurationName& duration : kDurationNames) {
@@ -138,7 +144,8 @@ std::string Text(const std::string& file, const State& state, const TuneFacts& f
   const Tune& tune = state.tune;
   const int count = RoundToWhole(tune.measure_count);
   std::string text = file + ": a tune file\n";
-  text += Parameter("shortest note", tune.shortest_note, "one slot is " + DurationOf(tune.shortest_note));
+  text += Parameter("shortest note", tune.shortest_note,
+                    "one slot is " + DurationOf(tune.shortest_note));
   text += Parameter("slots per measure", tune.slots_per_measure, MeasureMeaning(tune));
   text += Parameter("measure count", tune.measure_count,
                     count == 0   ? "no measures"
@@ -146,26 +153,27 @@ std::string Text(const std::string& file, const State& state, const TuneFacts& f
                                  : "measures 1 to " + std::to_string(count));
   text += Parameter("voice count", tune.voice_count,
                     kVoicesNamed[static_cast<std::size_t>(facts.voices_played)]);
-  text += Parameter("tempo", tune.tempo,
-                    Shown(PlaybackDelayAt(tune.tempo)) +
-                        " delay units end every slot (1 = fast, 10 = slow)");
+  text += Parameter(
+      "tempo", tune.tempo,
+      Shown(PlaybackDelayAt(tune.tempo)) + " delay units end every slot (1 = fast, 10 = slow)");
   text += Labelled("music in measures", Runs(facts.measures_with_music));
-  text += Labelled("length", Format("%lld slots, %.3f s at tempo %s",
-                                    static_cast<long long>(facts.length_slots),
-                                    static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit,
-                                    Shown(tune.tempo).c_str()));
+  text += Labelled(
+      "length", Format("%lld slots, %.3f s at tempo %s", static_cast<long long>(facts.length_slots),
+                       static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit,
+                       Shown(tune.tempo).c_str()));
   text += Labelled("lowest note", NoteText(facts.lowest_note, state.tables));
   text += Labelled("highest note", NoteText(facts.highest_note, state.tables));
   std::vector<std::string> codes;
   for (const UnknownCode& u : facts.unknown_codes) {
-    codes.push_back(Format("code %d in %d slot%s, first in measure %d, voice %d, slot %d (plays as a rest)",
-                           u.code, u.slots, u.slots == 1 ? "" : "s", u.measure, u.voice, u.slot));
+    codes.push_back(
+        Format("code %d in %d slot%s, first in measure %d, voice %d, slot %d (plays as a rest)",
+               u.code, u.slots, u.slots == 1 ? "" : "s", u.measure, u.voice, u.slot));
   }
   text += Listed("codes naming no note", codes, "none");
   std::vector<std::string> shorter;
   for (const ShortMeasure& m : facts.short_measures) {
-    shorter.push_back(Format("measure %d: %zu of %zu slot codes (the missing slots rest)", m.measure,
-                             m.codes, m.needed));
+    shorter.push_back(Format("measure %d: %zu of %zu slot codes (the missing slots rest)",
+                             m.measure, m.codes, m.needed));
   }
   return text + Listed("short measures", shorter, "none");
 }
@@ -173,10 +181,11 @@ std::string Text(const std::string& file, const State& state, const TuneFacts& f
 std::string JsonNote(const std::optional<int>& note, const ToneTables& tables) {
   if (!note) return "null";
   const NoteFacts f = FactsOfNote(tables, *note);
-  return Format("{\"note_index\": %d, \"editor_name\": \"%s\", \"scientific_name\": \"%s\", "
-                "\"midi_key\": %d, \"frequency_hz\": %.2f, \"chip_hz\": %.2f}",
-                f.note_index, AsciiName(f.editor_name).c_str(), f.scientific_name.c_str(),
-                f.midi_key, f.ideal_hz, f.chip_hz);
+  return Format(
+      "{\"note_index\": %d, \"editor_name\": \"%s\", \"scientific_name\": \"%s\", "
+      "\"midi_key\": %d, \"frequency_hz\": %.2f, \"chip_hz\": %.2f}",
+      f.note_index, AsciiName(f.editor_name).c_str(), f.scientific_name.c_str(), f.midi_key,
+      f.ideal_hz, f.chip_hz);
 }
 
 std::string Json(const State& state, const TuneFacts& facts) {
@@ -192,7 +201,8 @@ std::string Json(const State& state, const TuneFacts& facts) {
   key("tempo", Shown(tune.tempo));
   key("voices_played", std::to_string(facts.voices_played));
   std::string measures;
-  for (const int m : facts.measures_with_music) measures += (measures.empty() ? "" : ", ") + std::to_string(m);
+  for (const int m : facts.measures_with_music)
+    measures += (measures.empty() ? "" : ", ") + std::to_string(m);
   key("measures_with_music", "[" + measures + "]");
   key("length_slots", std::to_string(facts.length_slots));
   key("length_delay_units", std::to_string(facts.length_delay_units));
@@ -203,14 +213,17 @@ std::string Json(const State& state, const TuneFacts& facts) {
   std::string codes;
   for (const UnknownCode& u : facts.unknown_codes) {
     codes += (codes.empty() ? "" : ", ") +
-             Format("{\"code\": %d, \"slots\": %d, \"first_measure\": %d, \"first_voice\": %d, "
-                    "\"first_slot\": %d}", u.code, u.slots, u.measure, u.voice, u.slot);
+             Format(
+                 "{\"code\": %d, \"slots\": %d, \"first_measure\": %d, \"first_voice\": %d, "
+                 "\"first_slot\": %d}",
+                 u.code, u.slots, u.measure, u.voice, u.slot);
   }
   key("codes_naming_no_note", "[" + codes + "]");
   std::string shorter;
   for (const ShortMeasure& s : facts.short_measures) {
-    shorter += (shorter.empty() ? "" : ", ") +
-               Format("{\"measure\": %d, \"codes\": %zu, \"needed\": %zu}", s.measure, s.codes, s.needed);
+    shorter +=
+        (shorter.empty() ? "" : ", ") +
+        Format("{\"measure\": %d, \"codes\": %zu, \"needed\": %zu}", s.measure, s.codes, s.needed);
   }
   key("short_measures", "[" + shorter + "]", true);
   return text + "}\n";
@@ -220,7 +233,8 @@ std::string Json(const State& state, const TuneFacts& facts) {
 
 int RunInfo(const std::vector<std::string>& arguments) {
   InfoRequest request;
-  if (Status parsed = ParseOptionsInto<InfoRequest>(arguments, kInfoOptions, request, &request.operands);
+  if (Status parsed =
+          ParseOptionsInto<InfoRequest>(arguments, kInfoOptions, request, &request.operands);
       !parsed.ok()) {
     return Fail(kTool, parsed.why(), kExitUsage);
   }
@@ -239,7 +253,9 @@ int RunInfo(const std::vector<std::string>& arguments) {
   return kExitSuccess;
 }
 
-bool InfoTakesValue(std::string_view option) { return TakesValue<InfoRequest>(kInfoOptions, option); }
+bool InfoTakesValue(std::string_view option) {
+  return TakesValue<InfoRequest>(kInfoOptions, option);
+}
 
 std::string InfoHelp() {
   return "Usage: psgtune info FILE.tun [--json]\n"

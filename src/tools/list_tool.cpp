@@ -42,7 +42,8 @@ constexpr std::array<OptionSpecOf<ListRequest>, 4> kListOptions{{
 
 int RunList(const std::vector<std::string>& arguments) {
   ListRequest request;
-  if (Status parsed = ParseOptionsInto<ListRequest>(arguments, kListOptions, request, &request.operands);
+  if (Status parsed =
+          ParseOptionsInto<ListRequest>(arguments, kListOptions, request, &request.operands);
       !parsed.ok()) {
     return Fail(kTool, parsed.why(), kExitUsage);
   }
@@ -65,7 +66,9 @@ int RunList(const std::vector<std::string>& arguments) {
   return kExitSuccess;
 }
 
-bool ListTakesValue(std::string_view option) { return TakesValue<ListRequest>(kListOptions, option); }
+bool ListTakesValue(std::string_view option) {
+  return TakesValue<ListRequest>(kListOptions, option);
+}
 
 std::string ListHelp() {
   return "Usage: psgtune list FILE.tun [--measures A-B]\n"

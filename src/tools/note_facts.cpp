@@ -17,8 +17,8 @@ constexpr int kPeriodLowSpan = 16;       // the latch byte carries the period's 
 constexpr int kLatchOfVoice1 = 128;      // 1 00 0 llll: channel 0's tone period register
 constexpr double kCentsPerOctave = 1200;
 // Scientific pitch names count octaves from C; MIDI key 12 is C0.
-constexpr std::array<const char*, 12> kScientificNames{
-    "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+constexpr std::array<const char*, 12> kScientificNames{"C",  "C#", "D",  "D#", "E",  "F",
+                                                       "F#", "G",  "G#", "A",  "A#", "B"};
 constexpr int kKeyOfC0 = 12;
 constexpr long kHzPerMHz = 1'000'000;
 
@@ -30,8 +30,9 @@ NoteFacts FactsOfNote(const ToneTables& tables, int note_index) {
   facts.note_index = note_index;
   facts.editor_name = NoteName(note_index);
   facts.midi_key = note_index + kMidiKeyOfNoteIndex0;
-  facts.scientific_name = std::string(kScientificNames[static_cast<std::size_t>(facts.midi_key % 12)]) +
-                          std::to_string((facts.midi_key - kKeyOfC0) / 12);
+  facts.scientific_name =
+      std::string(kScientificNames[static_cast<std::size_t>(facts.midi_key % 12)]) +
+      std::to_string((facts.midi_key - kKeyOfC0) / 12);
   facts.ideal_hz = kLowestFrequency * std::pow(2.0, note_index / 12.0);
   facts.table_hz = tables.NoteFrequency[n];
   facts.wanted_divisor = WantedDivisor(facts.table_hz, tables.chip_clock);

@@ -36,7 +36,8 @@ Status TakeName(std::string& name, std::string_view option, const std::string& v
 Status TakeTempo(RenderRequest& request, const std::string& value) {
   float tempo = 0;
   if (!ParseNumber(value, tempo)) return Status::Error("--tempo needs a number, not " + value);
-  if (tempo > kSlowestTempo) return Status::Error("--tempo " + value + ": the tempo is at most 100");
+  if (tempo > kSlowestTempo)
+    return Status::Error("--tempo " + value + ": the tempo is at most 100");
   request.tempo = tempo;
   return Status();
 }
@@ -56,7 +57,8 @@ Status TakeDelayUnit(RenderRequest& request, const std::string& value) {
 }
 
 // A whole number from `lowest` to `highest` for `option`.
-Result<int> WholeNumber(std::string_view option, const std::string& value, int lowest, int highest) {
+Result<int> WholeNumber(std::string_view option, const std::string& value, int lowest,
+                        int highest) {
   float number = 0;
   if (!ParseNumber(value, number) || number != static_cast<float>(RoundToWhole(number)) ||
       number < static_cast<float>(lowest) || number > static_cast<float>(highest)) {
@@ -78,8 +80,10 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
 constexpr int kMostLoops = 100;
 
 constexpr std::array<OptionSpecOf<RenderRequest>, 16> kRenderOptions{{
-    {"--tempo", "T", "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
-     "otherwise", TakeTempo},
+    {"--tempo", "T",
+     "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
+     "otherwise",
+     TakeTempo},
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
     {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.wav, "--wav", v); }},
@@ -87,14 +91,18 @@ constexpr std::array<OptionSpecOf<RenderRequest>, 16> kRenderOptions{{
      [](RenderRequest& r, const std::string& v) { return TakeName(r.vgm, "--vgm", v); }},
     {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.midi, "--midi", v); }},
-    {"--stems", "DIR", "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
+    {"--stems", "DIR",
+     "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
      "made when there is none)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.stems, "--stems", v); }},
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
-    {"--frame-rate", "50|60", "sync the VGM to video frames: every write at the start\nof its "
-     "frame, every wait whole frames", TakeFrameRate},
-    {"--loop-from", "M", "loop from measure M to the end: the VGM's loop, the WAV's\nsmpl chunk, "
+    {"--frame-rate", "50|60",
+     "sync the VGM to video frames: every write at the start\nof its "
+     "frame, every wait whole frames",
+     TakeFrameRate},
+    {"--loop-from", "M",
+     "loop from measure M to the end: the VGM's loop, the WAV's\nsmpl chunk, "
      "the PSG stream's loop mark",
      [](RenderRequest& r, const std::string& v) {
        const Result<int> measure = WholeNumber("--loop-from", v, 1, kHighestMeasure);
@@ -109,7 +117,8 @@ constexpr std::array<OptionSpecOf<RenderRequest>, 16> kRenderOptions{{
        r.loops = *loops;
        return Status();
      }},
-    {"--psg", "FILE", "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
+    {"--psg", "FILE",
+     "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
      "--frame-rate)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.psg, "--psg", v); }},
     {"--c-array", "FILE", "the PSG stream as a C array",
@@ -144,9 +153,8 @@ std::string StemName(const std::string& folder, int voice) {
 // The timeline heard as a whole: WAV and VGM.
 Status SetUpMix(RenderJob& job) {
   if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
-  Result<SoundPort*> port =
-      job.outputs.add_recording(job.request.wav, job.request.vgm, job.request.delay_unit_us,
-                                job.request.chip);
+  Result<SoundPort*> port = job.outputs.add_recording(job.request.wav, job.request.vgm,
+                                                      job.request.delay_unit_us, job.request.chip);
   if (!port.ok()) return port.status();
   job.tool.port().add(**port);
   return Status();
@@ -197,11 +205,13 @@ Status WriteFrameStreams(RenderJob& job) {
       EncodePsgStream(GroupIntoFrames(writes, rate, record.end_sample, record.loop_sample));
   const std::string_view bytes(reinterpret_cast<const char*>(stream.data()), stream.size());
   if (!job.request.psg.empty()) {
-    if (Status written = job.outputs.add_file(job.request.psg, bytes); !written.ok()) return written;
+    if (Status written = job.outputs.add_file(job.request.psg, bytes); !written.ok())
+      return written;
   }
   if (!job.request.c_array.empty()) {
     const std::string text = FormatCArray(stream, SymbolNameFor(job.request.c_array));
-    if (Status written = job.outputs.add_file(job.request.c_array, text); !written.ok()) return written;
+    if (Status written = job.outputs.add_file(job.request.c_array, text); !written.ok())
+      return written;
   }
   if (!job.request.asm_data.empty()) {
     const std::string text = FormatAsmData(stream, SymbolNameFor(job.request.asm_data));
@@ -217,17 +227,18 @@ Status SetUpMidi(RenderJob& job) {
   if (job.request.midi.empty()) return Status();
   const State& state = job.tool.state();
   const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
-  const MidiFile midi =
-      MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
+  const MidiFile midi = MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
   if (midi.note_value_scale > 1) {
     Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
-                        " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
-                        "note values are " + std::to_string(midi.note_value_scale) +
-                        " times as long, so that the timing stays right");
+                    " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
+                    "note values are " +
+                    std::to_string(midi.note_value_scale) +
+                    " times as long, so that the timing stays right");
   }
   if (!midi.time_signature) {
-    Tell(kTool, "no MIDI time signature shows a measure of this length: the MIDI file has "
-                "none (a sequencer then shows 4/4 bars)");
+    Tell(kTool,
+         "no MIDI time signature shows a measure of this length: the MIDI file has "
+         "none (a sequencer then shows 4/4 bars)");
   }
   return job.outputs.add_file(job.request.midi, midi.bytes);
 }
@@ -298,7 +309,8 @@ Status EachFileOnce(const RenderRequest& request, int voices) {
           std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
       if (error) path = std::filesystem::path(name).lexically_normal();
       for (const auto& [other_path, other] : seen) {
-        if (other_path == path) return Status::Error(name + " is named twice (also as " + other + ")");
+        if (other_path == path)
+          return Status::Error(name + " is named twice (also as " + other + ")");
       }
       seen.emplace_back(path, name);
     }
@@ -315,7 +327,8 @@ void TakeOverHeldVoices(Session& session, int first) {
   for (int v = 1; v <= voices; ++v) {
     const HeldIntoMeasure held = HeldInto(session.state.tune, v, first);
     if (held.kind == HeldIntoMeasure::kSounding) StartNote(session, v, held.note_index);
-    if (held.kind == HeldIntoMeasure::kResting) session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
+    if (held.kind == HeldIntoMeasure::kResting)
+      session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
   }
 }
 
@@ -447,8 +460,8 @@ int Render(const RenderRequest& request, const std::string& file) {
 
 int RunRender(const std::vector<std::string>& arguments) {
   RenderRequest request;
-  if (Status parsed = ParseOptionsInto<RenderRequest>(arguments, kRenderOptions, request,
-                                                      &request.operands);
+  if (Status parsed =
+          ParseOptionsInto<RenderRequest>(arguments, kRenderOptions, request, &request.operands);
       !parsed.ok()) {
     return Fail(kTool, parsed.why(), kExitUsage);
   }
@@ -459,10 +472,12 @@ int RunRender(const std::vector<std::string>& arguments) {
   const Result<std::string> file = OneTuneFile(request.operands);
   if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
   if (!AsksForOutput(request)) {
-    return Fail(kTool, "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array or --asm",
-                kExitUsage);
+    return Fail(
+        kTool, "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array or --asm",
+        kExitUsage);
   }
-  if (Status fit = OptionsFitTogether(request); !fit.ok()) return Fail(kTool, fit.why(), kExitUsage);
+  if (Status fit = OptionsFitTogether(request); !fit.ok())
+    return Fail(kTool, fit.why(), kExitUsage);
   return Render(request, *file);
 }
 

@@ -51,7 +51,8 @@ std::string CsvRow(const NoteFacts& f) {
   return Format("%d,%s,%s,%d,%.6f,%.9g,%d,%d,%d,%d,%d,%d,%.6f,%.3f,%d\n", f.note_index,
                 AsciiName(f.editor_name).c_str(), f.scientific_name.c_str(), f.midi_key, f.ideal_hz,
                 static_cast<double>(f.table_hz), f.wanted_divisor, f.divisor, f.data_byte,
-                f.latch_byte & 0x0F, f.latch_byte, f.data_byte, f.chip_hz, f.cents, f.clamped ? 1 : 0);
+                f.latch_byte & 0x0F, f.latch_byte, f.data_byte, f.chip_hz, f.cents,
+                f.clamped ? 1 : 0);
 }
 
 std::string TextHeader(long chip_clock) {
@@ -82,11 +83,14 @@ std::string ClampNote(const ToneTables& tables) {
   const auto shown = [](const NoteFacts& f) {
     return std::to_string(f.wanted_divisor) + " (" + f.editor_name + ")";
   };
-  std::string wanted = (clamped.size() == 1 ? "divisor of " : "divisors of ") + shown(clamped.front());
-  if (clamped.size() > 1) wanted += (clamped.size() == 2 ? " and " : " to ") + shown(clamped.back());
+  std::string wanted =
+      (clamped.size() == 1 ? "divisor of " : "divisors of ") + shown(clamped.front());
+  if (clamped.size() > 1)
+    wanted += (clamped.size() == 2 ? " and " : " to ") + shown(clamped.back());
   return "\n* " + wanted + (clamped.size() == 1 ? " needs" : " need") +
          " more than the chip's 10-bit period:\n  the longest period, 1023, is written, and the "
-         "chip plays " + (clamped.size() == 1 ? "this note" : "these notes") + " at " +
+         "chip plays " +
+         (clamped.size() == 1 ? "this note" : "these notes") + " at " +
          Format("%.1f", ChipFrequency(tables.chip_clock, kLongestPeriod)) + " Hz.\n";
 }
 
@@ -94,7 +98,8 @@ std::string ClampNote(const ToneTables& tables) {
 
 int RunTones(const std::vector<std::string>& arguments) {
   TonesRequest request;
-  if (Status parsed = ParseOptionsInto<TonesRequest>(arguments, kTonesOptions, request); !parsed.ok()) {
+  if (Status parsed = ParseOptionsInto<TonesRequest>(arguments, kTonesOptions, request);
+      !parsed.ok()) {
     return Fail(kTool, parsed.why(), kExitUsage);
   }
   if (request.help) {

@@ -48,13 +48,16 @@ Result<MeasureRange> ParseMeasureRange(const std::string& text) {
   MeasureRange range;
   const auto dash = text.find('-');
   const std::string_view whole = text;
-  const bool taken = dash == std::string::npos
-                         ? TakeMeasureNumber(whole, range.first) && TakeMeasureNumber(whole, range.last)
-                         : TakeMeasureNumber(whole.substr(0, dash), range.first) &&
-                               TakeMeasureNumber(whole.substr(dash + 1), range.last);
+  const bool taken =
+      dash == std::string::npos
+          ? TakeMeasureNumber(whole, range.first) && TakeMeasureNumber(whole, range.last)
+          : TakeMeasureNumber(whole.substr(0, dash), range.first) &&
+                TakeMeasureNumber(whole.substr(dash + 1), range.last);
   if (!taken) {
-    return Status::Error("--measures needs A-B, the first and the last measure (2-5), or one "
-                         "measure (3), not " + text);
+    return Status::Error(
+        "--measures needs A-B, the first and the last measure (2-5), or one "
+        "measure (3), not " +
+        text);
   }
   if (range.first > range.last) {
     return Status::Error("--measures " + text + ": the first measure comes after the last");
@@ -66,8 +69,8 @@ Result<MeasureRange> MeasuresOf(const Tune& tune, const std::optional<MeasureRan
   const int count = RoundToWhole(tune.measure_count);
   if (!asked) return MeasureRange{1, count};
   if (asked->first < 1 || asked->last > count) {
-    const std::string tune_has =
-        count == 0 ? "the tune has no measures" : "the tune has measures 1 to " + std::to_string(count);
+    const std::string tune_has = count == 0 ? "the tune has no measures"
+                                            : "the tune has measures 1 to " + std::to_string(count);
     return Status::Error("--measures " + Shown(*asked) + ": " + tune_has);
   }
   return *asked;

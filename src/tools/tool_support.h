@@ -19,8 +19,8 @@
 namespace psgtune {
 
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;  // a file that does not load, an output not written
-inline constexpr int kExitUsage = 2;    // a bad command line
+inline constexpr int kExitFailure = 1;       // a file that does not load, an output not written
+inline constexpr int kExitUsage = 2;         // a bad command line
 inline constexpr int kExitSignalBase = 128;  // ended by signal N: 128 + N, as shells report it
 
 // Writes "psgtune TOOL: message" and a line end to standard error.

@@ -49,21 +49,26 @@ constexpr std::array<Tool, 6> kTools{{
      RunList, ListTakesValue, ListHelp},
     {"info", "info FILE.tun [--json]", "what the tune file holds; status 1 for no tune file",
      RunInfo, InfoTakesValue, InfoHelp},
-    {"tones", "tones [--csv] [--clock HZ]", "each note's frequency, divisor, bytes and error in cents",
-     RunTones, TonesTakesValue, TonesHelp},
+    {"tones", "tones [--csv] [--clock HZ]",
+     "each note's frequency, divisor, bytes and error in cents", RunTones, TonesTakesValue,
+     TonesHelp},
     {"help", "help [TOOL]", "this text, or a tool's --help", RunHelp, NoValues, EditorHelp},
 }};
 
 const Tool* FindTool(std::string_view name) {
-  const auto tool = std::find_if(kTools.begin(), kTools.end(), [&](const Tool& t) { return t.name == name; });
+  const auto tool =
+      std::find_if(kTools.begin(), kTools.end(), [&](const Tool& t) { return t.name == name; });
   return tool == kTools.end() ? nullptr : &*tool;
 }
 
-bool IsOption(const std::string& argument) { return argument.size() > 1 && argument.front() == '-'; }
+bool IsOption(const std::string& argument) {
+  return argument.size() > 1 && argument.front() == '-';
+}
 
 bool TakesValueAnywhere(std::string_view option) {
   if (TakesValue(EditorOptions(), option)) return true;
-  return std::any_of(kTools.begin(), kTools.end(), [&](const Tool& t) { return t.takes_value(option); });
+  return std::any_of(kTools.begin(), kTools.end(),
+                     [&](const Tool& t) { return t.takes_value(option); });
 }
 
 // The position of the first argument that is neither an option nor an option's value.
@@ -94,7 +99,7 @@ int WithOutputWritten(std::string_view tool, int status) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   const int error = errno;
   return Fail(tool, std::string("cannot write standard output: ") + std::strerror(error),
-                  kExitFailure);
+              kExitFailure);
 }
 
 // psgtune open FILE [OPTION]...: the editor's options beside the one tune file.
@@ -114,8 +119,8 @@ CommandLine Open(std::vector<std::string> arguments) {
   line.tune_file = arguments[*file];
   line.editor_arguments = AllBut(arguments, *file);
   if (const auto second = FirstWord(line.editor_arguments)) {
-    line.exit_status = Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second],
-                                kExitUsage);
+    line.exit_status =
+        Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second], kExitUsage);
   }
   return line;
 }
@@ -138,7 +143,7 @@ int RunHelp(const std::vector<std::string>& arguments) {
   const Tool* tool = FindTool(arguments.front());
   if (tool == nullptr || arguments.size() > 1) {
     return Fail("help", "no tool named " + arguments.front() + " (psgtune help lists them)",
-                    kExitUsage);
+                kExitUsage);
   }
   std::fputs(tool->help().c_str(), stdout);
   return kExitSuccess;
@@ -169,8 +174,8 @@ CommandLine RunTools(const std::vector<std::string>& arguments) {
     line.tune_file = name;
     line.editor_arguments = AllBut(arguments, *word);
     if (const auto second = FirstWord(line.editor_arguments)) {
-      line.exit_status = Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second],
-                                  kExitUsage);
+      line.exit_status =
+          Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second], kExitUsage);
     }
     return line;
   }

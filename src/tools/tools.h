@@ -13,7 +13,7 @@ struct Session;
 
 // What the command line asks for.
 struct CommandLine {
-  std::optional<int> exit_status;            // a tool has run (or was refused): the exit status
+  std::optional<int> exit_status;             // a tool has run (or was refused): the exit status
   std::vector<std::string> editor_arguments;  // otherwise the editor's options,
   std::string tune_file;                      // and the tune file to load first, or empty
 };

@@ -69,7 +69,8 @@ TuneFacts FactsOf(const State& state) {
   facts.voices_played = VoicesPlayed(tune);
   const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
   const int count = RoundToWhole(tune.measure_count);
-  const auto needed = static_cast<std::size_t>(facts.voices_played) * static_cast<std::size_t>(slots);
+  const auto needed =
+      static_cast<std::size_t>(facts.voices_played) * static_cast<std::size_t>(slots);
   std::map<int, UnknownCode> unknown;
   for (int m = 1; m <= count; ++m) {
     const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
@@ -80,10 +81,13 @@ TuneFacts FactsOf(const State& state) {
         const SlotAction action = ActionOf(code);
         if (action.kind == SlotAction::kNote) {
           music = true;
-          facts.lowest_note = std::min(facts.lowest_note.value_or(action.note_index), action.note_index);
-          facts.highest_note = std::max(facts.highest_note.value_or(action.note_index), action.note_index);
+          facts.lowest_note =
+              std::min(facts.lowest_note.value_or(action.note_index), action.note_index);
+          facts.highest_note =
+              std::max(facts.highest_note.value_or(action.note_index), action.note_index);
         } else if (code && *code != kRestCode && *code != kHoldCode) {
-          UnknownCode& entry = unknown.try_emplace(*code, UnknownCode{*code, 0, m, v, j}).first->second;
+          UnknownCode& entry =
+              unknown.try_emplace(*code, UnknownCode{*code, 0, m, v, j}).first->second;
           ++entry.slots;
         }
       }

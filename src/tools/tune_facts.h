@@ -32,11 +32,11 @@ struct ShortMeasure {
 };
 
 struct TuneFacts {
-  int voices_played = 0;                  // the voice count as the player plays it (0 to 4)
-  std::vector<int> measures_with_music;   // the measures in which some slot played starts a note
-  std::int64_t length_slots = 0;          // slots played, measures 1 to the measure count
-  std::int64_t length_delay_units = 0;    // the play command's playing of them, silencing included
-  std::optional<int> lowest_note;         // note indexes
+  int voices_played = 0;                 // the voice count as the player plays it (0 to 4)
+  std::vector<int> measures_with_music;  // the measures in which some slot played starts a note
+  std::int64_t length_slots = 0;         // slots played, measures 1 to the measure count
+  std::int64_t length_delay_units = 0;   // the play command's playing of them, silencing included
+  std::optional<int> lowest_note;        // note indexes
   std::optional<int> highest_note;
   std::vector<UnknownCode> unknown_codes;  // by code
   std::vector<ShortMeasure> short_measures;

@@ -25,8 +25,7 @@ TEST(AskNumberTest, AsksAgainUntilANumberIsTyped) {
   TestRig rig;
   rig.console.add_lines({"five", "", "5"});
   EXPECT_EQ(AskNumber(rig.session, "MEASURES: "), 5);
-  EXPECT_EQ(rig.console.output,
-            "MEASURES: NOT A NUMBER\nMEASURES: NOT A NUMBER\nMEASURES: ");
+  EXPECT_EQ(rig.console.output, "MEASURES: NOT A NUMBER\nMEASURES: NOT A NUMBER\nMEASURES: ");
 }
 
 TEST(AskNumberTest, HelpAnswersShowThePromptsHelp) {
@@ -43,7 +42,8 @@ TEST(AskNumberTest, HelpWithinLimitsAndWithoutHelpText) {
   TestRig rig;
   rig.console.add_lines({"?", "300", "200"});
   EXPECT_EQ(AskNumberWithin(rig.session, "WHICH MEASURE? ", 0, 200, "MEASURES ARE 0 TO 200"), 200);
-  EXPECT_EQ(rig.console.output, "WHICH MEASURE? " + std::string(*NumberPromptHelp("WHICH MEASURE? ")) +
+  EXPECT_EQ(rig.console.output, "WHICH MEASURE? " +
+                                    std::string(*NumberPromptHelp("WHICH MEASURE? ")) +
                                     "\nWHICH MEASURE? MEASURES ARE 0 TO 200\nWHICH MEASURE? ");
   // A prompt without help of its own takes "?" for what it is: not a number.
   TestRig other;
@@ -62,7 +62,8 @@ TEST(AskNumberTest, AsksAgainWhenOutsideTheLimits) {
 
 TEST(AskLineTest, RefusesAnOverlongLineWhole) {
   TestRig rig;
-  rig.console.add_lines({std::string(kLongestAnswerLine + 1, 'C'), std::string(kLongestAnswerLine, 'C')});
+  rig.console.add_lines(
+      {std::string(kLongestAnswerLine + 1, 'C'), std::string(kLongestAnswerLine, 'C')});
   EXPECT_EQ(AskLine(rig.session, "? ").size(), kLongestAnswerLine);
   EXPECT_EQ(rig.console.output, "? LINE TOO LONG\n? ");
 }

@@ -12,10 +12,10 @@ namespace psgtune {
 namespace {
 
 using test_support::Codes;
+using test_support::CountOf;
 using test_support::kC3;
 using test_support::kD3;
 using test_support::kHold;
-using test_support::CountOf;
 using test_support::TestRig;
 
 const std::string kQuestions =
@@ -46,12 +46,12 @@ TEST(CreateTuneTest, AsksTheParametersThenEntersAuditionsAndAcceptsEachMeasure) 
   EXPECT_EQ(rig.state.current_measure, 3);  // the loop counted past the measure count
   EXPECT_TRUE(rig.console.input.empty());
   // Each audition plays at the PlaybackDelay of start-up and ends by silencing voice 1.
-  EXPECT_EQ(rig.port.events,
-            (std::vector<std::string>{"out 159", "out 135", "out 7", "out 150", "wait 200",
-                                      "wait 6", "out 150", "wait 200", "out 159",  //
-                                      "out 159", "out 138", "out 6", "out 150", "wait 200",
-                                      "out 159", "out 135", "out 7", "out 150", "wait 200",
-                                      "out 159"}));
+  EXPECT_EQ(
+      rig.port.events,
+      (std::vector<std::string>{"out 159", "out 135",  "out 7",   "out 150",  "wait 200", "wait 6",
+                                "out 150", "wait 200", "out 159",  //
+                                "out 159", "out 138",  "out 6",   "out 150",  "wait 200", "out 159",
+                                "out 135", "out 7",    "out 150", "wait 200", "out 159"}));
 }
 
 TEST(CreateTuneTest, PitchFieldOfExactlyQEndsTheCommandWithoutAudition) {
@@ -83,9 +83,8 @@ TEST(CreateTuneTest, PitchFieldOnlyBeginningWithQAuditionsAndAsks) {
   CreateTune(rig.session);
   EXPECT_EQ(rig.state.tune.measures[1], "");  // a quit in the soprano line drops it
   EXPECT_EQ(CountOf(rig.console.output, "OK? ? "), 1);
-  EXPECT_EQ(rig.port.events, (std::vector<std::string>{"out 159", "wait 3", "wait 200",
-                                                       "out 159", "wait 3", "wait 200",
-                                                       "out 159"}));
+  EXPECT_EQ(rig.port.events, (std::vector<std::string>{"out 159", "wait 3", "wait 200", "out 159",
+                                                       "wait 3", "wait 200", "out 159"}));
 }
 
 TEST(CreateTuneTest, AnswerStartingWithNEntersTheMeasureAgain) {
@@ -156,12 +155,12 @@ TEST(CreateTuneTest, ShortestNoteGoesThroughTheDurationParser) {
 // Answers outside the limits get a short message and the same question again.
 TEST(CreateTuneTest, RefusedAnswersAreAskedAgain) {
   TestRig rig;
-  rig.console.add_lines({"X", ".", "E",             // shortest note 0, still 0, then E
-                         "257", "256",              // slots per measure
-                         "201", "-1", "200.4", "2",  // measures
+  rig.console.add_lines({"X", ".", "E",                // shortest note 0, still 0, then E
+                         "257", "256",                 // slots per measure
+                         "201", "-1", "200.4", "2",    // measures
                          "0", "4", "3.5", "0.9", "3",  // voices
-                         "9",                       // tempo: any number
-                         "201", "-0.5", "3"});      // first measure, above the count
+                         "9",                          // tempo: any number
+                         "201", "-0.5", "3"});         // first measure, above the count
   CreateTune(rig.session);
   EXPECT_EQ(rig.console.output,
             "SHORTEST NOTE:SHORTEST NOTE MUST BE S, E, Q, H OR W\n"
@@ -190,8 +189,8 @@ TEST(CreateTuneTest, TempoDoesNotChangeTheAuditionSpeed) {
   rig.state.PlaybackDelay = 150;  // as the last play command left it
   rig.console.add_lines({"Q", "1", "1", "1", "1", "1", "R,Q", ""});
   CreateTune(rig.session);
-  EXPECT_EQ(rig.port.events, (std::vector<std::string>{"out 159", "wait 3", "wait 150",
-                                                       "out 159"}));
+  EXPECT_EQ(rig.port.events,
+            (std::vector<std::string>{"out 159", "wait 3", "wait 150", "out 159"}));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace psgtune {
 namespace {
 
 using test_support::Codes;
+using test_support::EntryRig;
 using test_support::kC3;
 using test_support::kD3;
 using test_support::kHold;
-using test_support::EntryRig;
 
 // A one-voice tune of shortest note Q and 2 slots per measure.
 struct EditTuneTest : ::testing::Test {
@@ -92,7 +92,9 @@ TEST(EditTuneWithoutTuneTest, AsksWhichMeasureThenRefusesBeforeTouchingIt) {
       {0, 0, {"1"}, "WHICH MEASURE? CREATE OR LOAD A TUNE FIRST\n"},
       {0, 0, {"0"}, "WHICH MEASURE? CREATE OR LOAD A TUNE FIRST\n"},
       {0, 0, {"-1"}, "WHICH MEASURE? "},
-      {0, 0, {"201", "1"},
+      {0,
+       0,
+       {"201", "1"},
        "WHICH MEASURE? MEASURES ARE 0 TO 200\nWHICH MEASURE? CREATE OR LOAD A TUNE FIRST\n"},
       {4, 300, {"1"}, "WHICH MEASURE? AT MOST 256 PER MEASURE\n"},  // only from a loaded file
   };

@@ -13,11 +13,11 @@ namespace psgtune {
 namespace {
 
 using test_support::Codes;
+using test_support::EntryRig;
 using test_support::kC3;
 using test_support::kE3;
 using test_support::kG3;
 using test_support::kHold;
-using test_support::EntryRig;
 
 // Measure 5 of a tune with shortest note Q, 2 slots per measure, and `voices` voices.
 struct MeasureEntryTest : ::testing::Test {
@@ -52,8 +52,8 @@ TEST_F(MeasureEntryTest, VoiceCountDecidesTheLinesAsked) {
     local.state.current_measure = 1;
     local.console.add_lines({"C3,Q", "C3,Q", "C3,Q", "not read"});
     EnterMeasure(local.session);
-    EXPECT_EQ(local.state.tune.measures[1], std::string(static_cast<std::size_t>(c.lines),
-                                                         static_cast<char>(kC3)));
+    EXPECT_EQ(local.state.tune.measures[1],
+              std::string(static_cast<std::size_t>(c.lines), static_cast<char>(kC3)));
     EXPECT_EQ(local.console.input.size(), static_cast<std::size_t>(4 - c.lines));
   }
 }
@@ -154,10 +154,16 @@ TEST(MeasureRoomTest, EveryTuneHeldCanBeSaved) {
       {"a soprano copy of 8 MiB beside 8 MiB", 8 * kMiB, {"M,1", "Q"}, 1, 0},
       {"an alto copy that would leave no room", 8 * kMiB - 8, {"C3,W", "M,1", "C3,W", "Q"}, 1, 0},
       // The copy fills the tune file to the byte; the bass line would go beyond.
-      {"a bass line behind a copy that fills it", (kLargestTuneFile - kLongestParameterLine - 201) / 2,
-       {"C3,W", "M,1", "C3,W", "Q"}, 0, 1},
-      {"a bass line behind a copy that fits", (kLargestTuneFile - kLongestParameterLine - 201) / 2 - 2,
-       {"C3,W", "M,1", "C3,W"}, 0, 0},
+      {"a bass line behind a copy that fills it",
+       (kLargestTuneFile - kLongestParameterLine - 201) / 2,
+       {"C3,W", "M,1", "C3,W", "Q"},
+       0,
+       1},
+      {"a bass line behind a copy that fits",
+       (kLargestTuneFile - kLongestParameterLine - 201) / 2 - 2,
+       {"C3,W", "M,1", "C3,W"},
+       0,
+       0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -38,15 +38,13 @@ TEST_P(PitchParserTest, GivesNoteValueSlotCodeAndNewReference) {
 }
 
 // Reference 39 is the C of octave 3.
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, PitchParserTest,
-                         ::testing::Values(PitchCase{"C#3", 0, 40}, PitchCase{"C#3", 60, 40},
-                                           PitchCase{"B\\2", 39, 25}, PitchCase{"G#5", 0, 71},
-                                           PitchCase{"A0", 39, 0}, PitchCase{"A\\1", 0, 11},
-                                           PitchCase{"E#1", 0, 20}, PitchCase{"E", 39, 43},
-                                           PitchCase{"F", 39, 44}, PitchCase{"F#", 39, 33},
-                                           PitchCase{"G", 39, 34}, PitchCase{"C6", 39, 39},
-                                           PitchCase{"C3#", 39, 39}, PitchCase{"G", 3, 10},
-                                           PitchCase{"C#", 0, 4}));
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, PitchParserTest,
+    ::testing::Values(PitchCase{"C#3", 0, 40}, PitchCase{"C#3", 60, 40}, PitchCase{"B\\2", 39, 25},
+                      PitchCase{"G#5", 0, 71}, PitchCase{"A0", 39, 0}, PitchCase{"A\\1", 0, 11},
+                      PitchCase{"E#1", 0, 20}, PitchCase{"E", 39, 43}, PitchCase{"F", 39, 44},
+                      PitchCase{"F#", 39, 33}, PitchCase{"G", 39, 34}, PitchCase{"C6", 39, 39},
+                      PitchCase{"C3#", 39, 39}, PitchCase{"G", 3, 10}, PitchCase{"C#", 0, 4}));
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, PitchParserTest,
@@ -54,14 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PitchCase{"C32", 0, 27},   // only the last character is an octave digit
                       PitchCase{"C9", 39, 39},   // 9 is no octave digit: placed
                       PitchCase{"B#1", 0, 15},   // octaves begin at A
-                      PitchCase{"C\\1", 0, 14},
-                      PitchCase{"A", 72, 72},    // the highest note, placed
-                      PitchCase{"D", 45, 41},    // 4 below: not raised
-                      PitchCase{"A", 6, 0},      // exactly 6 below stays below
-                      PitchCase{"H", 0, 12},     // letters after G go through the same arithmetic
-                      PitchCase{"c", 0, 66},     // a lower-case c
-                      PitchCase{"Q", 39, 42},    // Q gives 30, placed near 39
-                      PitchCase{"2C", 39, 42},   // a digit gives a negative step (-30), placed
+                      PitchCase{"C\\1", 0, 14}, PitchCase{"A", 72, 72},  // the highest note, placed
+                      PitchCase{"D", 45, 41},                            // 4 below: not raised
+                      PitchCase{"A", 6, 0},       // exactly 6 below stays below
+                      PitchCase{"H", 0, 12},      // letters after G go through the same arithmetic
+                      PitchCase{"c", 0, 66},      // a lower-case c
+                      PitchCase{"Q", 39, 42},     // Q gives 30, placed near 39
+                      PitchCase{"2C", 39, 42},    // a digit gives a negative step (-30), placed
                       PitchCase{"C5", 72, 63}));  // an octave digit ignores the reference
 
 TEST(PitchParserRefusalTest, NoteOutsideTheToneTablesIsRefusedAndKeepsTheReference) {

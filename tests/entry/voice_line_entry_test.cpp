@@ -16,10 +16,10 @@ namespace psgtune {
 namespace {
 
 using test_support::Codes;
+using test_support::EntryRig;
 using test_support::kC3;
 using test_support::kHold;
 using test_support::kRest;
-using test_support::EntryRig;
 
 std::string Prompts(int count) {
   std::string out;
@@ -51,9 +51,9 @@ TEST(VoiceLineEntryTest, SlotsADurationFills) {
     std::vector<std::size_t> slots;  // for S, E, Q, S.
   };
   const std::vector<float> shortest_notes{1, 2, 4, 1.5};
-  const Row rows[] = {{"S", {1, 1, 1, 1}},     {"E", {2, 1, 1, 2}},     {"E.", {3, 2, 1, 2}},
-                      {"Q", {4, 2, 1, 3}},     {"Q.", {6, 3, 2, 4}},    {"H", {8, 4, 2, 6}},
-                      {"H.", {12, 6, 3, 8}},   {"W", {16, 8, 4, 11}},   {"W.", {24, 12, 6, 16}}};
+  const Row rows[] = {{"S", {1, 1, 1, 1}},   {"E", {2, 1, 1, 2}},   {"E.", {3, 2, 1, 2}},
+                      {"Q", {4, 2, 1, 3}},   {"Q.", {6, 3, 2, 4}},  {"H", {8, 4, 2, 6}},
+                      {"H.", {12, 6, 3, 8}}, {"W", {16, 8, 4, 11}}, {"W.", {24, 12, 6, 16}}};
   for (const Row& row : rows) {
     for (std::size_t i = 0; i < shortest_notes.size(); ++i) {
       SCOPED_TRACE(std::string(row.duration) + " with shortest note " +
@@ -108,8 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"OnlyTheFirstDigitIsAPrefix", 39, {"12C,Q"}, Codes({90}), ""},
         LineCase{"TwelveCWithoutReferenceNeedsAnOctave", 0, {"12C,Q"}, "", kOctave},
         LineCase{"RepeatedQIsAPitchNotAQuit", 39, {"2Q,Q"}, Codes({90, 90}), ""},
-        LineCase{"HoldAndRestNeedNoReference", 0, {"T,H", "R,Q"}, Codes({kHold, kHold, kRest}),
-                 ""},
+        LineCase{"HoldAndRestNeedNoReference", 0, {"T,H", "R,Q"}, Codes({kHold, kHold, kRest}), ""},
         LineCase{"SharpWithoutReferenceLandsInOctaveZero", 0, {"C#,Q"}, Codes({52}), ""},
         LineCase{"FlatOrHighDigitWithoutReferenceNeedsAnOctave",
                  0,
@@ -118,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kOctave + kOctave + kOctave + kOctave},
         LineCase{"HighDigitWithReferenceIsPlaced", 39, {"C6,Q"}, Codes({kC3}), ""},
         LineCase{"AfterAZeroTheNextNoteNeedsAnOctave", 39, {"A0,Q", "C,Q"}, Codes({48}), kOctave},
-        LineCase{"ShorterThanTheShortestNoteFillsOneSlot", 0, {"C3,S", "C3,E"},
-                 Codes({kC3, kC3}), ""},
+        LineCase{
+            "ShorterThanTheShortestNoteFillsOneSlot", 0, {"C3,S", "C3,E"}, Codes({kC3, kC3}), ""},
         LineCase{"FlatAOfOctaveZeroIsRefused", 0, {"A\\0,Q", "C3,Q"}, Codes({kC3}), kOutOfRange},
         LineCase{"RisingRunPastTheTablesIsRefused",
                  0,
@@ -127,9 +126,15 @@ INSTANTIATE_TEST_SUITE_P(
                  Codes({119, 120}),
                  kOutOfRange},
         LineCase{"LowerCaseLetterIsANote", 39, {"c,Q"}, Codes({kNoteCodeBase + 66}), ""},
-        LineCase{"EmptyPitchIsMissing", 39, {",Q", "3,Q", "3", "C3,Q"}, Codes({kC3}),
+        LineCase{"EmptyPitchIsMissing",
+                 39,
+                 {",Q", "3,Q", "3", "C3,Q"},
+                 Codes({kC3}),
                  kMissing + kMissing + kMissing},
-        LineCase{"EmptyAnswerShowsTheNoteSyntax", 39, {"", " \t ", ",", "C3,Q"}, Codes({kC3}),
+        LineCase{"EmptyAnswerShowsTheNoteSyntax",
+                 39,
+                 {"", " \t ", ",", "C3,Q"},
+                 Codes({kC3}),
                  kSyntax + kSyntax + kSyntax},
         // Lower-case letters are notes an octave and a half up; beyond the tables they are
         // taken for capitals typed in the wrong case.
@@ -220,18 +225,18 @@ TEST_P(CopyCommandTest, CopiesTheNamedMeasureOrRefusesIt) {
     EXPECT_EQ(rig.state.tune.measures[5], Codes({kNoteCodeBase + 5}));
   } else {
     EXPECT_EQ(rig.console.output, Prompts(2));
-    EXPECT_EQ(rig.state.tune.measures[5],
-              Codes({kNoteCodeBase + c.copied_measure % 73}));
+    EXPECT_EQ(rig.state.tune.measures[5], Codes({kNoteCodeBase + c.copied_measure % 73}));
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CopyCommandTest,
-    ::testing::Values(CopyCase{"3", 3}, CopyCase{"", 0}, CopyCase{"X", 0}, CopyCase{"3X", 3},
-                      CopyCase{"2.6", 3}, CopyCase{"200", 200}, CopyCase{"5", 5},
-                      CopyCase{"1e2", 100}, CopyCase{"1e-999", 0}, CopyCase{"201", -1},
-                      CopyCase{"200.4", -1}, CopyCase{"-1", -1}, CopyCase{"-0.3", -1},
-                      CopyCase{"1e999", -1}));
+INSTANTIATE_TEST_SUITE_P(Cases, CopyCommandTest,
+                         ::testing::Values(CopyCase{"3", 3}, CopyCase{"", 0}, CopyCase{"X", 0},
+                                           CopyCase{"3X", 3}, CopyCase{"2.6", 3},
+                                           CopyCase{"200", 200}, CopyCase{"5", 5},
+                                           CopyCase{"1e2", 100}, CopyCase{"1e-999", 0},
+                                           CopyCase{"201", -1}, CopyCase{"200.4", -1},
+                                           CopyCase{"-1", -1}, CopyCase{"-0.3", -1},
+                                           CopyCase{"1e999", -1}));
 
 TEST(VoiceLineEntryTest, CopyAfterARepeatPrefixIsACopy) {
   EntryRig rig(4, 8);
@@ -267,12 +272,11 @@ TEST(VoiceLineEntryTest, NothingIsAskedWhenTheTuneAllowsNoEntry) {
     std::string_view reason;
   };
   const float inf = std::numeric_limits<float>::infinity();
-  for (const Shape& shape : {Shape{0, 8, messages::kNoTuneToEnter},
-                             Shape{-2, 8, messages::kNoTuneToEnter},
-                             Shape{inf, 8, messages::kNoTuneToEnter},
-                             Shape{std::nanf(""), 8, messages::kNoTuneToEnter},
-                             Shape{4, 257, messages::kAtMost256PerMeasure},
-                             Shape{4, std::nanf(""), messages::kAtMost256PerMeasure}}) {
+  for (const Shape& shape :
+       {Shape{0, 8, messages::kNoTuneToEnter}, Shape{-2, 8, messages::kNoTuneToEnter},
+        Shape{inf, 8, messages::kNoTuneToEnter}, Shape{std::nanf(""), 8, messages::kNoTuneToEnter},
+        Shape{4, 257, messages::kAtMost256PerMeasure},
+        Shape{4, std::nanf(""), messages::kAtMost256PerMeasure}}) {
     EntryRig rig(shape.shortest_note, shape.slots_per_measure);
     EXPECT_EQ(EntryRefusal(rig.state.tune), shape.reason);
     EXPECT_EQ(EnterVoiceLine(rig.session), "");

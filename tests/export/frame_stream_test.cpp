@@ -17,8 +17,8 @@ TEST(FrameStream, FramesStartOnTheirRoundedSample) {
     int rate;
     std::int64_t frame;
   };
-  const Case cases[] = {{0, 60, 0},   {734, 60, 0},    {735, 60, 1},  {1469, 60, 1},
-                        {1470, 60, 2}, {881, 50, 0},   {882, 50, 1},  {44'099, 60, 59},
+  const Case cases[] = {{0, 60, 0},       {734, 60, 0},    {735, 60, 1}, {1469, 60, 1},
+                        {1470, 60, 2},    {881, 50, 0},    {882, 50, 1}, {44'099, 60, 59},
                         {44'100, 60, 60}, {44'100, 50, 50}};
   for (const auto& c : cases) {
     EXPECT_EQ(FrameOfSample(c.sample, c.rate), c.frame) << c.sample << " at " << c.rate;
@@ -26,8 +26,8 @@ TEST(FrameStream, FramesStartOnTheirRoundedSample) {
 }
 
 TEST(FrameStream, WritesMoveToTheStartOfTheirFrameInOrder) {
-  const std::vector<TimedWrite> writes = {
-      {0, 0x9F}, {88, 0x80}, {176, 0x08}, {734, 0x96}, {735, 0xBF}, {3000, 0x9F}};
+  const std::vector<TimedWrite> writes = {{0, 0x9F},   {88, 0x80},  {176, 0x08},
+                                          {734, 0x96}, {735, 0xBF}, {3000, 0x9F}};
   const FrameStream stream = GroupIntoFrames(writes, 60, 3675);  // 5 frames exactly
   ASSERT_EQ(stream.frames.size(), 5u);
   EXPECT_EQ(stream.frames[0], (std::vector<std::uint8_t>{0x9F, 0x80, 0x08, 0x96}));

@@ -170,8 +170,8 @@ TEST(MidiFileTest, ReadsBackAsTheVoicesPlayThem) {
   EXPECT_EQ(file.tracks[1].name, "Soprano");
   EXPECT_EQ(file.tracks[2].name, "Alto");
   EXPECT_EQ(file.tracks[1].notes,
-            (std::vector<HeardNote>{{0, 72, 0, 480}, {0, 74, 720, 1200}, {0, 74, 1200, 1440},
-                                    {0, 74, 1440, 1920}}));
+            (std::vector<HeardNote>{
+                {0, 72, 0, 480}, {0, 74, 720, 1200}, {0, 74, 1200, 1440}, {0, 74, 1440, 1920}}));
   EXPECT_EQ(file.tracks[2].notes, (std::vector<HeardNote>{{1, 64, 240, 1920}}));
   EXPECT_EQ(file.tracks[1].velocity, 64);
   for (const ReadTrack& track : file.tracks) EXPECT_EQ(track.end, 1920);
@@ -213,10 +213,10 @@ TEST(MidiFileTest, AQuarterTooLongForATempoEventDoublesTheNoteValues) {
     std::int64_t quarter_us;
   };
   const Case cases[] = {
-      {1, 5'024'000, 2, 10'048'000},   // tempo 100, three voices, a sixteenth: 20.1 s a quarter
-      {1, 4'194'303, 1, 16'777'212},   // just fits
-      {1, 4'194'304, 2, 8'388'608},    // just does not
-      {16, 5'024'000, 1, 1'256'000},   // a whole note a slot: a quarter is a quarter slot
+      {1, 5'024'000, 2, 10'048'000},  // tempo 100, three voices, a sixteenth: 20.1 s a quarter
+      {1, 4'194'303, 1, 16'777'212},  // just fits
+      {1, 4'194'304, 2, 8'388'608},   // just does not
+      {16, 5'024'000, 1, 1'256'000},  // a whole note a slot: a quarter is a quarter slot
       {1, 1'000'000'000, 256, 15'625'000},
   };
   for (const Case& c : cases) {
@@ -250,9 +250,9 @@ TEST(MidiFileTest, TimeSignatureShowsTheMeasureAsABar) {
       {6, 2, MidiTimeSignature{3, 4}},      // 12/16 halved twice
       {5, 4, MidiTimeSignature{5, 4}},
       {7, 1, MidiTimeSignature{7, 16}},
-      {8, 3, MidiTimeSignature{6, 4}},      // 8 dotted eighths: 24/16 halved to 6/4
+      {8, 3, MidiTimeSignature{6, 4}},  // 8 dotted eighths: 24/16 halved to 6/4
       {16, 16, MidiTimeSignature{64, 4}},
-      {256, 24, std::nullopt},              // 1536/4: more than a numerator holds
+      {256, 24, std::nullopt},  // 1536/4: more than a numerator holds
       {0, 4, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -266,7 +266,8 @@ TEST(MidiFileTest, ASlotIsAWholeNumberOfTicksAndTheTempoKeepsTheTiming) {
     float shortest_note;
     std::int64_t ticks;
   };
-  const Case cases[] = {{1, 120}, {1.5f, 180}, {24, 2880}, {0.3f, 36}, {0.001f, 1}, {0, 1}, {-4, 1}};
+  const Case cases[] = {{1, 120},    {1.5f, 180}, {24, 2880}, {0.3f, 36},
+                        {0.001f, 1}, {0, 1},      {-4, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shortest_note);
     EXPECT_EQ(TicksPerSlot(c.shortest_note), c.ticks);

@@ -51,7 +51,15 @@ TEST(PsgStream, DecodesBackIntoTheSameWritesPerFrame) {
   stream.frames = {{0x9F, 0xBF, 0x80, 0x08, 0x96},  // a tone: data byte 8 needs bit 6 set
                    {},
                    {0xA3, 0x3F, 0xB6},  // the lowest divisor high part, 63
-                   {}, {}, {}, {}, {}, {}, {}, {}, {},  // nine empty frames: two control bytes
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},  // nine empty frames: two control bytes
                    {0xE4, 0xFF},
                    {}};
   stream.loop_frame = 2;
@@ -91,12 +99,9 @@ TEST(PsgStream, SymbolNamesAreCIdentifiersFromTheFileName) {
     const char* path;
     const char* symbol;
   };
-  const Case cases[] = {{"music/level-1.h", "level_1"},
-                        {"song.inc", "song"},
-                        {"2nd tune.s", "_2nd_tune"},
-                        {"/tmp/ode.to.joy.asm", "ode"},
-                        {".hidden", "_hidden"},
-                        {"", "_"}};
+  const Case cases[] = {{"music/level-1.h", "level_1"}, {"song.inc", "song"},
+                        {"2nd tune.s", "_2nd_tune"},    {"/tmp/ode.to.joy.asm", "ode"},
+                        {".hidden", "_hidden"},         {"", "_"}};
   for (const auto& c : cases) EXPECT_EQ(SymbolNameFor(c.path), c.symbol) << c.path;
 }
 

@@ -60,7 +60,10 @@ TEST(SaveTune, RightAfterStartUpWritesFiveZerosThatLoadBack) {
 
 TEST(SaveThenLoad, GivesTheSameTuneAndTheSameFile) {
   TestRig rig;
-  const Tune tune = MakeTune(1.5f, 4, 3, 2, 7, {"W\xff\xfe\xff" "X\xfe\xfe\xff", "", "Y\xff"});
+  const Tune tune = MakeTune(1.5f, 4, 3, 2, 7,
+                             {"W\xff\xfe\xff"
+                              "X\xfe\xfe\xff",
+                              "", "Y\xff"});
   rig.state.tune = tune;
   rig.console.add_lines({"a.tun", "a.tun", "b.tun"});
   SaveTune(rig.session);
@@ -145,9 +148,10 @@ TEST_F(FailedCommand, LoadOfWhatIsNotATuneFileSaysWhatAndWhere) {
   LoadTune(rig.session);
   LoadTune(rig.session);
   EXPECT_EQ(rig.console.output,
-            std::string(kPrompt) + "NOT A TUNE FILE short.tun: LINE 4: FILE ENDS BEFORE MEASURE 3 OF 3\n" +
-                kPrompt +
-                "NOT A TUNE FILE big.tun: LINE 1: MEASURE COUNT 500 IS NOT A WHOLE NUMBER FROM 0 TO 200\n");
+            std::string(kPrompt) +
+                "NOT A TUNE FILE short.tun: LINE 4: FILE ENDS BEFORE MEASURE 3 OF 3\n" + kPrompt +
+                "NOT A TUNE FILE big.tun: LINE 1: MEASURE COUNT 500 IS NOT A WHOLE NUMBER FROM 0 "
+                "TO 200\n");
   ExpectNothingChanged();
 }
 
@@ -180,11 +184,10 @@ class RealSave : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder = pattern;
     // Reachable by the unprivileged user of the permission case.
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all |
-                                             std::filesystem::perms::group_read |
-                                             std::filesystem::perms::group_exec |
-                                             std::filesystem::perms::others_read |
-                                             std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                    std::filesystem::perms::others_exec);
     std::filesystem::create_directory(folder / "tunes");
     std::ofstream(folder / "tunes" / "song.tun", std::ios::binary) << kEarlier;
   }
@@ -196,7 +199,8 @@ class RealSave : public ::testing::Test {
   // Runs SaveTune for `name` in a forked child that first calls `prepare` (false: the child
   // cannot be prepared) and returns the console output, or "UNPREPARED", or "TUNE CHANGED".
   std::string SaveInChild(const std::string& name, const std::function<bool()>& prepare) {
-    return test_support::RunInChild([&] { return prepare() ? Save(name) : std::string("UNPREPARED"); });
+    return test_support::RunInChild(
+        [&] { return prepare() ? Save(name) : std::string("UNPREPARED"); });
   }
 
   // SaveTune of a three-measure tune; the console output, or "TUNE CHANGED" when the tune, or
@@ -245,8 +249,8 @@ class RealSave : public ::testing::Test {
 TEST_F(RealSave, ReplacesTheEarlierFileWhole) {
   const std::string name = (folder / "tunes" / "song.tun").string();
   EXPECT_EQ(Save(name), kPrompt);
-  EXPECT_EQ(Contents(name), " 4  16  3  1  5 \n" + std::string(64, 'W') + "\n\n" +
-                                std::string(64, 'X') + "\n");
+  EXPECT_EQ(Contents(name),
+            " 4  16  3  1  5 \n" + std::string(64, 'W') + "\n\n" + std::string(64, 'X') + "\n");
   EXPECT_EQ(Names(folder / "tunes"), std::set<std::string>{"song.tun"});
 }
 

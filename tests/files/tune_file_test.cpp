@@ -65,8 +65,9 @@ TEST(ParseTuneFile, FiveZerosSetEveryParameterToZeroAndReadNoMeasure) {
 
 TEST(ParseTuneFile, LinesAfterTheLastMeasureAreNotRead) {
   Tune tune;
-  ASSERT_EQ(ParseTuneFile(" 4  4  2  1  5 \nAAAA\nBBBB\nCCCC\nrubbish without a line end", tune).why(),
-            "");
+  ASSERT_EQ(
+      ParseTuneFile(" 4  4  2  1  5 \nAAAA\nBBBB\nCCCC\nrubbish without a line end", tune).why(),
+      "");
   EXPECT_EQ(tune.measures[2], "BBBB");
   EXPECT_EQ(tune.measures[3], "");
 }
@@ -90,7 +91,8 @@ TEST(ParseTuneFile, ReadsCarriageReturnLineEndsPaddingAndAnyBlanks) {
   };
   const Case cases[] = {
       {"CR LF line ends", " 4  4  2  1  5 \r\nW\xff\xfe\xff\r\n\r\n"},
-      {"Ctrl-Z padding", std::string(" 4  4  2  1  5 \nW\xff\xfe\xff\n\n") + std::string(100, '\x1a')},
+      {"Ctrl-Z padding",
+       std::string(" 4  4  2  1  5 \nW\xff\xfe\xff\n\n") + std::string(100, '\x1a')},
       {"CR LF and padding", " 4  4  2  1  5 \r\nW\xff\xfe\xff\r\n\r\n\x1a"},
       {"one blank", "4 4 2 1 5\nW\xff\xfe\xff\n\n"},
       {"many blanks and tabs", "\t  4\t4     2  1\t 5   \nW\xff\xfe\xff\n\n"},
@@ -204,8 +206,8 @@ TEST(CheckTuneFileLimits, RefusesTunesThatWouldNotLoadBackTheSame) {
        "MEASURE COUNT 2.5 IS NOT A WHOLE NUMBER FROM 0 TO 200"},
       {MakeTune(4, 4, 2, 5, 5, {"A", "B"}), "VOICE COUNT 5 IS NOT FROM 0 TO 4"},
       {MakeTune(4, 300, 2, 1, 5, {"A", "B"}), "SLOTS PER MEASURE 300 IS NOT FROM 0 TO 256"},
-      {MakeTune(4, 4, 2, 1, 5, {std::string(kLargestTuneFile / 2, 'A'),
-                                std::string(kLargestTuneFile / 2, 'B')}),
+      {MakeTune(4, 4, 2, 1, 5,
+                {std::string(kLargestTuneFile / 2, 'A'), std::string(kLargestTuneFile / 2, 'B')}),
        "THE FILE WOULD BE LARGER THAN 16 MiB"},
   };
   for (const auto& c : cases) EXPECT_EQ(CheckTuneFileLimits(c.tune).why(), c.error);

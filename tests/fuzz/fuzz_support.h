@@ -23,8 +23,8 @@
 #include "core/tune.h"
 #include "platform/console.h"
 #include "platform/file_access.h"
-#include "platform/playback_stop.h"
 #include "platform/os/posix_file_access.h"
+#include "platform/playback_stop.h"
 #include "platform/sound_port.h"
 
 namespace psgtune::fuzz {
@@ -216,8 +216,8 @@ class PrivateFolder {
   // Removes what the last input left; also checks that only plain files were made in it.
   void Empty() const {
     for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      Check(entry.is_regular_file(), "a non-file was made in the private folder: " +
-                                         entry.path().filename().string());
+      Check(entry.is_regular_file(),
+            "a non-file was made in the private folder: " + entry.path().filename().string());
       std::filesystem::remove(entry.path());
     }
   }
@@ -237,7 +237,8 @@ inline void CheckStateBounds(const State& state) {
   Check(measures >= 0 && measures <= kHighestMeasure,
         "measure count " + std::to_string(tune.measure_count));
   const int slots = RoundToWhole(tune.slots_per_measure);
-  Check(slots <= kMostSlotsPerMeasure, "slots per measure " + std::to_string(tune.slots_per_measure));
+  Check(slots <= kMostSlotsPerMeasure,
+        "slots per measure " + std::to_string(tune.slots_per_measure));
   const int voices = RoundToWhole(tune.voice_count);
   Check(voices >= 0 && voices <= kMostVoices, "voice count " + std::to_string(tune.voice_count));
   Check(!(state.PlaybackDelay > kLongestPlaybackDelay),
@@ -252,10 +253,10 @@ inline void CheckStateBounds(const State& state) {
 
 // How RunOneCommand runs a command.
 struct CommandRun {
-  std::filesystem::path folder;   // where the command's files are (a PrivateFolder's path)
-  std::int64_t budget = 0;        // the work the command may do
-  bool check_bounds = false;      // checks the state's bounds at every prompt and at the end
-  std::string* shown = nullptr;   // when set, receives what the command wrote
+  std::filesystem::path folder;  // where the command's files are (a PrivateFolder's path)
+  std::int64_t budget = 0;       // the work the command may do
+  bool check_bounds = false;     // checks the state's bounds at every prompt and at the end
+  std::string* shown = nullptr;  // when set, receives what the command wrote
 };
 
 // Runs `command` in a session of its own on a copy of `state`, answering its prompts with

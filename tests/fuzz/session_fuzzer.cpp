@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "editor.h"
 #include "core/state.h"
+#include "editor.h"
 #include "files/tune_file_commands.h"
 #include "fuzz/fuzz_support.h"
 #include "sound/tone_tables.h"
@@ -75,7 +75,8 @@ void CheckTuneSurvivesSaveAndLoad(const State& left) {
   BuildToneTables(fresh);
   const State loaded = RunCommand(LoadTune, fresh, {name}, shown);
   const std::string difference = FileContentDifference(saved.tune, loaded.tune);
-  Check(difference.empty(), "the saved tune loads back with a different " + difference + ": " + shown);
+  Check(difference.empty(),
+        "the saved tune loads back with a different " + difference + ": " + shown);
 }
 
 }  // namespace

@@ -35,11 +35,16 @@ TEST_F(ListingTest, EntriesOfSingleSlots) {
     std::string entry;
   };
   const Case cases[] = {
-      {0, "A 0  "},          {40, "C" + kSharp + "3  "}, {72, "A 6  "},
+      {0, "A 0  "},
+      {40, "C" + kSharp + "3  "},
+      {72, "A 6  "},
       {25, "A" + kSharp + "2  "},  // B flat of octave 2
       {35, "G" + kSharp + "2  "},  // A flat of octave 3: octaves start at A
-      {2, "B 0  "},          {3, "C 0  "},               {11, "G" + kSharp + "0  "},
-      {12, "A 1  "},         {46, "G 3  "},
+      {2, "B 0  "},
+      {3, "C 0  "},
+      {11, "G" + kSharp + "0  "},
+      {12, "A 1  "},
+      {46, "G 3  "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("note index " + std::to_string(c.note_index));
@@ -96,9 +101,10 @@ TEST_F(ListingTest, SlotsMissingFromAShortMeasureShowADash) {
 
 TEST_F(ListingTest, CodesNamingNoNoteShowTheirValue) {
   rig.state.octave_digit_last_shown = 1;
-  EXPECT_EQ(ListOne(1, 5, {'\0', static_cast<char>(47), static_cast<char>(121),
-                           static_cast<char>(253), kHold}),
-            "?0   ?47  ?121 ?253 T 1  \n\n");
+  EXPECT_EQ(
+      ListOne(1, 5,
+              {'\0', static_cast<char>(47), static_cast<char>(121), static_cast<char>(253), kHold}),
+      "?0   ?47  ?121 ?253 T 1  \n\n");
 }
 
 TEST_F(ListingTest, ListTuneWritesTheHeaderThenEveryMeasure) {
@@ -118,7 +124,8 @@ TEST_F(ListingTest, ListTuneWritesTheHeaderThenEveryMeasure) {
             "No. of voices :  2 \n"
             "\n"
             "A 3  T 3  \nA 1  R 1  \n\n"
-            "T 1  A" + kSharp + "3  \nR 3  T 3  \n\n");
+            "T 1  A" +
+                kSharp + "3  \nR 3  T 3  \n\n");
   EXPECT_EQ(rig.state.current_measure, 3);
   EXPECT_TRUE(rig.port.events.empty());
 }
@@ -137,7 +144,10 @@ TEST_F(ListingTest, CurrentMeasureIsTheFirstCountAboveLast) {
     int measures_listed;
   };
   const Case cases[] = {
-      {1, 12, 13, 12}, {7, 7, 8, 1}, {9, 4, 9, 0}, {0, 0, 1, 1},
+      {1, 12, 13, 12},
+      {7, 7, 8, 1},
+      {9, 4, 9, 0},
+      {0, 0, 1, 1},
       {1, 2.5f, 3, 2},
       {199, 1e6f, 1e6f + 1, 2},  // the store ends at 200: nothing after it is listed
       {-1, 3, 4, 0},             // no measure below 0

@@ -94,7 +94,8 @@ TEST_F(PlayerTest, BytesBehindTheMeasureAreIgnored) {
 
 TEST_F(PlayerTest, SlotsMissingFromAShortMeasurePlayAsRests) {
   SetShape(2, 2);
-  PlayMeasure(rig.session, std::string{Note(36), kHold, Note(12)});  // voice 2's second slot is missing
+  PlayMeasure(rig.session,
+              std::string{Note(36), kHold, Note(12)});  // voice 2's second slot is missing
   const Events second_slot{"wait 6", "out 191", "wait 3", "out 150", "wait 200"};
   ASSERT_GE(rig.port.events.size(), second_slot.size());
   EXPECT_EQ(Events(rig.port.events.end() - 5, rig.port.events.end()), second_slot);
@@ -107,8 +108,8 @@ TEST_F(PlayerTest, SlotsMissingFromAShortMeasurePlayAsRests) {
 
 TEST_F(PlayerTest, CodesNamingNoNotePlayAsRests) {
   SetShape(1, 1);
-  for (const char code : {'\0', static_cast<char>(47), static_cast<char>(121),
-                          static_cast<char>(253)}) {
+  for (const char code :
+       {'\0', static_cast<char>(47), static_cast<char>(121), static_cast<char>(253)}) {
     SCOPED_TRACE("code " + std::to_string(static_cast<unsigned char>(code)));
     rig.port.events.clear();
     rig.state.VoiceSilent[1] = false;
@@ -121,9 +122,8 @@ TEST_F(PlayerTest, CodesNamingNoNotePlayAsRests) {
 TEST_F(PlayerTest, AFourthVoiceUsesChannelThreeAndLargerCountsStopThere) {
   SetShape(6, 1);  // voices 5 and 6 lie outside the volume tables and are not played
   PlayMeasure(rig.session, std::string{kHold, kHold, kHold, Note(36), Note(36), Note(36)});
-  EXPECT_EQ(rig.port.events,
-            (Events{"wait 6", "wait 6", "wait 6", "out 255", "out 238", "out 8", "out 150",
-                    "out 182", "out 214", "out 246", "wait 200"}));
+  EXPECT_EQ(rig.port.events, (Events{"wait 6", "wait 6", "wait 6", "out 255", "out 238", "out 8",
+                                     "out 150", "out 182", "out 214", "out 246", "wait 200"}));
 }
 
 TEST_F(PlayerTest, NoSlotsOrNoVoices) {

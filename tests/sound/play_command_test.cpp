@@ -26,7 +26,9 @@ char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index)
 class InterleavedConsole final : public Console {
  public:
   explicit InterleavedConsole(std::vector<std::string>& events) : events_(events) {}
-  void write(std::string_view bytes) override { events_.push_back(std::string("text ").append(bytes)); }
+  void write(std::string_view bytes) override {
+    events_.push_back(std::string("text ").append(bytes));
+  }
   std::optional<std::string> read_line(std::string_view prompt) override {
     write(prompt);
     return "1";
@@ -41,7 +43,8 @@ void SetUpTune(TestRig& rig, float measure_count) {
   rig.state.tune.voice_count = 1;
   rig.state.tune.slots_per_measure = 1;
   rig.state.tune.measure_count = measure_count;
-  for (int m = 1; m <= 3; ++m) rig.state.tune.measures[static_cast<std::size_t>(m)].assign(1, Note(12 * m));
+  for (int m = 1; m <= 3; ++m)
+    rig.state.tune.measures[static_cast<std::size_t>(m)].assign(1, Note(12 * m));
 }
 
 TEST(PlayTuneTest, EachMeasureFollowsItsNumberAtTheFourthLine) {
@@ -51,15 +54,34 @@ TEST(PlayTuneTest, EachMeasureFollowsItsNumberAtTheFourthLine) {
   Session session(console, rig.port, rig.files, rig.stop);
   session.state = rig.state;
   PlayTune(session);
-  EXPECT_EQ(rig.port.events,
-            (Events{"text TEMPO (1 = FAST, 10 = SLOW): ",
-                    "text \x1bY# ", "text  1 ", "text \n",
-                    "out 159", "out 136", "out 35", "out 150", "wait 50",
-                    "text \x1bY# ", "text  2 ", "text \n",
-                    "out 159", "out 140", "out 17", "out 150", "wait 50",
-                    "text \x1bY# ", "text  3 ", "text \n",
-                    "out 159", "out 142", "out 8", "out 150", "wait 50",
-                    "text \x1by5", "text \n", "out 159"}));
+  EXPECT_EQ(rig.port.events, (Events{"text TEMPO (1 = FAST, 10 = SLOW): ",
+                                     "text \x1bY# ",
+                                     "text  1 ",
+                                     "text \n",
+                                     "out 159",
+                                     "out 136",
+                                     "out 35",
+                                     "out 150",
+                                     "wait 50",
+                                     "text \x1bY# ",
+                                     "text  2 ",
+                                     "text \n",
+                                     "out 159",
+                                     "out 140",
+                                     "out 17",
+                                     "out 150",
+                                     "wait 50",
+                                     "text \x1bY# ",
+                                     "text  3 ",
+                                     "text \n",
+                                     "out 159",
+                                     "out 142",
+                                     "out 8",
+                                     "out 150",
+                                     "wait 50",
+                                     "text \x1by5",
+                                     "text \n",
+                                     "out 159"}));
   EXPECT_EQ(session.state.tune.tempo, 1);
 }
 
@@ -91,9 +113,9 @@ TEST(PlayTuneTest, TempoSetsThePlaybackDelayForLaterAuditions) {
     const char* audition_wait;  // the end-of-slot wait of a later one-slot audition
   };
   const Case cases[] = {
-      {"1", 50, "wait 50"},    {"10", 500, "wait 500"}, {"2.5", 125, "wait 125"},
-      {"2", 100, "wait 100"},  {"100", 5000, "wait 5000"},
-      {"0", 0, nullptr},       {"-3", -150, nullptr},   // no end-of-slot wait
+      {"1", 50, "wait 50"},   {"10", 500, "wait 500"},    {"2.5", 125, "wait 125"},
+      {"2", 100, "wait 100"}, {"100", 5000, "wait 5000"}, {"0", 0, nullptr},
+      {"-3", -150, nullptr},  // no end-of-slot wait
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);

@@ -26,9 +26,9 @@ struct ToneRow {
 // Rows with the divisor 62500 / frequency rounded to the nearest whole number; note indexes 0
 // and 1 need more than the 10-bit period and get the longest, 1023 (63, 15).
 constexpr ToneRow kToneRows[] = {
-    {0, 55.00f, 63, 15},   {1, 58.27f, 63, 15},    {2, 61.74f, 63, 4},    {12, 110.00f, 35, 8},
-    {24, 220.00f, 17, 12}, {35, 415.30f, 9, 6},    {36, 440.00f, 8, 14},  {46, 783.99f, 5, 0},
-    {48, 880.00f, 4, 7},   {62, 1975.53f, 2, 0},   {72, 3520.00f, 1, 2},
+    {0, 55.00f, 63, 15},   {1, 58.27f, 63, 15},  {2, 61.74f, 63, 4},   {12, 110.00f, 35, 8},
+    {24, 220.00f, 17, 12}, {35, 415.30f, 9, 6},  {36, 440.00f, 8, 14}, {46, 783.99f, 5, 0},
+    {48, 880.00f, 4, 7},   {62, 1975.53f, 2, 0}, {72, 3520.00f, 1, 2},
 };
 
 TEST(ToneTablesTest, RowsOfTheTable) {
@@ -108,8 +108,8 @@ struct NoteBytes {
 // One note slot of one voice in a one-slot tune: off code, latch byte, data byte, on code.
 TEST(ToneTablesTest, ToneBytesOfANote) {
   const NoteBytes cases[] = {
-      {1, 36, {142, 8}},  {3, 36, {206, 8}}, {2, 12, {168, 35}}, {1, 2, {128 + 4, 63}},
-      {1, 0, {143, 63}},  // the longest period, not the unmasked 71
+      {1, 36, {142, 8}},     {3, 36, {206, 8}}, {2, 12, {168, 35}},
+      {1, 2, {128 + 4, 63}}, {1, 0, {143, 63}},  // the longest period, not the unmasked 71
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("voice " + std::to_string(c.voice) + " note " + std::to_string(c.note_index));
@@ -148,7 +148,7 @@ TEST(SilenceAllVoicesTest, WritesTheOffCodeOfEachVoiceInOrder) {
     rig.state.VoiceSilent[2] = true;
     SilenceAllVoices(rig.session);
     EXPECT_EQ(rig.port.events, c.events);
-    EXPECT_TRUE(rig.state.VoiceSilent[2]);   // the flags are left as they are
+    EXPECT_TRUE(rig.state.VoiceSilent[2]);  // the flags are left as they are
     EXPECT_FALSE(rig.state.VoiceSilent[1]);
   }
 }

@@ -97,7 +97,8 @@ class MemoryFiles final : public FileAccess {
   Status refusal(const std::string& name) const {
     if (!failure.empty()) return Status::Error(failure);
     const auto slash = name.rfind('/');
-    const auto refused = refused_folders.find(slash == std::string::npos ? "" : name.substr(0, slash));
+    const auto refused =
+        refused_folders.find(slash == std::string::npos ? "" : name.substr(0, slash));
     return refused == refused_folders.end() ? Status() : Status::Error(refused->second);
   }
 };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gme/gme.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -39,9 +39,9 @@ struct VgmWrite {
 };
 struct VgmData {
   std::vector<VgmWrite> writes;
-  std::int64_t samples = 0;       // all waits added up
-  std::size_t end_offset = 0;     // where the 0x66 stands
-  bool ended = false;             // a 0x66 was found before the bytes ran out
+  std::int64_t samples = 0;    // all waits added up
+  std::size_t end_offset = 0;  // where the 0x66 stands
+  bool ended = false;          // a 0x66 was found before the bytes ran out
   bool unknown_command = false;
 };
 VgmData ReadVgmData(const std::vector<std::uint8_t>& file);

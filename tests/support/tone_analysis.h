@@ -15,7 +15,8 @@ namespace psgtune::test_support {
 
 // The frequency in Hz (at `rate` samples per second) of a periodic signal, from its first to its
 // last rising zero crossing at or after sample `from`, each placed by linear interpolation.
-inline double MeasureFrequency(const std::vector<std::int16_t>& samples, std::size_t from, double rate) {
+inline double MeasureFrequency(const std::vector<std::int16_t>& samples, std::size_t from,
+                               double rate) {
   double first = -1.0;
   double last = -1.0;
   int crossings = 0;
@@ -72,8 +73,8 @@ inline void Fft(std::vector<std::complex<double>>& data) {
 
 // Magnitudes of bins 0 to size / 2 of `size` samples from `from`, under a 4-term Blackman-Harris
 // window (side lobes 92 dB down).
-inline std::vector<double> WindowedSpectrum(const std::vector<std::int16_t>& samples, std::size_t from,
-                                            std::size_t size) {
+inline std::vector<double> WindowedSpectrum(const std::vector<std::int16_t>& samples,
+                                            std::size_t from, std::size_t size) {
   std::vector<std::complex<double>> data(size);
   for (std::size_t i = 0; i < size; ++i) {
     const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
@@ -93,8 +94,10 @@ inline double NonHarmonicRejectionDb(const std::vector<double>& magnitude, doubl
                                      double guard = 8.0) {
   const auto peak_near = [&](double bin) {
     double peak = 0.0;
-    for (auto i = static_cast<std::ptrdiff_t>(bin - guard); i <= static_cast<std::ptrdiff_t>(bin + guard); ++i) {
-      if (i >= 0 && i < static_cast<std::ptrdiff_t>(magnitude.size())) peak = std::max(peak, magnitude[i]);
+    for (auto i = static_cast<std::ptrdiff_t>(bin - guard);
+         i <= static_cast<std::ptrdiff_t>(bin + guard); ++i) {
+      if (i >= 0 && i < static_cast<std::ptrdiff_t>(magnitude.size()))
+        peak = std::max(peak, magnitude[i]);
     }
     return peak;
   };
@@ -102,7 +105,8 @@ inline double NonHarmonicRejectionDb(const std::vector<double>& magnitude, doubl
   double strongest = 0.0;
   for (std::size_t i = static_cast<std::size_t>(guard) + 1; i < magnitude.size(); ++i) {
     const double harmonic = std::round(static_cast<double>(i) / fundamental_bins);
-    if (harmonic >= 1.0 && std::abs(static_cast<double>(i) - harmonic * fundamental_bins) <= guard) continue;
+    if (harmonic >= 1.0 && std::abs(static_cast<double>(i) - harmonic * fundamental_bins) <= guard)
+      continue;
     strongest = std::max(strongest, magnitude[i]);
   }
   return 20.0 * std::log10(fundamental / strongest);
@@ -110,8 +114,8 @@ inline double NonHarmonicRejectionDb(const std::vector<double>& magnitude, doubl
 
 // The amplitude of the sine at `frequency` Hz in `count` samples from `from`, by a DFT at that one
 // frequency: exact for a periodic signal when the span holds whole periods of it.
-inline double AmplitudeAt(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t count,
-                          double frequency, double rate) {
+inline double AmplitudeAt(const std::vector<std::int16_t>& samples, std::size_t from,
+                          std::size_t count, double frequency, double rate) {
   std::complex<double> sum(0.0, 0.0);
   const double step = -2.0 * std::numbers::pi * frequency / rate;
   for (std::size_t i = 0; i < count; ++i) {
@@ -139,12 +143,14 @@ inline double PeakFrequency(const std::vector<double>& magnitude, std::size_t si
 // step's impulse, the band-limited step's rise over each sample interval, whose centroid lies half
 // a sample after the step. The centroid is taken over `half_window` samples either side, which
 // must hold the whole impulse and nothing of any other step.
-inline double StepCentre(const std::vector<std::int16_t>& samples, double around, int half_window, double leak) {
+inline double StepCentre(const std::vector<std::int16_t>& samples, double around, int half_window,
+                         double leak) {
   const auto centre = static_cast<std::ptrdiff_t>(std::floor(around));
   double weighted = 0.0;
   double total = 0.0;
   for (std::ptrdiff_t k = centre - half_window; k <= centre + half_window + 1; ++k) {
-    const double impulse = samples[static_cast<std::size_t>(k)] - leak * samples[static_cast<std::size_t>(k - 1)];
+    const double impulse =
+        samples[static_cast<std::size_t>(k)] - leak * samples[static_cast<std::size_t>(k - 1)];
     weighted += static_cast<double>(k - centre) * impulse;
     total += impulse;
   }

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/tune.h"
 #include "support/libgme_player.h"
 #include "support/recordings.h"
 #include "support/tone_analysis.h"
-#include "core/tune.h"
 #include "tools/render_tool.h"
 
 namespace psgtune {
@@ -66,8 +66,8 @@ std::string OneNoteAMeasure() {
 // The fundamental of a square or pulse wave below `below` Hz in `size` samples from `from`: the
 // lowest peak at least half as strong as the strongest. Periodic noise is a pulse one shift
 // wide, whose first harmonics are almost as strong as its fundamental (sin(pi k / 15) / k).
-double FundamentalBelow(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t size,
-                        double below) {
+double FundamentalBelow(const std::vector<std::int16_t>& samples, std::size_t from,
+                        std::size_t size, double below) {
   if (samples.size() < from + size) return 0;
   std::vector<double> magnitude = WindowedSpectrum(samples, from, size);
   magnitude.resize(static_cast<std::size_t>(below * static_cast<double>(size) / kRate));
@@ -94,7 +94,8 @@ TEST(RenderChipTest, AtAnotherClockEachNoteSoundsAtTheDivisorNearestToIt) {
     const double wanted = 55 * std::pow(2.0, n / 12.0);
     const long divisor = std::min(std::lround(kClock / 32.0 / wanted), 1023L);
     const double expected = kClock / 32.0 / static_cast<double>(divisor);
-    const auto from = static_cast<std::size_t>((static_cast<double>(i) * kSlotSeconds + 0.2) * kRate);
+    const auto from =
+        static_cast<std::size_t>((static_cast<double>(i) * kSlotSeconds + 0.2) * kRate);
     const double ours = FundamentalBelow(heard.ours, from, kWindow, kRate / 2);
     const double theirs = FundamentalBelow(heard.theirs, from, kWindow, kRate / 2);
     EXPECT_NEAR(ours, expected, expected * 0.001) << "note index " << n << ", psgtune's WAV";
@@ -110,9 +111,10 @@ TEST(RenderChipTest, AtAnotherClockEachNoteSoundsAtTheDivisorNearestToIt) {
 // 1736.1 Hz on tone channel 2), and the fourth voice writes note index 51's bytes to the noise
 // channel: latch 224 + 12 (white, rate 0), then the data byte 3, whose low 3 bits make the noise
 // periodic, shifted once per cycle of tone channel 2. One high bit goes round the register.
-const std::string kPeriodicNoiseTune =
-    std::string(" 4  1  1  4  40 \n") + static_cast<char>(kRestCode) + static_cast<char>(kRestCode) +
-    static_cast<char>(kNoteCodeBase + 60) + static_cast<char>(kNoteCodeBase + 51) + "\n";
+const std::string kPeriodicNoiseTune = std::string(" 4  1  1  4  40 \n") +
+                                       static_cast<char>(kRestCode) + static_cast<char>(kRestCode) +
+                                       static_cast<char>(kNoteCodeBase + 60) +
+                                       static_cast<char>(kNoteCodeBase + 51) + "\n";
 
 TEST(RenderChipTest, PeriodicNoiseRepeatsAfterTheVariantsRegisterWidth) {
   struct Case {
@@ -131,8 +133,10 @@ TEST(RenderChipTest, PeriodicNoiseRepeatsAfterTheVariantsRegisterWidth) {
     const double theirs = FundamentalBelow(heard.theirs, 14'400, 65'536, 0.9 * tone_two);
     EXPECT_NEAR(ours, expected, expected * 0.001) << c.chip << ", psgtune's WAV";
     EXPECT_NEAR(theirs, expected, expected * 0.001) << c.chip << ", libgme";
-    std::printf("--chip %s: periodic noise %.3f Hz in psgtune's WAV, %.3f Hz from libgme "
-                "(tone channel 2 / %d: %.3f Hz)\n", c.chip, ours, theirs, c.shifts, expected);
+    std::printf(
+        "--chip %s: periodic noise %.3f Hz in psgtune's WAV, %.3f Hz from libgme "
+        "(tone channel 2 / %d: %.3f Hz)\n",
+        c.chip, ours, theirs, c.shifts, expected);
   }
 }
 

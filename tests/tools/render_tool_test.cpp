@@ -26,9 +26,7 @@ using test_support::WavSamples;
 
 class RenderToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::copy_file(std::string(PSGTUNE_TOOLS_FIXTURES) + "/mixed.tun", tune);
-  }
+  void SetUp() override { fs::copy_file(std::string(PSGTUNE_TOOLS_FIXTURES) + "/mixed.tun", tune); }
 
   int Render(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), tune);
@@ -108,14 +106,24 @@ TEST_F(RenderToolTest, AFailedRenderLeavesNoFileBehind) {
   };
   std::ofstream(folder.path("plain")) << "a file where a folder should be";
   const Case cases[] = {
-      {"a missing folder", {"--vgm", folder.path("out.vgm"), "--wav", folder.path("none/out.wav")}, 1},
+      {"a missing folder",
+       {"--vgm", folder.path("out.vgm"), "--wav", folder.path("none/out.wav")},
+       1},
       {"stems into a file", {"--wav", folder.path("out.wav"), "--stems", folder.path("plain")}, 1},
-      {"a folder for the MIDI file", {"--wav", folder.path("out.wav"), "--midi", folder.path("stems")}, 1},
+      {"a folder for the MIDI file",
+       {"--wav", folder.path("out.wav"), "--midi", folder.path("stems")},
+       1},
       {"a device", {"--wav", folder.path("out.wav"), "--vgm", "/dev/null"}, 1},
-      {"a file named twice", {"--wav", folder.path("out.wav"), "--vgm", folder.path("./out.wav")}, 2},
-      {"a stem named twice", {"--wav", folder.path("stems/voice2.wav"), "--stems", folder.path("stems")}, 2},
+      {"a file named twice",
+       {"--wav", folder.path("out.wav"), "--vgm", folder.path("./out.wav")},
+       2},
+      {"a stem named twice",
+       {"--wav", folder.path("stems/voice2.wav"), "--stems", folder.path("stems")},
+       2},
       {"measures outside the tune", {"--wav", folder.path("out.wav"), "--measures", "4-6"}, 2},
-      {"a stems folder made", {"--stems", folder.path("new"), "--wav", folder.path("none/x.wav")}, 1},
+      {"a stems folder made",
+       {"--stems", folder.path("new"), "--wav", folder.path("none/x.wav")},
+       1},
   };
   fs::create_directory(folder.path("stems"));
   const std::set<std::string> before = Names();

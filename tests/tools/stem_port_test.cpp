@@ -17,11 +17,12 @@ TEST(StemPortTest, OnlyItsOwnVoiceComesOn) {
   TestRig rig;
   RecordingPort out;
   StemPort alto(rig.state.tables, 2, out);
-  for (const int byte : {150, 182, 214, 246, 159, 142, 8, 191}) alto.write(static_cast<std::uint8_t>(byte));
+  for (const int byte : {150, 182, 214, 246, 159, 142, 8, 191})
+    alto.write(static_cast<std::uint8_t>(byte));
   alto.wait(6);
-  EXPECT_EQ(out.events, (std::vector<std::string>{"out 159", "out 182", "out 223", "out 255",
-                                                  "out 159", "out 142", "out 8", "out 191",
-                                                  "wait 6"}));
+  EXPECT_EQ(out.events,
+            (std::vector<std::string>{"out 159", "out 182", "out 223", "out 255", "out 159",
+                                      "out 142", "out 8", "out 191", "wait 6"}));
 }
 
 TEST(StemPortTest, NoOtherByteOfThePlayerHasAVolumeOnCodesValue) {

@@ -13,9 +13,9 @@ TEST(MeasureRangeTest, TakesAToBOrOneMeasure) {
   const Case cases[] = {
       {"2-5", MeasureRange{2, 5}}, {"3", MeasureRange{3, 3}}, {"1-1", MeasureRange{1, 1}},
       {"0-4", MeasureRange{0, 4}},  // a range outside the tune is refused by MeasuresOf
-      {"5-2", std::nullopt},       {"", std::nullopt},       {"-3", std::nullopt},
-      {"2-", std::nullopt},        {"a-b", std::nullopt},    {"2.5", std::nullopt},
-      {"1-2-3", std::nullopt},     {"2 -3", std::nullopt},   {"99999999999", std::nullopt},
+      {"5-2", std::nullopt},       {"", std::nullopt},        {"-3", std::nullopt},
+      {"2-", std::nullopt},        {"a-b", std::nullopt},     {"2.5", std::nullopt},
+      {"1-2-3", std::nullopt},     {"2 -3", std::nullopt},    {"99999999999", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -32,8 +32,10 @@ TEST(MeasureRangeTest, MustLieWithinTheTune) {
   tune.measure_count = 5;
   EXPECT_EQ(*MeasuresOf(tune, std::nullopt), (MeasureRange{1, 5}));
   EXPECT_EQ(*MeasuresOf(tune, MeasureRange{2, 5}), (MeasureRange{2, 5}));
-  EXPECT_EQ(MeasuresOf(tune, MeasureRange{3, 6}).why(), "--measures 3-6: the tune has measures 1 to 5");
-  EXPECT_EQ(MeasuresOf(tune, MeasureRange{0, 2}).why(), "--measures 0-2: the tune has measures 1 to 5");
+  EXPECT_EQ(MeasuresOf(tune, MeasureRange{3, 6}).why(),
+            "--measures 3-6: the tune has measures 1 to 5");
+  EXPECT_EQ(MeasuresOf(tune, MeasureRange{0, 2}).why(),
+            "--measures 0-2: the tune has measures 1 to 5");
   tune.measure_count = 0;
   EXPECT_EQ(*MeasuresOf(tune, std::nullopt), (MeasureRange{1, 0}));  // none: nothing plays
   EXPECT_EQ(MeasuresOf(tune, MeasureRange{1, 1}).why(), "--measures 1: the tune has no measures");

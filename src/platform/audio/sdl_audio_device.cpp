@@ -61,17 +61,18 @@ Result<const SdlAudioDevice::Sdl*> LoadSdl() {
       return result;
     }
     SdlAudioDevice::Sdl& f = result.sdl;
-    const bool found = Find(library, "SDL_SetHint", f.SetHint, result.error) &&
-                       Find(library, "SDL_InitSubSystem", f.InitSubSystem, result.error) &&
-                       Find(library, "SDL_QuitSubSystem", f.QuitSubSystem, result.error) &&
-                       Find(library, "SDL_GetError", f.GetError, result.error) &&
-                       Find(library, "SDL_OpenAudioDevice", f.OpenAudioDevice, result.error) &&
-                       Find(library, "SDL_CloseAudioDevice", f.CloseAudioDevice, result.error) &&
-                       Find(library, "SDL_PauseAudioDevice", f.PauseAudioDevice, result.error) &&
-                       Find(library, "SDL_QueueAudio", f.QueueAudio, result.error) &&
-                       Find(library, "SDL_GetQueuedAudioSize", f.GetQueuedAudioSize, result.error) &&
-                       Find(library, "SDL_GetTicks", f.GetTicks, result.error) &&
-                       Find(library, "SDL_Delay", f.Delay, result.error);
+    const bool found =
+        Find(library, "SDL_SetHint", f.SetHint, result.error) &&
+        Find(library, "SDL_InitSubSystem", f.InitSubSystem, result.error) &&
+        Find(library, "SDL_QuitSubSystem", f.QuitSubSystem, result.error) &&
+        Find(library, "SDL_GetError", f.GetError, result.error) &&
+        Find(library, "SDL_OpenAudioDevice", f.OpenAudioDevice, result.error) &&
+        Find(library, "SDL_CloseAudioDevice", f.CloseAudioDevice, result.error) &&
+        Find(library, "SDL_PauseAudioDevice", f.PauseAudioDevice, result.error) &&
+        Find(library, "SDL_QueueAudio", f.QueueAudio, result.error) &&
+        Find(library, "SDL_GetQueuedAudioSize", f.GetQueuedAudioSize, result.error) &&
+        Find(library, "SDL_GetTicks", f.GetTicks, result.error) &&
+        Find(library, "SDL_Delay", f.Delay, result.error);
     if (!found) dlclose(library);
     return result;
   }();

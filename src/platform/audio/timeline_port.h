@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "platform/audio/audio_device.h"
-#include "platform/chip/chip_renderer.h"
 #include "platform/audio/pacing.h"
-#include "platform/sound_port.h"
 #include "platform/audio/vgm_writer.h"
 #include "platform/audio/wav_writer.h"
+#include "platform/chip/chip_renderer.h"
+#include "platform/sound_port.h"
 
 namespace psgtune {
 

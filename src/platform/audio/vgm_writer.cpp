@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cassert>
-#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -17,17 +17,17 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 // Header fields (little-endian); the offsets in them count from the field's own position.
 constexpr std::string_view kIdent = "Vgm ";  // the file's first four bytes
 constexpr std::uint32_t kHeaderBytes = 0x40;
-constexpr std::uint32_t kEofOffsetField = 0x04;      // file length - 4
-constexpr std::uint32_t kVersionField = 0x08;        // BCD
+constexpr std::uint32_t kEofOffsetField = 0x04;  // file length - 4
+constexpr std::uint32_t kVersionField = 0x08;    // BCD
 constexpr std::uint32_t kSn76489ClockField = 0x0C;
 constexpr std::uint32_t kGd3OffsetField = 0x14;
 constexpr std::uint32_t kTotalSamplesField = 0x18;
-constexpr std::uint32_t kLoopOffsetField = 0x1C;     // the loop's first command; 0 for none
+constexpr std::uint32_t kLoopOffsetField = 0x1C;  // the loop's first command; 0 for none
 constexpr std::uint32_t kLoopSamplesField = 0x20;
-constexpr std::uint32_t kRateField = 0x24;           // the video frame rate the waits keep to
-constexpr std::uint32_t kFeedbackField = 0x28;       // 16 bits
-constexpr std::uint32_t kShiftWidthField = 0x2A;     // 8 bits
-constexpr std::uint32_t kFlagsField = 0x2B;          // 8 bits
+constexpr std::uint32_t kRateField = 0x24;        // the video frame rate the waits keep to
+constexpr std::uint32_t kFeedbackField = 0x28;    // 16 bits
+constexpr std::uint32_t kShiftWidthField = 0x2A;  // 8 bits
+constexpr std::uint32_t kFlagsField = 0x2B;       // 8 bits
 constexpr std::uint32_t kDataOffsetField = 0x34;
 
 constexpr std::uint32_t kVersion151 = 0x00000151;
@@ -47,12 +47,11 @@ constexpr std::uint8_t kCommandEnd = 0x66;
 constexpr std::int64_t kLongestWait = 0xFFFF;
 constexpr std::int64_t kLongestShortWait = 16;
 
-
 constexpr std::uint32_t kGd3Version = 0x00000100;
 // The GD3 tag's eleven strings: track, game, system, author (English, then Japanese each),
 // date, converter, notes.
-constexpr std::string_view kGd3Strings[] = {"", "", "", "", "SN76489", "", "", "", "", "psgtune",
-                                            ""};
+constexpr std::string_view kGd3Strings[] = {"", "", "", "",        "SN76489", "",
+                                            "", "", "", "psgtune", ""};
 
 void PutAt(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value, int width) {
   for (int i = 0; i < width; ++i) {
@@ -83,9 +82,9 @@ struct LoopStart {
   std::uint32_t sample = 0;
 };
 
-std::vector<std::uint8_t> Header(const VgmWriterOptions& chip, std::uint32_t data_end, std::uint32_t gd3_bytes,
-                                 std::uint32_t total_samples, const std::optional<LoopStart>& loop,
-                                 int frame_rate) {
+std::vector<std::uint8_t> Header(const VgmWriterOptions& chip, std::uint32_t data_end,
+                                 std::uint32_t gd3_bytes, std::uint32_t total_samples,
+                                 const std::optional<LoopStart>& loop, int frame_rate) {
   std::vector<std::uint8_t> header(kHeaderBytes, 0);
   std::copy(kIdent.begin(), kIdent.end(), header.begin());
   const std::uint32_t end_mark = data_end;
@@ -125,7 +124,8 @@ void AppendVgmFrameWait(std::vector<std::uint8_t>& commands, std::int64_t frames
   const std::int64_t frame_samples = VgmFrameStart(1, rate);
   const std::int64_t most_frames = kLongestWait / frame_samples;  // whole frames in one 0x61
   while (frames > 0) {
-    if (frames == 1 && (frame_samples == kSamplesPer60HzFrame || frame_samples == kSamplesPer50HzFrame)) {
+    if (frames == 1 &&
+        (frame_samples == kSamplesPer60HzFrame || frame_samples == kSamplesPer50HzFrame)) {
       commands.push_back(frame_samples == kSamplesPer60HzFrame ? kCommandWait735 : kCommandWait882);
       return;
     }

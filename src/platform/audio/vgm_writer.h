@@ -115,9 +115,9 @@ class VgmWriter {
   std::int64_t last_time_us_ = 0;
   int write_error_ = 0;  // errno of the first failed write, 0 for none
   bool closed_ = false;
-  long complete_end_ = 0;               // the data's end when the file was last made complete
-  std::int64_t complete_samples_ = 0;   // and its samples; 0 and 0 before the first time
-  int frame_rate_ = 0;   // 0: the waits keep the timeline's own times
+  long complete_end_ = 0;              // the data's end when the file was last made complete
+  std::int64_t complete_samples_ = 0;  // and its samples; 0 and 0 before the first time
+  int frame_rate_ = 0;                 // 0: the waits keep the timeline's own times
   struct LoopMark {
     long data_offset;
     std::int64_t sample;

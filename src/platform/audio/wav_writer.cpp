@@ -20,8 +20,8 @@ constexpr std::uint32_t kHeaderBytes = 44;
 // The RIFF chunk's size counts what follows its id and size field ("RIFF" and 4 bytes).
 constexpr std::uint32_t kRiffIdAndSizeBytes = 8;
 constexpr std::uint32_t kFmtChunkBytes = 16;  // the PCM format chunk, without its id and size
-constexpr long kRiffSizeOffset = 4;   // file length - kRiffIdAndSizeBytes
-constexpr long kDataSizeOffset = 40;  // bytes of samples
+constexpr long kRiffSizeOffset = 4;           // file length - kRiffIdAndSizeBytes
+constexpr long kDataSizeOffset = 40;          // bytes of samples
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kChannels = 1;
 constexpr std::uint16_t kBitsPerSample = 16;
@@ -39,7 +39,8 @@ void PutText(std::vector<std::uint8_t>& bytes, const char* text) {
 }
 
 // The sampler chunk: one forward loop that plays for ever, for samplers and players that loop.
-constexpr std::uint32_t kSamplerChunkBytes = 36 + 24;  // its fields and one loop, without id and size
+constexpr std::uint32_t kSamplerChunkBytes =
+    36 + 24;  // its fields and one loop, without id and size
 constexpr std::uint32_t kSamplePeriodNs = 1'000'000'000 / kOutputRate;  // 20,833 ns at 48 kHz
 constexpr std::uint32_t kUnityNote = 60;  // MIDI note of the recording as it is (middle C)
 constexpr std::uint32_t kForwardLoop = 0;
@@ -78,7 +79,8 @@ std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
 // False when the write failed (errno says why).
 bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
   std::array<std::uint8_t, 4> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
   return std::fseek(file, offset, SEEK_SET) == 0 &&
          std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
@@ -182,8 +184,8 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   bool written = false;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples lie in memory as the file holds them.
-    written = std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_) ==
-              samples.size();
+    written =
+        std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_) == samples.size();
   } else {
     swapped_.resize(samples.size_bytes());
     PutLittleEndianSamples(samples, swapped_);

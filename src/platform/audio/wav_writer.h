@@ -25,8 +25,7 @@ class WavWriter {
   // Creates `path` and writes the header of an empty recording; why not when the file cannot be
   // created. A write that fails later is reported to `report` ("recording rec.wav stopped: No
   // space left on device"), once.
-  static Result<std::unique_ptr<WavWriter>> Open(const std::string& path,
-                                                 WarningSink report = {});
+  static Result<std::unique_ptr<WavWriter>> Open(const std::string& path, WarningSink report = {});
 
   // Completes the file as close() does, unless it was called.
   ~WavWriter();

@@ -23,7 +23,8 @@ constexpr std::int64_t kSamplesBetweenReads =
 constexpr int kBlock = BandLimitedSteps::kBlock;
 // Chip step s lies s x 48,000 x 16 / clock samples after time 0: on a multiple of 1 / 125 of a
 // sample at every step where 125 x 48,000 x 16 = 96,000,000 is a multiple of the clock.
-constexpr std::int64_t kExactCycle = BandLimitedSteps::kExactPhases * BandLimitedSteps::kSampleRate *
+constexpr std::int64_t kExactCycle = BandLimitedSteps::kExactPhases *
+                                     BandLimitedSteps::kSampleRate *
                                      BandLimitedSteps::kClockPerStep;
 
 // The modified Bessel function I0, by its power series (to the last bit of a double).
@@ -64,7 +65,9 @@ std::vector<double> StepTable(int grid, double cutoff, double beta) {
   std::vector<double> step(static_cast<std::size_t>(cells) + 1, 0.0);
   for (int i = 0; i < cells; ++i) {
     const double middle = (i + 0.5) * width - BandLimitedSteps::kHalfWidth;
-    step[i + 1] = step[i] + 0.5 * width * (Impulse(middle - node, cutoff, beta) + Impulse(middle + node, cutoff, beta));
+    step[i + 1] =
+        step[i] +
+        0.5 * width * (Impulse(middle - node, cutoff, beta) + Impulse(middle + node, cutoff, beta));
   }
   for (double& value : step) value /= step.back();
   return step;
@@ -74,7 +77,8 @@ std::vector<double> StepTable(int grid, double cutoff, double beta) {
 // phases - 1. Entry i of a row is the band-limited step at sample i - kRowLead - (kHalfWidth - 1)
 // from that one, decaying from the step's time on by `leak` a sample, times `scale`: zero before
 // the step's rise, its rise, and its decay from 1 after.
-std::vector<float> KernelRows(int grid, int phases, double leak, const BandLimitedStepsOptions& options) {
+std::vector<float> KernelRows(int grid, int phases, double leak,
+                              const BandLimitedStepsOptions& options) {
   const std::vector<double> step =
       StepTable(grid, options.cutoff_hz / kOutputRateHz, KaiserBeta(options.stop_band_db));
   constexpr int kFirst = BandLimitedSteps::kRowLead + BandLimitedSteps::kHalfWidth - 1;
@@ -85,8 +89,10 @@ std::vector<float> KernelRows(int grid, int phases, double leak, const BandLimit
       // (i - kFirst - m / grid) samples from the step, kHalfWidth more from its rise's start.
       const int index = (i - kFirst + BandLimitedSteps::kHalfWidth) * grid - m;
       if (index <= 0) continue;
-      const double rise = index >= static_cast<int>(step.size()) ? 1.0 : step[static_cast<std::size_t>(index)];
-      const double decay = std::pow(leak, static_cast<double>(i - kFirst) - static_cast<double>(m) / grid);
+      const double rise =
+          index >= static_cast<int>(step.size()) ? 1.0 : step[static_cast<std::size_t>(index)];
+      const double decay =
+          std::pow(leak, static_cast<double>(i - kFirst) - static_cast<double>(m) / grid);
       row[i] = static_cast<float>(rise * decay * options.scale);
     }
   }
@@ -96,7 +102,9 @@ std::vector<float> KernelRows(int grid, int phases, double leak, const BandLimit
 }  // namespace
 
 BandLimitedSteps::BandLimitedSteps(BandLimitedStepsOptions options)
-    : clock_hz_(options.clock_hz), buffer_(kBufferSamples, 0.0f), levels_(kBufferSamples / kBlock + 1, 0.0f) {
+    : clock_hz_(options.clock_hz),
+      buffer_(kBufferSamples, 0.0f),
+      levels_(kBufferSamples / kBlock + 1, 0.0f) {
   assert(clock_hz_ > 0);
   const double leak = std::exp(-2.0 * std::numbers::pi * options.dc_block_hz / kOutputRateHz);
   leak_ = static_cast<float>(leak);
@@ -168,7 +176,13 @@ inline __attribute__((always_inline)) void Store(float* to, Vector v) {
 // The level's decay over a block: its powers from 0 to 7, and over one and two blocks.
 struct Decay {
   explicit Decay(float r)
-      : powers{1.0f, r, r * r, r * r * r, (r * r) * (r * r), (r * r) * (r * r) * r, (r * r) * (r * r) * (r * r),
+      : powers{1.0f,
+               r,
+               r * r,
+               r * r * r,
+               (r * r) * (r * r),
+               (r * r) * (r * r) * r,
+               (r * r) * (r * r) * (r * r),
                (r * r) * (r * r) * (r * r * r)},
         block(((r * r) * (r * r)) * ((r * r) * (r * r))),
         two_blocks(block * block) {}
@@ -180,7 +194,8 @@ struct Decay {
 // A level as a 16-bit sample: clamped to full scale, to the nearest whole number (halves upward,
 // as the sum of a positive number truncates).
 std::int16_t SampleOf(float level) {
-  return static_cast<std::int16_t>(static_cast<std::int32_t>(std::clamp(level, -32768.0f, 32767.0f) + 32768.5f) - 32768);
+  return static_cast<std::int16_t>(
+      static_cast<std::int32_t>(std::clamp(level, -32768.0f, 32767.0f) + 32768.5f) - 32768);
 }
 
 // The same for the levels in `kVectors` vectors of `kLanes`. On x86 with the processor's own
@@ -189,31 +204,36 @@ std::int16_t SampleOf(float level) {
 // gives.
 #if defined(__x86_64__) || defined(__i386__)
 template <std::size_t kVectors>
-inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to, const Floats<4> (&levels)[kVectors]) {
+inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to,
+                                                        const Floats<4> (&levels)[kVectors]) {
   const __m128 low = _mm_set1_ps(-32768.0f);
   const __m128 high = _mm_set1_ps(32767.0f);
   const __m128 offset = _mm_set1_ps(32768.5f);
   const __m128i back = _mm_set1_epi32(32768);
   __m128i whole[kVectors];
   for (std::size_t i = 0; i < kVectors; ++i) {
-    whole[i] = _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(levels[i], low), high), offset)), back);
+    whole[i] = _mm_sub_epi32(
+        _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(levels[i], low), high), offset)), back);
   }
   for (std::size_t i = 0; i < kVectors; i += 2) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i), _mm_packs_epi32(whole[i], whole[i + 1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 4 * i),
+                     _mm_packs_epi32(whole[i], whole[i + 1]));
   }
 }
 
 // Compiled for AVX2 (and inlined into the AVX2 path's loop, which is flattened).
 template <std::size_t kVectors>
-__attribute__((target("avx2"))) inline void StoreSamples(std::int16_t* to, const Floats<8> (&levels)[kVectors]) {
+__attribute__((target("avx2"))) inline void StoreSamples(std::int16_t* to,
+                                                         const Floats<8> (&levels)[kVectors]) {
   const __m256 low = _mm256_set1_ps(-32768.0f);
   const __m256 high = _mm256_set1_ps(32767.0f);
   const __m256 offset = _mm256_set1_ps(32768.5f);
   const __m256i back = _mm256_set1_epi32(32768);
   __m256i whole[kVectors];
   for (std::size_t i = 0; i < kVectors; ++i) {
-    whole[i] = _mm256_sub_epi32(
-        _mm256_cvttps_epi32(_mm256_add_ps(_mm256_min_ps(_mm256_max_ps(levels[i], low), high), offset)), back);
+    whole[i] = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(
+                                    _mm256_min_ps(_mm256_max_ps(levels[i], low), high), offset)),
+                                back);
   }
   if constexpr (kVectors == 2) {
     // The pack interleaves the two vectors' halves; the permute puts the samples back in order.
@@ -221,13 +241,15 @@ __attribute__((target("avx2"))) inline void StoreSamples(std::int16_t* to, const
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), packed);
   } else {
     static_assert(kVectors == 1);
-    const __m128i packed = _mm_packs_epi32(_mm256_castsi256_si128(whole[0]), _mm256_extracti128_si256(whole[0], 1));
+    const __m128i packed =
+        _mm_packs_epi32(_mm256_castsi256_si128(whole[0]), _mm256_extracti128_si256(whole[0], 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), packed);
   }
 }
 #else
 template <typename Vector, std::size_t kVectors>
-inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to, const Vector (&levels)[kVectors]) {
+inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to,
+                                                        const Vector (&levels)[kVectors]) {
   constexpr int kLanes = sizeof(Vector) / sizeof(float);
   const Vector low = Vector{} - 32768.0f;
   const Vector high = Vector{} + 32767.0f;
@@ -245,17 +267,20 @@ inline __attribute__((always_inline)) void StoreSamples(std::int16_t* to, const 
 // decayed to it (`levels`[k] for block k), and leaves zeros behind. Every path computes each
 // sample by the same operations, so all give the same samples to the bit.
 template <int kBlocks>
-inline __attribute__((always_inline)) void WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& decay,
-                                                       std::int16_t* out, std::integral_constant<int, 1>) {
+inline __attribute__((always_inline)) void WriteBlocks(float* b, const float (&levels)[kBlocks],
+                                                       const Decay& decay, std::int16_t* out,
+                                                       std::integral_constant<int, 1>) {
   for (int k = 0; k < kBlocks; ++k) {
-    for (int i = 0; i < kBlock; ++i) out[kBlock * k + i] = SampleOf(b[kBlock * k + i] + decay.powers[i] * levels[k]);
+    for (int i = 0; i < kBlock; ++i)
+      out[kBlock * k + i] = SampleOf(b[kBlock * k + i] + decay.powers[i] * levels[k]);
   }
   std::fill_n(b, kBlock * kBlocks, 0.0f);
 }
 
 template <int kBlocks>
-inline __attribute__((always_inline)) void WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& decay,
-                                                       std::int16_t* out, std::integral_constant<int, 4>) {
+inline __attribute__((always_inline)) void WriteBlocks(float* b, const float (&levels)[kBlocks],
+                                                       const Decay& decay, std::int16_t* out,
+                                                       std::integral_constant<int, 4>) {
   using Vector = Floats<4>;
   const Vector early = Load<Vector>(decay.powers);
   const Vector late = Load<Vector>(decay.powers + 4);
@@ -272,8 +297,9 @@ template <int kBlocks>
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx2")))
 #endif
-inline void WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& decay, std::int16_t* out,
-                        std::integral_constant<int, 8>) {
+inline void
+WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& decay, std::int16_t* out,
+            std::integral_constant<int, 8>) {
   using Vector = Floats<8>;
   const Vector powers = Load<Vector>(decay.powers);
   Vector samples[kBlocks];
@@ -287,7 +313,8 @@ inline void WriteBlocks(float* b, const float (&levels)[kBlocks], const Decay& d
 // level of the block after them. Two blocks at a time, so that the level of the one after next
 // is reached with one multiply and add: the only work that waits for the block before.
 template <int kLanes>
-inline __attribute__((always_inline)) float WriteSamples(float* b, float* injected, std::size_t count, float level,
+inline __attribute__((always_inline)) float WriteSamples(float* b, float* injected,
+                                                         std::size_t count, float level,
                                                          const Decay& decay, std::int16_t* out) {
   const std::integral_constant<int, kLanes> lanes;
   std::size_t i = 0;
@@ -313,21 +340,23 @@ inline __attribute__((always_inline)) float WriteSamples(float* b, float* inject
   return level;
 }
 
-float WriteScalar(float* b, float* injected, std::size_t count, float level, const Decay& decay, std::int16_t* out) {
+float WriteScalar(float* b, float* injected, std::size_t count, float level, const Decay& decay,
+                  std::int16_t* out) {
   return WriteSamples<1>(b, injected, count, level, decay, out);
 }
 
-float WriteSse2(float* b, float* injected, std::size_t count, float level, const Decay& decay, std::int16_t* out) {
+float WriteSse2(float* b, float* injected, std::size_t count, float level, const Decay& decay,
+                std::int16_t* out) {
   return WriteSamples<4>(b, injected, count, level, decay, out);
 }
 
-PSGTUNE_AVX2_FUNCTION float WriteAvx2(float* b, float* injected, std::size_t count, float level, const Decay& decay,
-                                      std::int16_t* out) {
+PSGTUNE_AVX2_FUNCTION float WriteAvx2(float* b, float* injected, std::size_t count, float level,
+                                      const Decay& decay, std::int16_t* out) {
   return WriteSamples<8>(b, injected, count, level, decay, out);
 }
 
-float Write(SimdPath path, float* b, float* injected, std::size_t count, float level, const Decay& decay,
-            std::int16_t* out) {
+float Write(SimdPath path, float* b, float* injected, std::size_t count, float level,
+            const Decay& decay, std::int16_t* out) {
   switch (path) {
     case SimdPath::kAvx2:
       return WriteAvx2(b, injected, count, level, decay, out);
@@ -352,12 +381,14 @@ void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) 
   if (from < 0) {
     std::int16_t dropped[kBufferSamples];
     const std::int64_t before = std::min<std::int64_t>(end, 0) - from;
-    level = Write(path, buffer_.data(), levels_.data(), static_cast<std::size_t>(before), level, decay, dropped);
+    level = Write(path, buffer_.data(), levels_.data(), static_cast<std::size_t>(before), level,
+                  decay, dropped);
     from += before;
   }
   const auto count = static_cast<std::size_t>(end - from);
   const auto skipped = static_cast<std::size_t>(from - origin_);
-  level = Write(path, buffer_.data() + skipped, levels_.data() + skipped / kBlock, count, level, decay, out.extend(count));
+  level = Write(path, buffer_.data() + skipped, levels_.data() + skipped / kBlock, count, level,
+                decay, out.extend(count));
   // A long silence would otherwise decay into subnormal numbers.
   level_ = std::abs(level) < 1e-20f ? 0.0f : level;
   // Move the steps still held back to the front; what was emitted is zero already. (After a
@@ -369,8 +400,10 @@ void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) 
   const std::size_t blocks_moved = moved / kBlock;
   const std::size_t blocks_used = used_ / kBlock + 1;
   const std::size_t blocks_kept = blocks_used > blocks_moved ? blocks_used - blocks_moved : 0;
-  std::copy_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_moved), blocks_kept, levels_.begin());
-  std::fill_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_kept), std::min(blocks_moved, blocks_used), 0.0f);
+  std::copy_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_moved), blocks_kept,
+              levels_.begin());
+  std::fill_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_kept),
+              std::min(blocks_moved, blocks_used), 0.0f);
   used_ = kept;
   origin_ += static_cast<std::int64_t>(moved);
 }

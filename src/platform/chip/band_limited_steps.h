@@ -37,7 +37,8 @@ class SampleBuffer {
  public:
   // Room for `count` more samples, to be written at once.
   std::int16_t* extend(std::size_t count) {
-    if (size_ + count > storage_.size()) storage_.resize(std::max(size_ + count, 2 * storage_.size()));
+    if (size_ + count > storage_.size())
+      storage_.resize(std::max(size_ + count, 2 * storage_.size()));
     std::int16_t* room = storage_.data() + size_;
     size_ += count;
     return room;
@@ -111,7 +112,9 @@ class BandLimitedSteps {
   void read_to_sample(std::int64_t end, SampleBuffer& out, SimdPath path);
 
   // The output sample at or before chip step `step`: floor(step x 48000 x 16 / clock).
-  std::int64_t sample_at(std::int64_t step) const { return step * kSampleRate * kClockPerStep / clock_hz_; }
+  std::int64_t sample_at(std::int64_t step) const {
+    return step * kSampleRate * kClockPerStep / clock_hz_;
+  }
 
   // Chip steps a caller may run between two reads, so that every step still fits the buffer.
   std::int64_t max_steps_between_reads() const { return max_steps_between_reads_; }
@@ -124,7 +127,7 @@ class BandLimitedSteps {
   void emit(std::int64_t end, SampleBuffer& out, SimdPath path);
 
   std::int64_t clock_hz_;
-  std::int64_t exact_numerator_ = 0;  // 96,000,000 / the clock where that is whole, else 0
+  std::int64_t exact_numerator_ = 0;        // 96,000,000 / the clock where that is whole, else 0
   double fine_phases_per_remainder_ = 0.0;  // kFinePhases / the clock
   std::int64_t max_steps_between_reads_ = 0;
   // The kernel phases, kRowStride floats each: the decaying step at samples -26 to 29 from the
@@ -134,10 +137,10 @@ class BandLimitedSteps {
   std::vector<float> buffer_;  // buffer_[i] belongs to sample origin_ + i
   // levels_[b] starts to decay from sample origin_ + kBlock x b on.
   std::vector<float> levels_;
-  std::int64_t origin_ = 0;    // a multiple of kBlock, the first sample not yet emitted
-  std::size_t used_ = 0;       // buffer_ is zero from here on, levels_ from used_ / kBlock + 1
-  float level_ = 0.0f;         // the decaying level at origin_
-  float leak_ = 1.0f;          // the level's factor per sample
+  std::int64_t origin_ = 0;  // a multiple of kBlock, the first sample not yet emitted
+  std::size_t used_ = 0;     // buffer_ is zero from here on, levels_ from used_ / kBlock + 1
+  float level_ = 0.0f;       // the decaying level at origin_
+  float leak_ = 1.0f;        // the level's factor per sample
 };
 
 // Vectors of `kLanes` floats (GCC and Clang vector extensions); one lane is a float.
@@ -173,7 +176,8 @@ inline void BandLimitedSteps::add_row(float* target, const float* taps, float de
 // The kernel between two phases: `low_weight` of the one at `taps` and `high_weight` of the
 // next, both times the step.
 template <int kLanes>
-inline void BandLimitedSteps::add_rows(float* target, const float* taps, float low_weight, float high_weight) {
+inline void BandLimitedSteps::add_rows(float* target, const float* taps, float low_weight,
+                                       float high_weight) {
   using Vector = typename FloatLanes<kLanes>::Type;
 #pragma GCC unroll 48
   for (int j = 0; j < kAddedSamples; j += kLanes) {
@@ -204,7 +208,8 @@ inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
   } else {
     const std::int64_t numerator = step * kSampleRate * kClockPerStep;
     sample = numerator / clock_hz_;
-    const double phase = static_cast<double>(numerator - sample * clock_hz_) * fine_phases_per_remainder_;
+    const double phase =
+        static_cast<double>(numerator - sample * clock_hz_) * fine_phases_per_remainder_;
     const auto below = static_cast<std::int64_t>(phase);
     fraction = static_cast<float>(phase - static_cast<double>(below));
     row = rows_.data() + below * kRowStride;

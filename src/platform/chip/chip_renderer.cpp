@@ -19,7 +19,8 @@ constexpr float kNoiseReach = 2.25f;
 static_assert((3 * kToneReach + kNoiseReach) * kChannelPeak < 32'767.0f);
 
 static_assert(BandLimitedSteps::kHeldBack == kHeldBackSamples);
-static_assert(BandLimitedSteps::kSampleRate == kOutputRate && BandLimitedSteps::kClockPerStep == kClockPerChipStep);
+static_assert(BandLimitedSteps::kSampleRate == kOutputRate &&
+              BandLimitedSteps::kClockPerStep == kClockPerChipStep);
 
 // The chip model's output changes go straight to the band-limited steps, placed exactly or
 // interpolated, with vectors of kLanes floats: the chip model's counters run with this type, so
@@ -27,12 +28,15 @@ static_assert(BandLimitedSteps::kSampleRate == kOutputRate && BandLimitedSteps::
 template <bool kExact, int kLanes>
 struct StepSink {
   BandLimitedSteps& steps;
-  void level_changed(std::int64_t step, int, float delta) { steps.add_step<kExact, kLanes>(step, delta); }
+  void level_changed(std::int64_t step, int, float delta) {
+    steps.add_step<kExact, kLanes>(step, delta);
+  }
 };
 
 template <bool kExact, int kLanes>
-inline __attribute__((always_inline)) void RunChip(Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
-                                                   SampleBuffer& out, SimdPath path) {
+inline __attribute__((always_inline)) void RunChip(Sn76489& chip, BandLimitedSteps& steps,
+                                                   std::int64_t count, SampleBuffer& out,
+                                                   SimdPath path) {
   StepSink<kExact, kLanes> sink{steps};
   while (count > 0) {
     const std::int64_t part = std::min(count, steps.max_steps_between_reads());
@@ -63,7 +67,8 @@ PSGTUNE_AVX2_FUNCTION void RunAvx2(Sn76489& chip, BandLimitedSteps& steps, std::
 }
 
 template <bool kExact>
-void Run(SimdPath path, Sn76489& chip, BandLimitedSteps& steps, std::int64_t count, SampleBuffer& out) {
+void Run(SimdPath path, Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
+         SampleBuffer& out) {
   switch (path) {
     case SimdPath::kAvx2:
       return RunAvx2<kExact>(chip, steps, count, out);
@@ -127,7 +132,8 @@ std::span<const std::int16_t> ChipRenderer::render(std::int64_t steps) {
 std::span<const std::int16_t> ChipRenderer::finish() {
   impl_->made.clear();
   const std::int64_t time = impl_->chip.now() * kOutputRate * kClockPerChipStep;
-  impl_->steps.read_to_sample((time + impl_->clock_hz - 1) / impl_->clock_hz, impl_->made, impl_->path);
+  impl_->steps.read_to_sample((time + impl_->clock_hz - 1) / impl_->clock_hz, impl_->made,
+                              impl_->path);
   return impl_->made.samples();
 }
 

@@ -28,7 +28,8 @@ void Sn76489::reset() {
   latched_volume_ = false;
   now_ = 0;
   shift_register_ = 1u << (options_.shift_register_width - 1);
-  for (int c = 0; c < kChannels; ++c) channels_[c].countdown = c == kNoiseChannel ? noise_reload() : tone_reload(c);
+  for (int c = 0; c < kChannels; ++c)
+    channels_[c].countdown = c == kNoiseChannel ? noise_reload() : tone_reload(c);
   channels_[kNoiseChannel].bit = static_cast<int>(shift_register_ & 1u);
 }
 
@@ -41,7 +42,8 @@ std::array<std::uint8_t, Sn76489::kRegisterWriteCount> Sn76489::register_writes(
   std::size_t at = 0;
   for (int c = 0; c < kNoiseChannel; ++c) {
     const int period = channels_[c].period;
-    bytes[at++] = static_cast<std::uint8_t>(kLatchFlag | (c << kChannelShift) | (period & kLowBits));
+    bytes[at++] =
+        static_cast<std::uint8_t>(kLatchFlag | (c << kChannelShift) | (period & kLowBits));
     bytes[at++] = static_cast<std::uint8_t>((period >> kDataShift) & kDataBits);
   }
   bytes[at++] = static_cast<std::uint8_t>(kLatchFlag | (kNoiseChannel << kChannelShift) |

@@ -89,14 +89,14 @@ class Sn76489 {
   static constexpr int kLongestPeriod = 1024;
 
   struct Channel {
-    int period = 0;       // tone period register, or noise control for the noise channel
+    int period = 0;  // tone period register, or noise control for the noise channel
     int attenuation = kSilentAttenuation;
-    int countdown = 0;    // steps until the counter next runs out
-    int bit = 1;          // the output flip-flop
-    float gain = 0.0f;    // output amplitude at this attenuation
-    float high = 0.0f;    // the output level while the flip-flop is high, and while low
+    int countdown = 0;  // steps until the counter next runs out
+    int bit = 1;        // the output flip-flop
+    float gain = 0.0f;  // output amplitude at this attenuation
+    float high = 0.0f;  // the output level while the flip-flop is high, and while low
     float low = 0.0f;
-    float level = 0.0f;   // the output level last reported
+    float level = 0.0f;  // the output level last reported
     // No turn of the flip-flop can change the level (at attenuation 15).
     bool silent() const { return high == level && low == level; }
   };
@@ -134,7 +134,8 @@ class Sn76489 {
 inline std::uint32_t Sn76489::shifted_noise() const {
   const bool white = (channels_[kNoiseChannel].period & kWhiteNoiseFlag) != 0;
   const std::uint32_t feedback =
-      white ? static_cast<std::uint32_t>(std::popcount(shift_register_ & options_.white_noise_taps) & 1)
+      white ? static_cast<std::uint32_t>(
+                  std::popcount(shift_register_ & options_.white_noise_taps) & 1)
             : (shift_register_ & 1u);
   return (shift_register_ >> 1) | (feedback << (options_.shift_register_width - 1));
 }

@@ -34,8 +34,8 @@ std::string Identity(const std::string& path) {
   if (stat(path.c_str(), &info) == 0) {
     return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
   }
-  const std::unique_ptr<char, decltype(&std::free)> folder(realpath(FolderOf(path).c_str(), nullptr),
-                                                           &std::free);
+  const std::unique_ptr<char, decltype(&std::free)> folder(
+      realpath(FolderOf(path).c_str(), nullptr), &std::free);
   if (!folder) return "name " + path;
   return "name " + std::string(folder.get()) + "/" + NameOf(path);
 }
@@ -52,7 +52,8 @@ Status CheckWritable(const std::string& path) {
     // The superuser passes every permission check; a file made read-only (chmod a-w) still asks
     // not to be overwritten.
     if (S_ISREG(info.st_mode) && (info.st_mode & kAnyWriteBit) == 0) {
-      return CannotWrite(path, std::string(std::strerror(EACCES)) + " (the file is write-protected)");
+      return CannotWrite(path,
+                         std::string(std::strerror(EACCES)) + " (the file is write-protected)");
     }
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
       return CannotWrite(path, std::strerror(errno));

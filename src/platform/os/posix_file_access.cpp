@@ -240,8 +240,7 @@ Result<std::string> CreateTemporary(const std::string& folder, FilePieces pieces
 
 }  // namespace
 
-Result<std::string> PosixFileAccess::write_temporary(const std::string& folder,
-                                                     FilePieces pieces) {
+Result<std::string> PosixFileAccess::write_temporary(const std::string& folder, FilePieces pieces) {
   return CreateTemporary(folder, pieces, temporaries_made_);
 }
 

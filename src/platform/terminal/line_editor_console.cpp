@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/terminal/console_io.h"
 #include "platform/os/signals.h"
+#include "platform/terminal/console_io.h"
 
 namespace psgtune {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/terminal/console_io.h"
 #include "platform/os/signals.h"
+#include "platform/terminal/console_io.h"
 
 namespace psgtune {
 namespace {

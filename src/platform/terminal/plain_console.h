@@ -33,7 +33,7 @@ class PlainConsole final : public Console {
   // Whether they were terminals when the console was set up (a hung-up one no longer says so).
   bool in_terminal_;
   bool out_terminal_;
-  std::string pending_;  // input received but not yet handed over
+  std::string pending_;      // input received but not yet handed over
   std::size_t scanned_ = 0;  // bytes of pending_ known to hold no line feed
   bool input_ended_ = false;
 };

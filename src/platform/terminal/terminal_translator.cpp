@@ -21,7 +21,8 @@ constexpr std::string_view kEraseToEndOfScreen = "\x1b[J";
 bool IsUtf8(std::string_view codeset) {
   std::string name;
   for (const char c : codeset) {
-    if (c != '-' && c != '_') name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (c != '-' && c != '_')
+      name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
   return name == "utf8";
 }

@@ -9,7 +9,8 @@ void TranslatingConsole::write(std::string_view bytes) {
 
 std::optional<std::string> TranslatingConsole::read_line(std::string_view prompt) {
   // The prompt continues the output before it, so a sequence split between the two is still
-  // recognised; what is left unfinished at its end is shown as written, since the answer is read now.
+  // recognised; what is left unfinished at its end is shown as written, since the answer is read
+  // now.
   std::string translated = translator_.translate(prompt);
   translated += translator_.release();
   return terminal_->read_line(translated);

@@ -1,11 +1,10 @@
 // psgtune's VGM file played by an independent emulator (libgme) against psgtune's own WAV file
 // of the same run: the same notes at the same frequencies, starting at the same moments.
 #include <gme/gme.h>
-
 #include <gtest/gtest.h>
 
-#include "support/recordings.h"
 #include "platform/audio/timeline_port.h"
+#include "support/recordings.h"
 
 namespace psgtune {
 namespace {
@@ -106,8 +105,7 @@ TEST(LibgmeCrosscheckTest, TheVgmFileSoundsLikeTheWavFile) {
     EXPECT_NEAR(static_cast<double>(their_notes[i].on), static_cast<double>(our_notes[i].on),
                 half_period + 48)
         << "note " << i;
-    EXPECT_NEAR(static_cast<double>(their_notes[i].off), static_cast<double>(our_notes[i].off),
-                96)
+    EXPECT_NEAR(static_cast<double>(their_notes[i].off), static_cast<double>(our_notes[i].off), 96)
         << "note " << i;
   }
 }

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/audio/timeline_port.h"
 #include "platform/chip_output_setup.h"
 #include "support/recordings.h"
-#include "platform/audio/timeline_port.h"
 
 namespace psgtune {
 namespace {

@@ -1,14 +1,13 @@
 // The real sound card path: SDL2's audio with its disk driver, which writes the device's stream
 // to a file instead of playing it.
-#include "platform/audio/sdl_audio_device.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "platform/audio/pacing.h"
-#include "support/recordings.h"
+#include "platform/audio/sdl_audio_device.h"
 #include "platform/audio/timeline_port.h"
+#include "support/recordings.h"
 
 namespace psgtune {
 namespace {

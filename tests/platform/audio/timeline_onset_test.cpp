@@ -27,7 +27,8 @@ constexpr std::int64_t kMicrosecondsPerStep = 8;
 
 // The time, in samples, of the chip step at which a byte written at `us` takes effect.
 double SampleOfWrite(std::int64_t us) {
-  return static_cast<double>((us + kMicrosecondsPerStep - 1) / kMicrosecondsPerStep) * 48'000.0 / 125'000.0;
+  return static_cast<double>((us + kMicrosecondsPerStep - 1) / kMicrosecondsPerStep) * 48'000.0 /
+         125'000.0;
 }
 
 // Voice 1 at attenuation 6 swings about +-1250; half of it marks an edge.
@@ -144,9 +145,10 @@ TEST(TimelineOnsetTest, NotesStartAtTheChipStepOfTheirVolumeWrite) {
     int measured = 0;
     for (const std::int64_t onset : onsets) {
       const double expected = static_cast<double>(onset) * 48'000.0 / 125'000.0;
-      const bool alone = std::all_of(changes.steps.begin(), changes.steps.end(), [&](std::int64_t step) {
-        return step == onset || std::abs(static_cast<double>(step) * 0.384 - expected) > kAlone;
-      });
+      const bool alone =
+          std::all_of(changes.steps.begin(), changes.steps.end(), [&](std::int64_t step) {
+            return step == onset || std::abs(static_cast<double>(step) * 0.384 - expected) > kAlone;
+          });
       if (!alone) continue;
       ++measured;
       EXPECT_NEAR(test_support::StepCentre(samples, expected, kHalfWindow, kLeak), expected, 0.05)

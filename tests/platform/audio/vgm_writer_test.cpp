@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/recordings.h"
 #include "platform/audio/timeline_port.h"
+#include "support/recordings.h"
 
 namespace psgtune {
 namespace {
@@ -76,8 +76,8 @@ TEST(VgmWaitTest, FrameWaitsAreWholeFrames) {
 
 TEST(VgmWaitTest, TimeConvertsToTheNearestSample) {
   EXPECT_EQ(VgmSampleAt(0), 0);
-  EXPECT_EQ(VgmSampleAt(2'000), 88);      // 88.2
-  EXPECT_EQ(VgmSampleAt(6'000), 265);     // 264.6
+  EXPECT_EQ(VgmSampleAt(2'000), 88);   // 88.2
+  EXPECT_EQ(VgmSampleAt(6'000), 265);  // 264.6
   EXPECT_EQ(VgmSampleAt(1'000'000), 44'100);
   EXPECT_EQ(VgmSampleAt(3'600'000'000), 158'760'000);
 }
@@ -120,8 +120,8 @@ TEST_F(VgmFileTest, HeaderAndCommandsOfANoteSlot) {
   // Writes at 0, 2, 4 and 6 ms, then the wait to 208 ms, each at the nearest 44.1 kHz sample.
   std::vector<std::uint8_t> expected;
   for (const std::uint8_t byte : kPowerUp) expected.insert(expected.end(), {0x50, byte});
-  expected.insert(expected.end(), {0x50, 159, 0x61, 88, 0, 0x50, 142, 0x61, 88, 0, 0x50, 8,
-                                   0x61, 89, 0, 0x50, 150, 0x61, 0xCC, 0x22, 0x66});
+  expected.insert(expected.end(), {0x50, 159,  0x61, 88, 0,    0x50, 142,  0x61, 88,   0,   0x50,
+                                   8,    0x61, 89,   0,  0x50, 150,  0x61, 0xCC, 0x22, 0x66});
   ASSERT_GE(file.size(), 0x40 + expected.size());
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 0x40, file.begin() + 0x40 + expected.size()),
             expected);

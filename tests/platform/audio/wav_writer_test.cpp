@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/recordings.h"
 #include "platform/audio/timeline_port.h"
+#include "support/recordings.h"
 
 namespace psgtune {
 namespace {
@@ -84,8 +84,9 @@ TEST_F(WavFileTest, SamplesAreWrittenLowByteFirst) {
     wav->append(samples);
     wav->append(std::span(samples).first(3));
   }
-  const std::vector<std::uint8_t> expected = {0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80, 0xFF,
-                                              0x7F, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF};
+  const std::vector<std::uint8_t> expected = {0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12,
+                                              0x00, 0x80, 0xFF, 0x7F, 0xFF, 0x00, 0x00, 0xFF,
+                                              0x00, 0x00, 0x01, 0x00, 0xFF, 0xFF};
   const auto file = ReadBytes(path);
   ExpectHeaderFor(file, 11);
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 44, file.end()), expected);

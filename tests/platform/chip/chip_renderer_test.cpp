@@ -17,8 +17,8 @@ namespace psgtune {
 namespace {
 
 using test_support::AmplitudeAt;
-using test_support::MeasureFrequency;
 using test_support::Mean;
+using test_support::MeasureFrequency;
 using test_support::NonHarmonicRejectionDb;
 using test_support::Rms;
 using test_support::WindowedSpectrum;
@@ -41,7 +41,9 @@ class RendererTest : public ::testing::Test {
     for (int byte : bytes) renderer.write(static_cast<std::uint8_t>(byte));
   }
   void write(std::initializer_list<int> bytes) { write(std::vector<int>(bytes)); }
-  void run_seconds(double seconds) { renderer.run(static_cast<std::int64_t>(seconds * kStepsPerSecond), out); }
+  void run_seconds(double seconds) {
+    renderer.run(static_cast<std::int64_t>(seconds * kStepsPerSecond), out);
+  }
   // A tone of `period` on channel 0 at `attenuation`, held from time 0 for `seconds`.
   const std::vector<std::int16_t>& held_tone(int period, int attenuation, double seconds) {
     write(ToneBytes(0, period));
@@ -60,7 +62,8 @@ struct NoteCase {
 };
 
 // Note indexes across the range, the highest included.
-const std::vector<NoteCase> kNotes = {{2, 1012}, {12, 568}, {36, 142}, {48, 71}, {62, 32}, {72, 18}};
+const std::vector<NoteCase> kNotes = {{2, 1012}, {12, 568}, {36, 142},
+                                      {48, 71},  {62, 32},  {72, 18}};
 
 TEST_F(RendererTest, ToneSoundsAtTheClockOver32TimesThePeriod) {
   for (const auto& note : kNotes) {
@@ -75,8 +78,8 @@ TEST_F(RendererTest, ToneSoundsAtTheClockOver32TimesThePeriod) {
 
 TEST_F(RendererTest, PeriodZeroSoundsAsPeriod1024) {
   held_tone(0, 6, 4.0);
-  EXPECT_NEAR(MeasureFrequency(out, static_cast<std::size_t>(0.2 * kRate), kRate), 2'000'000.0 / (32.0 * 1024),
-              0.01);
+  EXPECT_NEAR(MeasureFrequency(out, static_cast<std::size_t>(0.2 * kRate), kRate),
+              2'000'000.0 / (32.0 * 1024), 0.01);
 }
 
 TEST_F(RendererTest, EachAttenuationStepIsTwoDecibels) {
@@ -88,7 +91,8 @@ TEST_F(RendererTest, EachAttenuationStepIsTwoDecibels) {
     rms.push_back(Rms(out, static_cast<std::size_t>(0.2 * kRate), out.size()));
   }
   for (int attenuation = 1; attenuation < 15; ++attenuation) {
-    EXPECT_NEAR(20.0 * std::log10(rms[attenuation - 1] / rms[attenuation]), 2.0, 0.1) << attenuation;
+    EXPECT_NEAR(20.0 * std::log10(rms[attenuation - 1] / rms[attenuation]), 2.0, 0.1)
+        << attenuation;
   }
   EXPECT_EQ(rms[15], 0.0);
   // A square at attenuation 0 swings between +kChannelPeak and -kChannelPeak.
@@ -108,8 +112,9 @@ TEST_F(RendererTest, HighestNoteHasNoAudibleAliasing) {
     const double fundamental_bins = 2'000'000.0 / (32.0 * 18) * kSize / kRate;
     const double rejection = NonHarmonicRejectionDb(spectrum, fundamental_bins);
     EXPECT_GE(rejection, 80.0) << "attenuation " << attenuation;
-    std::printf("highest note at attenuation %d: strongest non-harmonic %.1f dB below the fundamental\n",
-                attenuation, rejection);
+    std::printf(
+        "highest note at attenuation %d: strongest non-harmonic %.1f dB below the fundamental\n",
+        attenuation, rejection);
   }
 }
 
@@ -121,10 +126,11 @@ TEST_F(RendererTest, HarmonicsOfAHeldNoteAreThoseOfAnIdealSquare) {
   constexpr std::size_t kSpan = 38'400;
   held_tone(100, 0, 0.5 + static_cast<double>(kSpan) / kRate);
   for (int harmonic = 1; harmonic * kFundamental <= 16'000.0; harmonic += 2) {
-    const double level = AmplitudeAt(out, static_cast<std::size_t>(0.5 * kRate), kSpan, harmonic * kFundamental, kRate);
+    const double level = AmplitudeAt(out, static_cast<std::size_t>(0.5 * kRate), kSpan,
+                                     harmonic * kFundamental, kRate);
     const double ideal = 4.0 * kChannelPeak / (std::numbers::pi * harmonic);
-    EXPECT_NEAR(20.0 * std::log10(level / ideal), 0.0, 0.1) << "harmonic " << harmonic << " at "
-                                                            << harmonic * kFundamental << " Hz";
+    EXPECT_NEAR(20.0 * std::log10(level / ideal), 0.0, 0.1)
+        << "harmonic " << harmonic << " at " << harmonic * kFundamental << " Hz";
   }
 }
 
@@ -133,7 +139,8 @@ TEST_F(RendererTest, HeldToneHasNoDc) {
     renderer.reset();
     out.clear();
     held_tone(period, 0, 2.0);
-    const double dc = std::abs(Mean(out, static_cast<std::size_t>(0.5 * kRate), out.size())) / 32768.0;
+    const double dc =
+        std::abs(Mean(out, static_cast<std::size_t>(0.5 * kRate), out.size())) / 32768.0;
     EXPECT_LT(20.0 * std::log10(std::max(dc, 1e-12)), -60.0) << period;
   }
 }
@@ -143,7 +150,8 @@ TEST_F(RendererTest, PeriodicNoiseSettlesToNoDc) {
   write({0xE0, 0xF0});
   run_seconds(3.0);
   renderer.finish(out);
-  const double dc = std::abs(Mean(out, static_cast<std::size_t>(1.0 * kRate), out.size())) / 32768.0;
+  const double dc =
+      std::abs(Mean(out, static_cast<std::size_t>(1.0 * kRate), out.size())) / 32768.0;
   EXPECT_LT(20.0 * std::log10(std::max(dc, 1e-12)), -60.0);
 }
 
@@ -163,7 +171,8 @@ TEST_F(RendererTest, NoThumpWhenAVoiceStartsOrStops) {
     renderer.finish(out);
     const std::size_t settle = stopped + kHeldBackSamples + static_cast<std::size_t>(0.002 * kRate);
     double residue = 0.0;
-    for (std::size_t i = settle; i < out.size(); ++i) residue = std::max(residue, std::abs(static_cast<double>(out[i])));
+    for (std::size_t i = settle; i < out.size(); ++i)
+      residue = std::max(residue, std::abs(static_cast<double>(out[i])));
     EXPECT_LT(residue, 0.1 * kChannelPeak) << period;
   }
 }
@@ -178,16 +187,20 @@ TEST_F(RendererTest, OnsetLandsAtItsSample) {
     write({VolumeByte(0, 0)});
     renderer.run(3000, out);
     renderer.finish(out);
-    const auto first = std::find_if(out.begin(), out.end(), [](std::int16_t x) { return std::abs(x) > kChannelPeak / 2; });
-    const auto expected = static_cast<std::int64_t>(std::llround(static_cast<double>(step) * kRate / kStepsPerSecond));
+    const auto first = std::find_if(out.begin(), out.end(),
+                                    [](std::int16_t x) { return std::abs(x) > kChannelPeak / 2; });
+    const auto expected = static_cast<std::int64_t>(
+        std::llround(static_cast<double>(step) * kRate / kStepsPerSecond));
     const std::int64_t shown = first - out.begin();
-    EXPECT_LE(std::abs(shown - expected), 1) << step << ": sample " << shown << ", not " << expected;
+    EXPECT_LE(std::abs(shown - expected), 1)
+        << step << ": sample " << shown << ", not " << expected;
   }
 }
 
 // Output covers exactly the time run, and only the last kHeldBackSamples wait for more input.
 TEST_F(RendererTest, OutputLengthFollowsTheTimeRun) {
-  const std::vector<std::vector<std::int64_t>> runs = {{1}, {125}, {124, 1}, {3, 7, 100'000}, {1'000'001}, {0, 8000, 8001}};
+  const std::vector<std::vector<std::int64_t>> runs = {
+      {1}, {125}, {124, 1}, {3, 7, 100'000}, {1'000'001}, {0, 8000, 8001}};
   for (const auto& pieces : runs) {
     renderer.reset();
     out.clear();
@@ -201,7 +214,8 @@ TEST_F(RendererTest, OutputLengthFollowsTheTimeRun) {
       EXPECT_LE(static_cast<std::int64_t>(out.size()), due);
     }
     renderer.finish(out);
-    EXPECT_EQ(static_cast<std::int64_t>(out.size()), (total * kOutputRate + kChipStepRate - 1) / kChipStepRate)
+    EXPECT_EQ(static_cast<std::int64_t>(out.size()),
+              (total * kOutputRate + kChipStepRate - 1) / kChipStepRate)
         << total;
   }
 }
@@ -210,7 +224,8 @@ TEST_F(RendererTest, OutputLengthFollowsTheTimeRun) {
 TEST_F(RendererTest, RunsInSmallPiecesSoundLikeOneRun) {
   const auto play = [](ChipRenderer& r, std::int64_t piece) {
     std::vector<std::int16_t> samples;
-    const std::vector<std::vector<int>> slots = {{0x8E, 0x08, 0x96}, {0xA8, 0x23, 0xB6}, {0xC2, 0x01, 0xD0, 0xE4, 0xF2}, {0x9F, 0xBF}};
+    const std::vector<std::vector<int>> slots = {
+        {0x8E, 0x08, 0x96}, {0xA8, 0x23, 0xB6}, {0xC2, 0x01, 0xD0, 0xE4, 0xF2}, {0x9F, 0xBF}};
     for (const auto& bytes : slots) {
       for (int byte : bytes) r.write(static_cast<std::uint8_t>(byte));
       for (std::int64_t done = 0; done < 20'000; done += piece) r.run(piece, samples);
@@ -225,7 +240,8 @@ TEST_F(RendererTest, RunsInSmallPiecesSoundLikeOneRun) {
     const auto cut = play(pieces, piece);
     ASSERT_EQ(cut.size(), reference.size()) << piece;
     int worst = 0;
-    for (std::size_t i = 0; i < cut.size(); ++i) worst = std::max(worst, std::abs(cut[i] - reference[i]));
+    for (std::size_t i = 0; i < cut.size(); ++i)
+      worst = std::max(worst, std::abs(cut[i] - reference[i]));
     EXPECT_LE(worst, 1) << piece;
   }
 }
@@ -257,7 +273,8 @@ class RendererClockTest : public ::testing::TestWithParam<std::int64_t> {
 TEST_P(RendererClockTest, ToneSoundsAtTheClockOver32TimesThePeriod) {
   for (int period : {568, 142, 18}) {
     const auto out = held_tone(period, 6);
-    const double measured = test_support::PeakFrequency(WindowedSpectrum(out, static_cast<std::size_t>(0.5 * kRate), kSize), kSize, kRate);
+    const double measured = test_support::PeakFrequency(
+        WindowedSpectrum(out, static_cast<std::size_t>(0.5 * kRate), kSize), kSize, kRate);
     EXPECT_NEAR(measured, tone_hz(period), tone_hz(period) * 0.001) << "period " << period;
   }
 }
@@ -295,8 +312,10 @@ TEST_P(RendererClockTest, NoteStartsAtTheTimeOfItsChipStep) {
     renderer.write(static_cast<std::uint8_t>(VolumeByte(0, 0)));
     renderer.run(400, out);
     renderer.finish(out);
-    const double expected = static_cast<double>(onset) * kRate * 16.0 / static_cast<double>(clock());
-    EXPECT_NEAR(test_support::StepCentre(out, expected, 24, leak), expected, 0.1) << "onset at chip step " << onset;
+    const double expected =
+        static_cast<double>(onset) * kRate * 16.0 / static_cast<double>(clock());
+    EXPECT_NEAR(test_support::StepCentre(out, expected, 24, leak), expected, 0.1)
+        << "onset at chip step " << onset;
   }
 }
 
@@ -309,8 +328,9 @@ INSTANTIATE_TEST_SUITE_P(Clocks, RendererClockTest,
 TEST(RendererPathsTest, EveryPathGivesTheSameSamples) {
   const auto play = [](ChipRenderer& r) {
     std::vector<std::int16_t> samples;
-    const std::vector<std::vector<int>> slots = {{0x8E, 0x08, 0x90}, {0xA2, 0x01, 0xB3}, {0xC5, 0x3F, 0xD0, 0xE4, 0xF1},
-                                                 {0x81, 0x00, 0xE7}, {0x9F, 0xB8, 0xE0}, {0xDF, 0xF0}};
+    const std::vector<std::vector<int>> slots = {
+        {0x8E, 0x08, 0x90}, {0xA2, 0x01, 0xB3}, {0xC5, 0x3F, 0xD0, 0xE4, 0xF1},
+        {0x81, 0x00, 0xE7}, {0x9F, 0xB8, 0xE0}, {0xDF, 0xF0}};
     std::int64_t piece = 1;
     for (const auto& bytes : slots) {
       for (int byte : bytes) r.write(static_cast<std::uint8_t>(byte));
@@ -326,7 +346,8 @@ TEST(RendererPathsTest, EveryPathGivesTheSameSamples) {
       if (!SimdPathRuns(path)) continue;
       ChipRenderer renderer({.clock_hz = clock, .simd = path});
       ASSERT_EQ(renderer.simd_path(), path);
-      EXPECT_EQ(play(renderer), reference) << "clock " << clock << ", path " << static_cast<int>(path);
+      EXPECT_EQ(play(renderer), reference)
+          << "clock " << clock << ", path " << static_cast<int>(path);
     }
   }
 }

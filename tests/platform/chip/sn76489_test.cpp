@@ -221,7 +221,8 @@ TEST_F(ChipTest, SilentChannelsKeepCountingAsSoundingOnes) {
       sounding.run(steps, sink);
       silent.run(steps, sink);
       for (int channel = 0; channel < Sn76489::kChannels; ++channel) {
-        EXPECT_EQ(silent.output_bit(channel), sounding.output_bit(channel)) << c.name << ", channel " << channel;
+        EXPECT_EQ(silent.output_bit(channel), sounding.output_bit(channel))
+            << c.name << ", channel " << channel;
       }
       EXPECT_EQ(silent.shift_register(), sounding.shift_register()) << c.name;
     }
@@ -248,7 +249,8 @@ struct ReferenceNoise {
   std::uint32_t bits = 1u << (width - 1);
   int shift() {
     std::uint32_t feedback = 0;
-    for (std::uint32_t tapped = white ? bits & taps : bits & 1u; tapped != 0; tapped &= tapped - 1) feedback ^= 1;
+    for (std::uint32_t tapped = white ? bits & taps : bits & 1u; tapped != 0; tapped &= tapped - 1)
+      feedback ^= 1;
     bits = (bits >> 1) | (feedback << (width - 1));
     return static_cast<int>(bits & 1u);
   }
@@ -265,13 +267,16 @@ TEST_F(ChipTest, NoiseVariantsFollowTheirShiftRegisters) {
     std::int64_t repeats_after;
   };
   const std::vector<VariantCase> cases = {
-      {"TI, white", kTiNoise, 4, 32'767}, {"TI, periodic", kTiNoise, 0, 15},
-      {"Sega, white", kSegaNoise, 4, 57'337}, {"Sega, periodic", kSegaNoise, 0, 16},
+      {"TI, white", kTiNoise, 4, 32'767},
+      {"TI, periodic", kTiNoise, 0, 15},
+      {"Sega, white", kSegaNoise, 4, 57'337},
+      {"Sega, periodic", kSegaNoise, 0, 16},
   };
   for (const auto& c : cases) {
     Sn76489 variant(c.options);
     variant.write(static_cast<std::uint8_t>(0xE0 | c.control), sink);
-    ReferenceNoise reference{c.options.shift_register_width, c.options.white_noise_taps, c.control == 4};
+    ReferenceNoise reference{c.options.shift_register_width, c.options.white_noise_taps,
+                             c.control == 4};
     ASSERT_EQ(variant.shift_register(), reference.bits) << c.name;
     const std::uint32_t seed = reference.bits;
     std::int64_t repeated_at = 0;

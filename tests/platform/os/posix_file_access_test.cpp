@@ -213,9 +213,12 @@ pid_t EndedProcess() {
 TEST_F(PosixFiles, ASaveRemovesTheTemporaryFilesOfEndedProcesses) {
   const std::string stale = ".psgtune-" + std::to_string(EndedProcess()) + "-1.tmp";
   const std::vector<std::string> kept = {
-      ".psgtune-" + std::to_string(getpid()) + "-99.tmp",   // this process: a save in progress
-      ".psgtune-" + std::to_string(getppid()) + "-1.tmp",   // another process that runs
-      ".psgtune-x-1.tmp", ".psgtune-12.tmp", "song.tun.tmp-AbC123", "other.tun"};
+      ".psgtune-" + std::to_string(getpid()) + "-99.tmp",  // this process: a save in progress
+      ".psgtune-" + std::to_string(getppid()) + "-1.tmp",  // another process that runs
+      ".psgtune-x-1.tmp",
+      ".psgtune-12.tmp",
+      "song.tun.tmp-AbC123",
+      "other.tun"};
   Put(Path(stale.c_str()), "half a tune");
   for (const auto& name : kept) Put(Path(name.c_str()), "kept");
   const std::string stale_folder = ".psgtune-" + std::to_string(EndedProcess()) + "-2.tmp";
@@ -271,9 +274,7 @@ TEST_F(PosixFiles, WriteNewInProcessesAtOnceTakesOneNameEach) {
 TEST_F(PosixFiles, ReadRefusesWhatIsNotAReadableFile) {
   fs::create_directory(folder / "sub");
   ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);  // must not wait for a writer
-  {
-    std::ofstream large(Path("large"), std::ios::binary);
-  }
+  { std::ofstream large(Path("large"), std::ios::binary); }
   fs::resize_file(Path("large"), kLargest + 1);
   struct Case {
     const char* name;
@@ -291,9 +292,7 @@ TEST_F(PosixFiles, ReadRefusesWhatIsNotAReadableFile) {
 }
 
 TEST_F(PosixFiles, ReadTakesAFileOfExactlyTheLargestSize) {
-  {
-    std::ofstream largest(Path("largest"), std::ios::binary);
-  }
+  { std::ofstream largest(Path("largest"), std::ios::binary); }
   fs::resize_file(Path("largest"), kLargest);
   const auto bytes = files.read_all(Path("largest"), kLargest);
   ASSERT_TRUE(bytes.ok());

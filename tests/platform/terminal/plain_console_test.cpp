@@ -26,7 +26,9 @@ class PipedConsole {
     }
   }
 
-  void type(const std::string& bytes) { ASSERT_EQ(write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(input_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void end_input() {
     close(input_[1]);
     input_[1] = -1;

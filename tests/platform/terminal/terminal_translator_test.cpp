@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <ostream>
 #include <cstdlib>
 #include <cwchar>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,12 +37,21 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"top left corner", "\x1bY  ", "\x1b[1;1H\x1b[K"},
         TranslationCase{"row 10, column 40", "\x1bY*H", "\x1b[11;41H\x1b[K"},
         TranslationCase{"cursor on", "\x1by5", "\x1b[?25h\x1b[J"},
-        TranslationCase{"the play command's measure line", "\x1bY#  12 \n", "\x1b[4;1H\x1b[K 12 \n"},
+        TranslationCase{"the play command's measure line", "\x1bY#  12 \n",
+                        "\x1b[4;1H\x1b[K 12 \n"},
         TranslationCase{"ESC y with another mode passes as written", "\x1by4x", "\x1by4x"},
         TranslationCase{"ESC Y with a control byte passes as written", "\x1bY\n!", "\x1bY\n!"},
-        TranslationCase{"other ESC sequences pass as written", "\x1b[2J\x1b" "c", "\x1b[2J\x1b" "c"},
+        TranslationCase{"other ESC sequences pass as written",
+                        "\x1b[2J\x1b"
+                        "c",
+                        "\x1b[2J\x1b"
+                        "c"},
         TranslationCase{"text, LF and bytes above 127", "OPTIONS:\n\xe9\xff", "OPTIONS:\n\xe9\xff"},
-        TranslationCase{"the listing's sharp mark", "C\x9c" "3  ", "C\u266f" "3  "},
+        TranslationCase{"the listing's sharp mark",
+                        "C\x9c"
+                        "3  ",
+                        "C\u266f"
+                        "3  "},
         TranslationCase{"156 inside a UTF-8 character is kept", "\xc3\x9c.tun", "\xc3\x9c.tun"},
         TranslationCase{"156 after a finished UTF-8 character", "\xc3\xa9\x9c", "\xc3\xa9\u266f"}),
     [](const auto& param) { return std::to_string(param.index); });
@@ -82,7 +91,9 @@ TEST(TerminalTranslator, SharpMarkFollowsTheCharacterSet) {
 TEST(TerminalTranslator, PlainSharpInTheCLocale) {
   TerminalTranslator translator("#");
   // In the C locale nothing is UTF-8: a 156 after a byte above 127 is still the sharp mark.
-  EXPECT_EQ(translator.translate("C\x9c" "3  \xc3\x9c"), "C#3  \xc3#");
+  EXPECT_EQ(translator.translate("C\x9c"
+                                 "3  \xc3\x9c"),
+            "C#3  \xc3#");
 }
 
 // The columns a terminal gives `text` in a UTF-8 locale (wcswidth), or -1 when it cannot say.
@@ -99,7 +110,10 @@ int ColumnsInUtf8(const std::string& text) {
 // A listing row of 16 slots, all sharps and holds, keeps five columns a slot: 80 columns.
 TEST(TerminalTranslator, ListingRowOfSixteenSlotsStaysEightyColumns) {
   std::string row;
-  for (int slot = 0; slot < 8; ++slot) row += "C\x9c" "3  T 3  ";
+  for (int slot = 0; slot < 8; ++slot)
+    row +=
+        "C\x9c"
+        "3  T 3  ";
   for (const std::string& mark : {kUtf8Sharp, std::string("#")}) {
     TerminalTranslator translator(mark);
     const std::string shown = translator.translate(row);
