@@ -1,9 +1,9 @@
 // psgtune's VGM file played by an independent emulator (libgme) against psgtune's own WAV file
 // of the same run: the same notes at the same frequencies, starting at the same moments.
-#include <gme/gme.h>
 #include <gtest/gtest.h>
 
 #include "platform/audio/timeline_port.h"
+#include "support/libgme_player.h"
 #include "support/recordings.h"
 
 namespace psgtune {
@@ -11,6 +11,7 @@ namespace {
 
 using test_support::FirstAtLeast;
 using test_support::FirstQuietRun;
+using test_support::PlayWithLibgme;
 using test_support::ReadBytes;
 using test_support::ScratchFolder;
 using test_support::ToneFrequency;
@@ -25,24 +26,6 @@ struct Note {
 const Note kNotes[] = {{0, 142}, {1, 71}, {2, 284}, {0, 35}, {1, 568}, {2, 100}};
 constexpr std::int64_t kNoteUnits = 150;
 constexpr std::int64_t kRestUnits = 50;
-
-// libgme's 48 kHz output, left channel.
-std::vector<std::int16_t> PlayWithLibgme(const std::vector<std::uint8_t>& vgm,
-                                         std::size_t samples) {
-  Music_Emu* emu = nullptr;
-  const gme_err_t error =
-      gme_open_data(vgm.data(), static_cast<long>(vgm.size()), &emu, kOutputRate);
-  EXPECT_EQ(error, nullptr) << error;
-  if (emu == nullptr) return {};
-  gme_ignore_silence(emu, 1);
-  EXPECT_EQ(gme_start_track(emu, 0), nullptr);
-  std::vector<short> stereo(2 * samples);
-  EXPECT_EQ(gme_play(emu, static_cast<int>(stereo.size()), stereo.data()), nullptr);
-  gme_delete(emu);
-  std::vector<std::int16_t> left;
-  for (std::size_t i = 0; i < stereo.size(); i += 2) left.push_back(stereo[i]);
-  return left;
-}
 
 // Where each note of a recording starts and stops, found from its loudness.
 struct Heard {
