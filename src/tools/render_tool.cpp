@@ -9,7 +9,6 @@
 #include "core/numbers.h"
 #include "export/frame_stream.h"
 #include "export/midi_file.h"
-#include "export/psg_stream.h"
 #include "files/tune_file_commands.h"
 #include "platform/options.h"
 #include "platform/render_outputs.h"
@@ -18,7 +17,10 @@
 #include "sound/play_command.h"
 #include "sound/tone_tables.h"
 #include "sound/voices.h"
+#include "tools/frame_stream_outputs.h"
+#include "tools/loop_events.h"
 #include "tools/note_facts.h"
+#include "tools/render_job.h"
 #include "tools/stem_port.h"
 
 namespace psgtune {
@@ -134,15 +136,6 @@ constexpr std::array<OptionSpecOf<RenderRequest>, 16> kRenderOptions{{
      }},
 }};
 
-// What one render works with while it sets up its outputs, plays and puts the files in place.
-struct RenderJob {
-  const RenderRequest& request;
-  ToolSession& tool;
-  MeasureRange measures;
-  RenderOutputs outputs;
-  std::vector<std::unique_ptr<SoundPort>> stems;  // between the playing and a stem's recording
-};
-
 // A stem's file: DIR/voiceN.wav.
 std::string StemName(const std::string& folder, int voice) {
   std::string name = folder;
@@ -171,53 +164,6 @@ Status SetUpStems(RenderJob& job) {
     if (!port.ok()) return port.status();
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
-  }
-  return Status();
-}
-
-bool AsksForFrameStream(const RenderRequest& request) {
-  return !request.psg.empty() || !request.c_array.empty() || !request.asm_data.empty();
-}
-
-// The chip's writes of the playing, recorded for the frame streams, which are made after it.
-Status SetUpFrameStreams(RenderJob& job) {
-  if (!AsksForFrameStream(job.request)) return Status();
-  // Each file is begun now, so that one that cannot be written stops the render before the
-  // playing.
-  for (const std::string* name : {&job.request.psg, &job.request.c_array, &job.request.asm_data}) {
-    if (name->empty()) continue;
-    if (Status begun = job.outputs.add_file(*name, ""); !begun.ok()) return begun;
-  }
-  job.tool.port().add(*job.outputs.add_write_record(job.request.delay_unit_us));
-  return Status();
-}
-
-// The PSG stream of the chip's writes, at the frame rate asked for (60 Hz when none is), and its
-// C and assembler forms.
-Status WriteFrameStreams(RenderJob& job) {
-  if (!AsksForFrameStream(job.request)) return Status();
-  const ChipWriteRecord& record = job.outputs.record();
-  std::vector<TimedWrite> writes;
-  writes.reserve(record.writes.size());
-  for (const auto& write : record.writes) writes.push_back({write.sample, write.byte});
-  const int rate = job.request.frame_rate.value_or(kNtscFrameRate);
-  const std::vector<std::uint8_t> stream =
-      EncodePsgStream(GroupIntoFrames(writes, rate, record.end_sample, record.loop_sample));
-  const std::string_view bytes(reinterpret_cast<const char*>(stream.data()), stream.size());
-  if (!job.request.psg.empty()) {
-    if (Status written = job.outputs.add_file(job.request.psg, bytes); !written.ok())
-      return written;
-  }
-  if (!job.request.c_array.empty()) {
-    const std::string text = FormatCArray(stream, SymbolNameFor(job.request.c_array));
-    if (Status written = job.outputs.add_file(job.request.c_array, text); !written.ok())
-      return written;
-  }
-  if (!job.request.asm_data.empty()) {
-    const std::string text = FormatAsmData(stream, SymbolNameFor(job.request.asm_data));
-    if (Status written = job.outputs.add_file(job.request.asm_data, text); !written.ok()) {
-      return written;
-    }
   }
   return Status();
 }
@@ -370,31 +316,6 @@ std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const
   }
   return *measures;
 }
-
-// The events of the loop's first pass, played again for the passes after it.
-class LoopEvents final : public SoundPort {
- public:
-  void write(std::uint8_t byte) override { events_.push_back({true, byte}); }
-  void wait(std::int64_t delay_units) override { events_.push_back({false, delay_units}); }
-
-  // Plays the events again into `port`.
-  void replay(SoundPort& port) const {
-    for (const Event& event : events_) {
-      if (event.write) {
-        port.write(static_cast<std::uint8_t>(event.value));
-      } else {
-        port.wait(event.value);
-      }
-    }
-  }
-
- private:
-  struct Event {
-    bool write;
-    std::int64_t value;  // the byte, or the delay units
-  };
-  std::vector<Event> events_;
-};
 
 // The play command's playing of the job's measures, without the measure numbers and the cursor.
 // With a loop: the loop begins as its measure starts (the chip state written at once on every
