@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +27,8 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kChannels = 1;
 constexpr std::uint16_t kBitsPerSample = 16;
 constexpr std::uint16_t kBytesPerSample = kBitsPerSample / 8;
+// The samples reach the file a megabyte at a time.
+constexpr std::size_t kFileBufferBytes = std::size_t{1} << 20;
 // The data size field is 32 bits: a recording stops growing at the largest whole sample count.
 constexpr std::int64_t kMostSamples =
     (std::numeric_limits<std::uint32_t>::max() - kHeaderBytes) / kBytesPerSample;
@@ -107,6 +110,8 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, Warn
     return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
   std::unique_ptr<WavWriter> writer(new WavWriter(file, path, std::move(report)));
+  writer->buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
+  std::setvbuf(file, writer->buffer_.get(), _IOFBF, kFileBufferBytes);
   const auto header = Header(0);
   if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
       std::fflush(file) != 0) {

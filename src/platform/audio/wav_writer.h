@@ -57,6 +57,9 @@ class WavWriter {
   void stop(int error);
 
   std::FILE* file_;  // null once the recording stopped or was closed
+  // The file's buffer: samples go to the file a megabyte at a time, as each write costs far more
+  // than the bytes it carries.
+  std::unique_ptr<char[]> buffer_;
   std::string path_;
   WarningSink report_;
   std::int64_t samples_ = 0;
