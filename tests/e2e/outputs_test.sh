@@ -5,7 +5,8 @@
 #   a recording to /dev/full stops with one line on standard error, the editing goes on byte for
 #   byte as without it, and the run ends with status 1;
 #   a file size limit (ulimit -f) makes a save fail with "File too large" and stops a WAV
-#   recording part way, leaving a valid WAV file of what it holds.
+#   recording part way, leaving a valid WAV file of what it holds;
+#   a WAV file, completed or stopped, holds no more disk space than its length needs.
 # The editor gets SIGXFSZ with its default action whatever the test was started with.
 #
 #   outputs_test.sh BINARY
@@ -106,4 +107,15 @@ with open(path, 'rb') as f:
 assert int.from_bytes(head[4:8], 'little') == size - 8
 EOF
 cd .. || exit 1
+
+# --- The space a WAV recording sets aside ahead of its samples is given back, when the file is
+# completed and when the recording stops: neither file holds more blocks than its length needs.
+run --wav whole.wav
+[ "$status" -eq 0 ] || fail "--wav whole.wav: exit status $status"
+"$python" - whole.wav limited/rec.wav <<'EOF' || fail "a WAV file holds space beyond its length"
+import os, sys
+for path in sys.argv[1:]:
+    info = os.stat(path)
+    assert info.st_blocks * 512 <= info.st_size + 64 * 1024, (path, info.st_size, info.st_blocks * 512)
+EOF
 echo ok

@@ -8,6 +8,8 @@
 #                               same; two editors ended at once write two files; a folder that
 #                               cannot be written sends the rescue to $HOME, then $TMPDIR;
 #   SIGKILL while saving        the temporary file left is removed by the next save there;
+#   SIGKILL while recording     the WAV file keeps no more than 9 MiB of disk space beyond its
+#                               length;
 #   SIGPIPE                     a standard output closed by its reader (head) ends the run with
 #                               status 1, one line on standard error and the tune rescued.
 #
@@ -277,6 +279,38 @@ ended_with "$launched" 0
 [ -z "$(temporaries)" ] || fail "a completed save left the temporary files $(temporaries)"
 cmp -s big.tun out.tun || fail "the completed save"
 cd "$work" || exit 1
+
+# --- SIGKILL while a WAV file records (a 49-minute tune played with --no-sound, 284 MB when
+# whole): the file keeps what reached it, with no more disk space set aside beyond its length
+# than the 8 MiB ahead and the megabyte still in the buffer.
+mkdir "$work/recording"
+awk 'BEGIN {
+  printf " 1  16  200  3  18 \n";
+  split("36 24 2", lowest, " ");
+  for (m = 0; m < 200; ++m) {
+    for (v = 0; v < 3; ++v)
+      for (j = 0; j < 16; ++j) printf "%c", 48 + lowest[v + 1] + ((m * 16 + j) * (5 + 2 * v) + 7 * v) % 37;
+    printf "\n";
+  }
+}' >"$work/recording/long.tun"
+launch recording "$work/recording" --wav rec.wav
+exec {feed}>"$work/io-recording/in"
+printf '%s\n' 5 long.tun 2 18 >&"$feed"
+recorded() { [ "$(stat -c %s "$work/recording/rec.wav" 2>/dev/null || echo 0)" -gt $((24 << 20)) ]; }
+wait_until 20 "24 MiB of recording" recorded
+kill -KILL "$launched"
+wait "$launched" 2>/dev/null
+exec {feed}>&-
+/usr/bin/python3 - "$work/recording/rec.wav" <<'EOF' || fail "the WAV file of a killed run"
+import os, sys
+info = os.stat(sys.argv[1])
+with open(sys.argv[1], 'rb') as f:
+    head = f.read(44)
+assert head[:4] == b'RIFF' and head[8:16] == b'WAVEfmt ', head[:16]
+beyond = info.st_blocks * 512 - info.st_size
+assert beyond <= (9 << 20) + (64 << 10), ('set aside beyond the length', info.st_size, beyond)
+EOF
+rm -r "$work/recording"
 
 # --- SIGPIPE: standard output closed by its reader. The unsaved tune is rescued and the run
 # ends at once with status 1 and one line; with nothing unsaved only the line is written.

@@ -1,5 +1,9 @@
 #include "platform/audio/wav_writer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -7,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -26,6 +31,9 @@ constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kChannels = 1;
 constexpr std::uint16_t kBitsPerSample = 16;
 constexpr std::uint16_t kBytesPerSample = kBitsPerSample / 8;
+// The samples reach the file a megabyte at a time, into space set aside eight megabytes ahead.
+constexpr std::size_t kFileBufferBytes = std::size_t{1} << 20;
+constexpr std::int64_t kReservedAhead = std::int64_t{8} << 20;
 // The data size field is 32 bits: a recording stops growing at the largest whole sample count.
 constexpr std::int64_t kMostSamples =
     (std::numeric_limits<std::uint32_t>::max() - kHeaderBytes) / kBytesPerSample;
@@ -107,6 +115,11 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, Warn
     return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
   std::unique_ptr<WavWriter> writer(new WavWriter(file, path, std::move(report)));
+  writer->buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
+  std::setvbuf(file, writer->buffer_.get(), _IOFBF, kFileBufferBytes);
+  struct stat info {};
+  writer->reserving_ = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  writer->reserve(kHeaderBytes);
   const auto header = Header(0);
   if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
       std::fflush(file) != 0) {
@@ -143,6 +156,7 @@ Status WavWriter::close() {
     }
   }
   if (file_ != nullptr) {
+    release();
     const bool closed = std::fclose(file_) == 0;
     const int error = errno;
     file_ = nullptr;  // closed all the same; what it still held reached the file in part or not
@@ -157,7 +171,10 @@ Status WavWriter::close() {
 // has no length to cut and is left as it is.
 void WavWriter::stop(int error) {
   if (write_error_ == 0) write_error_ = error != 0 ? error : EIO;
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) {
+    release();
+    std::fclose(file_);
+  }
   file_ = nullptr;
   std::error_code failed;
   const auto size = std::filesystem::file_size(path_, failed);
@@ -176,11 +193,38 @@ void WavWriter::stop(int error) {
   if (report_) report_("recording " + path_ + " stopped: " + std::strerror(error));
 }
 
+void WavWriter::reserve(std::int64_t end) {
+  if (!reserving_ || end <= reserved_) return;
+#if defined(__linux__)
+  // Beyond the file's length, which stays what was written, so that a file whatever becomes of
+  // the run holds only the samples that reached it (a killed run leaves the space set aside
+  // until the file is next cut or removed).
+  const std::int64_t from = reserved_;
+  const std::int64_t to = end + kReservedAhead;
+  if (fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
+    reserved_ = to;
+    return;
+  }
+#endif
+  release();
+  reserving_ = false;
+}
+
+// The space beyond the file's length goes when the file is cut to that length. Only what was
+// flushed counts: what the buffer still holds lengthens the file as it is written.
+void WavWriter::release() {
+  if (reserved_ == 0) return;
+  reserved_ = 0;
+  struct stat info {};
+  if (fstat(fileno(file_), &info) == 0) (void)ftruncate(fileno(file_), info.st_size);
+}
+
 void WavWriter::append(std::span<const std::int16_t> samples) {
   if (!recording()) return;
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   if (samples.size() > room) samples = samples.first(room);
   if (samples.empty()) return;
+  reserve(kHeaderBytes + (samples_ + static_cast<std::int64_t>(samples.size())) * kBytesPerSample);
   bool written = false;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples lie in memory as the file holds them.

@@ -55,13 +55,25 @@ class WavWriter {
   // After the first failed write (`error` its errno): closes the file, cuts it to the whole
   // samples it holds with a header that counts them, and reports why.
   void stop(int error);
+  // Makes sure that the file system has set space aside up to byte `end` of a regular file (a
+  // few megabytes at a time, beyond the file's length), so that the kernel need not find room
+  // for every page it is given, nor write the whole file out at its close or rename to make up
+  // for having waited. Where it cannot, it stops trying and gives back what it set aside.
+  void reserve(std::int64_t end);
+  // Gives back the space set aside beyond the file's length.
+  void release();
 
   std::FILE* file_;  // null once the recording stopped or was closed
+  // The file's buffer: samples go to the file a megabyte at a time, as each write costs far more
+  // than the bytes it carries.
+  std::unique_ptr<char[]> buffer_;
   std::string path_;
   WarningSink report_;
   std::int64_t samples_ = 0;
   std::vector<std::uint8_t> swapped_;  // the samples' bytes in file order, on big-endian hosts
   int write_error_ = 0;                // errno of the first failed write, 0 for none
+  bool reserving_ = false;             // a regular file whose space is set aside ahead
+  std::int64_t reserved_ = 0;          // bytes set aside from the start of the file
   bool closed_ = false;
   std::int64_t loop_first_ = -1;  // the loop's samples; -1: no loop
   std::int64_t loop_last_ = -1;

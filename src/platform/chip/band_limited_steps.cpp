@@ -369,6 +369,17 @@ float Write(SimdPath path, float* b, float* injected, std::size_t count, float l
   return WriteScalar(b, injected, count, level, decay, out);
 }
 
+// Moves the `count` values from `from` on to the front of `values`, whose values before `from`
+// are zero, and leaves zeros where they were.
+void MoveToFront(std::vector<float>& values, std::size_t from, std::size_t count) {
+  if (from == 0) return;
+  std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(from), count, values.begin());
+  const std::size_t left_behind = std::max(from, count);
+  std::fill(values.begin() + static_cast<std::ptrdiff_t>(left_behind),
+            values.begin() + static_cast<std::ptrdiff_t>(std::max(left_behind, from + count)),
+            0.0f);
+}
+
 }  // namespace
 
 void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) {
@@ -391,19 +402,15 @@ void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) 
                 decay, out.extend(count));
   // A long silence would otherwise decay into subnormal numbers.
   level_ = std::abs(level) < 1e-20f ? 0.0f : level;
-  // Move the steps still held back to the front; what was emitted is zero already. (After a
-  // read of part of a block nothing but reset() follows.)
+  // Move the steps still held back to the front; what was emitted is zero already, so only what
+  // the move leaves behind beyond it is zeroed. (After a read of part of a block nothing but
+  // reset() follows.)
   const auto moved = static_cast<std::size_t>(end - origin_) / kBlock * kBlock;
   const std::size_t kept = used_ > moved ? used_ - moved : 0;
-  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(moved), kept, buffer_.begin());
-  std::fill_n(buffer_.begin() + static_cast<std::ptrdiff_t>(kept), std::min(moved, used_), 0.0f);
+  MoveToFront(buffer_, moved, kept);
   const std::size_t blocks_moved = moved / kBlock;
   const std::size_t blocks_used = used_ / kBlock + 1;
-  const std::size_t blocks_kept = blocks_used > blocks_moved ? blocks_used - blocks_moved : 0;
-  std::copy_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_moved), blocks_kept,
-              levels_.begin());
-  std::fill_n(levels_.begin() + static_cast<std::ptrdiff_t>(blocks_kept),
-              std::min(blocks_moved, blocks_used), 0.0f);
+  MoveToFront(levels_, blocks_moved, blocks_used > blocks_moved ? blocks_used - blocks_moved : 0);
   used_ = kept;
   origin_ += static_cast<std::int64_t>(moved);
 }

@@ -192,6 +192,25 @@ void Sn76489::run_tone(int channel, std::int64_t steps, Sink& sink) {
   Channel& ch = channels_[channel];
   const bool clocks_noise = channel == kToneTwo && noise_follows_tone_two();
   if (ch.silent() && !clocks_noise) return skip_tone(channel, steps);
+  if (!clocks_noise) {
+    // Nothing changes the registers during a run, and the level last reported is the one of the
+    // flip-flop (every write that changes a level reports it), so each turn moves the level by
+    // the same step, up or down, at every period.
+    const float rise = ch.high - ch.low;
+    const float fall = ch.low - ch.high;
+    const int reload = tone_reload(channel);
+    const std::int64_t end = now_ + steps;
+    int bit = ch.bit;
+    std::int64_t at = now_ + ch.countdown;
+    for (; at <= end; at += reload) {
+      bit ^= 1;
+      sink.level_changed(at, channel, bit ? rise : fall);
+    }
+    ch.bit = bit;
+    ch.level = bit ? ch.high : ch.low;
+    ch.countdown = static_cast<int>(at - end);
+    return;
+  }
   std::int64_t at = now_;
   std::int64_t left = steps;
   while (ch.countdown <= left) {

@@ -284,7 +284,10 @@ TEST_P(RendererClockTest, ToneSoundsAtTheClockOver32TimesThePeriod) {
 // rounding to 16 bits adds its own: where the tone repeats exactly after a few hundred or
 // thousand samples (1,728 at 2 MHz, 864 at 4 MHz, 768 at 4.5 MHz) the rounding error repeats with
 // it and gathers into lines about 90, 87 and 86.5 dB down; where it repeats only after many
-// seconds or never (500 kHz, 3,579,545 Hz) it is spread as noise.
+// seconds or never (500 kHz, 3,579,545 Hz) it is spread as noise. Which line is the strongest,
+// and how strong, changes with the least change of level or kernel (channel peaks from 4,900 to
+// 5,096 give 87.3 to 91.4 dB at 2 MHz, median 90.1): a change that moves the figure at
+// attenuation 6 alone, and not the one at 0, has moved the rounding, not the kernel.
 TEST_P(RendererClockTest, HighestNoteKeepsItsSpurs90DecibelsDown) {
   const double rounding_floor = clock() == 2'000'000 ? 89.5 : clock() >= 4'000'000 ? 86.0 : 90.0;
   for (const int attenuation : {0, 6}) {
