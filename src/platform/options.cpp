@@ -37,7 +37,7 @@ constexpr char kPsg[] = "--psg";
 constexpr char kCArray[] = "--c-array";
 constexpr char kAsm[] = "--asm";
 
-constexpr std::array<OptionSpec, 17> kEditorOptions{{
+constexpr std::array<OptionRow, 17> kEditorOptions{{
     {"--no-sound", "", "no audio device; playback is not paced in real time",
      [](Options& o, const std::string&) {
        o.no_sound = true;
@@ -95,7 +95,7 @@ constexpr std::array<OptionSpec, 17> kEditorOptions{{
 
 }  // namespace
 
-std::span<const OptionSpec> EditorOptions() { return kEditorOptions; }
+std::span<const OptionRow> EditorOptions() { return kEditorOptions; }
 
 std::vector<std::string> OutputPaths(const Options& options) {
   std::vector<std::string> paths;
@@ -106,7 +106,7 @@ std::vector<std::string> OutputPaths(const Options& options) {
 }
 
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
-                             std::span<const OptionSpec> table) {
+                             std::span<const OptionRow> table) {
   Options options;
   if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
   if (Status distinct = CheckOutputsDistinct(OutputPaths(options)); !distinct.ok()) return distinct;

@@ -38,7 +38,7 @@ struct Options {
 // One option of a command line whose values go into a `Values` (the editor's Options, or a
 // tool's own).
 template <typename Values>
-struct OptionSpecOf {
+struct OptionRowOf {
   std::string_view name;        // "--wav"
   std::string_view value_name;  // "FILE" for an option that takes a value, empty for a flag
   std::string_view help;        // its --help text; a line end in it starts a new help line
@@ -47,10 +47,10 @@ struct OptionSpecOf {
 };
 
 // One option of the editor's command line.
-using OptionSpec = OptionSpecOf<Options>;
+using OptionRow = OptionRowOf<Options>;
 
 // The options of the editor's command line, in the order --help lists them.
-std::span<const OptionSpec> EditorOptions();
+std::span<const OptionRow> EditorOptions();
 
 // The files a run with `options` writes: the port log, the WAV and the VGM file, those named.
 std::vector<std::string> OutputPaths(const Options& options);
@@ -58,23 +58,23 @@ std::vector<std::string> OutputPaths(const Options& options);
 // Parses `arguments` (those after the program name) by `table`. On a bad argument returns why,
 // in one line; so it does when one file is named as two outputs (CheckOutputsDistinct).
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
-                             std::span<const OptionSpec> table = EditorOptions());
+                             std::span<const OptionRow> table = EditorOptions());
 
 // Parses `arguments` by `table` into `values`. An argument that does not begin with "-" (and is
 // no option's value) goes to `operands`; without `operands` it is refused. On a bad argument
 // returns why, in one line.
 template <typename Values>
 Status ParseOptionsInto(const std::vector<std::string>& arguments,
-                        std::span<const OptionSpecOf<Values>> table, Values& values,
+                        std::span<const OptionRowOf<Values>> table, Values& values,
                         std::vector<std::string>* operands = nullptr);
 
 // Whether `name` is an option of `table` that takes a value.
 template <typename Values>
-bool TakesValue(std::span<const OptionSpecOf<Values>> table, std::string_view name);
+bool TakesValue(std::span<const OptionRowOf<Values>> table, std::string_view name);
 
 // The option lines of --help for `table`: each name with its value, its help text beside it.
 template <typename Values>
-std::string OptionHelp(std::span<const OptionSpecOf<Values>> table);
+std::string OptionHelp(std::span<const OptionRowOf<Values>> table);
 
 // The text of --help.
 std::string UsageText();
@@ -127,13 +127,13 @@ std::string HelpLines(std::string_view name, std::string_view value_name, std::s
 
 template <typename Values>
 Status ParseOptionsInto(const std::vector<std::string>& arguments,
-                        std::span<const OptionSpecOf<Values>> table, Values& values,
+                        std::span<const OptionRowOf<Values>> table, Values& values,
                         std::vector<std::string>* operands) {
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    const auto spec =
-        std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.name == argument; });
-    if (spec == table.end()) {
+    const auto option = std::find_if(table.begin(), table.end(),
+                                     [&](const auto& row) { return row.name == argument; });
+    if (option == table.end()) {
       if (operands != nullptr && !argument.starts_with('-')) {
         operands->push_back(argument);
         continue;
@@ -141,26 +141,26 @@ Status ParseOptionsInto(const std::vector<std::string>& arguments,
       return options_detail::UnknownOption(argument);
     }
     std::string value;
-    if (!spec->value_name.empty()) {
+    if (!option->value_name.empty()) {
       if (i + 1 >= arguments.size()) return options_detail::MissingValue(argument);
       value = arguments[++i];
     }
-    if (Status taken = spec->apply(values, value); !taken.ok()) return taken;
+    if (Status taken = option->apply(values, value); !taken.ok()) return taken;
   }
   return Status();
 }
 
 template <typename Values>
-bool TakesValue(std::span<const OptionSpecOf<Values>> table, std::string_view name) {
+bool TakesValue(std::span<const OptionRowOf<Values>> table, std::string_view name) {
   return std::any_of(table.begin(), table.end(),
-                     [&](const auto& s) { return s.name == name && !s.value_name.empty(); });
+                     [&](const auto& row) { return row.name == name && !row.value_name.empty(); });
 }
 
 template <typename Values>
-std::string OptionHelp(std::span<const OptionSpecOf<Values>> table) {
+std::string OptionHelp(std::span<const OptionRowOf<Values>> table) {
   std::string text;
-  for (const auto& spec : table)
-    text += options_detail::HelpLines(spec.name, spec.value_name, spec.help);
+  for (const auto& option : table)
+    text += options_detail::HelpLines(option.name, option.value_name, option.help);
   return text;
 }
 

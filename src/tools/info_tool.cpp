@@ -28,7 +28,7 @@ struct InfoRequest {
   ChipChoice chip;  // the clock the chip's frequencies are told at
 };
 
-constexpr std::array<OptionSpecOf<InfoRequest>, 4> kInfoOptions{{
+constexpr std::array<OptionRowOf<InfoRequest>, 4> kInfoOptions{{
     {"--json", "", "one JSON object (its keys: docs/tune-file.md)",
      [](InfoRequest& r, const std::string&) {
        r.json = true;

@@ -21,7 +21,7 @@ struct ListRequest {
   ChipChoice chip;  // taken as the other tools take it; the listing is the same for every chip
 };
 
-constexpr std::array<OptionSpecOf<ListRequest>, 4> kListOptions{{
+constexpr std::array<OptionRowOf<ListRequest>, 4> kListOptions{{
     {"--measures", "A-B", "list measures A to B (or only A), all of them otherwise",
      [](ListRequest& r, const std::string& value) {
        Result<MeasureRange> range = ParseMeasureRange(value);

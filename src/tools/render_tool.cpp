@@ -81,7 +81,7 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionSpecOf<RenderRequest>, 16> kRenderOptions{{
+constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
     {"--tempo", "T",
      "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise",

@@ -21,7 +21,7 @@ struct TonesRequest {
   ChipChoice chip;  // the clock the table is built for; the variant changes nothing in it
 };
 
-constexpr std::array<OptionSpecOf<TonesRequest>, 4> kTonesOptions{{
+constexpr std::array<OptionRowOf<TonesRequest>, 4> kTonesOptions{{
     {"--csv", "", "comma-separated values, a header row first",
      [](TonesRequest& r, const std::string&) {
        r.csv = true;
