@@ -36,11 +36,7 @@ constexpr std::array<OptionRowOf<InfoRequest>, 4> kInfoOptions{{
      }},
     {"--clock", "HZ", kClockHelp, TakeChipClock<InfoRequest>},
     {"--chip", "ti|sega", kChipHelp, TakeChipVariant<InfoRequest>},
-    {"--help", "", "show this help and exit",
-     [](InfoRequest& r, const std::string&) {
-       r.help = true;
-       return Status();
-     }},
+    kHelpRow<InfoRequest>,
 }};
 
 // A number as the system writes it, without the blanks around it: 4, 1.5, -3, 1e+30.
@@ -233,14 +229,9 @@ std::string Json(const State& state, const TuneFacts& facts) {
 
 int RunInfo(const std::vector<std::string>& arguments) {
   InfoRequest request;
-  if (Status parsed =
-          ParseOptionsInto<InfoRequest>(arguments, kInfoOptions, request, &request.operands);
-      !parsed.ok()) {
-    return Fail(kTool, parsed.why(), kExitUsage);
-  }
-  if (request.help) {
-    std::fputs(InfoHelp().c_str(), stdout);
-    return kExitSuccess;
+  if (const auto ended = TakeToolOptions<InfoRequest>(kTool, arguments, kInfoOptions, request,
+                                                      &request.operands, InfoHelp)) {
+    return *ended;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
   if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);

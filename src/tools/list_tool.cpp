@@ -31,25 +31,16 @@ constexpr std::array<OptionRowOf<ListRequest>, 4> kListOptions{{
      }},
     {"--clock", "HZ", kClockHelp, TakeChipClock<ListRequest>},
     {"--chip", "ti|sega", kChipHelp, TakeChipVariant<ListRequest>},
-    {"--help", "", "show this help and exit",
-     [](ListRequest& r, const std::string&) {
-       r.help = true;
-       return Status();
-     }},
+    kHelpRow<ListRequest>,
 }};
 
 }  // namespace
 
 int RunList(const std::vector<std::string>& arguments) {
   ListRequest request;
-  if (Status parsed =
-          ParseOptionsInto<ListRequest>(arguments, kListOptions, request, &request.operands);
-      !parsed.ok()) {
-    return Fail(kTool, parsed.why(), kExitUsage);
-  }
-  if (request.help) {
-    std::fputs(ListHelp().c_str(), stdout);
-    return kExitSuccess;
+  if (const auto ended = TakeToolOptions<ListRequest>(kTool, arguments, kListOptions, request,
+                                                      &request.operands, ListHelp)) {
+    return *ended;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
   if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);

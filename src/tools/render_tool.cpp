@@ -129,11 +129,7 @@ constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
      [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
     {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
     {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
-    {"--help", "", "show this help and exit",
-     [](RenderRequest& r, const std::string&) {
-       r.help = true;
-       return Status();
-     }},
+    kHelpRow<RenderRequest>,
 }};
 
 // A stem's file: DIR/voiceN.wav.
@@ -381,14 +377,9 @@ int Render(const RenderRequest& request, const std::string& file) {
 
 int RunRender(const std::vector<std::string>& arguments) {
   RenderRequest request;
-  if (Status parsed =
-          ParseOptionsInto<RenderRequest>(arguments, kRenderOptions, request, &request.operands);
-      !parsed.ok()) {
-    return Fail(kTool, parsed.why(), kExitUsage);
-  }
-  if (request.help) {
-    std::fputs(RenderHelp().c_str(), stdout);
-    return kExitSuccess;
+  if (const auto ended = TakeToolOptions<RenderRequest>(kTool, arguments, kRenderOptions, request,
+                                                        &request.operands, RenderHelp)) {
+    return *ended;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
   if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);

@@ -29,11 +29,7 @@ constexpr std::array<OptionRowOf<TonesRequest>, 4> kTonesOptions{{
      }},
     {"--clock", "HZ", kClockHelp, TakeChipClock<TonesRequest>},
     {"--chip", "ti|sega", kChipHelp, TakeChipVariant<TonesRequest>},
-    {"--help", "", "show this help and exit",
-     [](TonesRequest& r, const std::string&) {
-       r.help = true;
-       return Status();
-     }},
+    kHelpRow<TonesRequest>,
 }};
 
 template <typename... Args>
@@ -98,13 +94,9 @@ std::string ClampNote(const ToneTables& tables) {
 
 int RunTones(const std::vector<std::string>& arguments) {
   TonesRequest request;
-  if (Status parsed = ParseOptionsInto<TonesRequest>(arguments, kTonesOptions, request);
-      !parsed.ok()) {
-    return Fail(kTool, parsed.why(), kExitUsage);
-  }
-  if (request.help) {
-    std::fputs(TonesHelp().c_str(), stdout);
-    return kExitSuccess;
+  if (const auto ended = TakeToolOptions<TonesRequest>(kTool, arguments, kTonesOptions, request,
+                                                       nullptr, TonesHelp)) {
+    return *ended;
   }
   ToolSession tool(std::make_unique<NeverStop>(), request.chip.clock_hz);
   const ToneTables& tables = tool.state().tables;

@@ -2,8 +2,10 @@
 // and measure range they are given, and the Session their commands run in.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "core/tune.h"
 #include "platform/console.h"
 #include "platform/file_access.h"
+#include "platform/options.h"
 #include "platform/playback_stop.h"
 #include "platform/sound_port.h"
 #include "platform/status.h"
@@ -28,6 +31,30 @@ void Tell(std::string_view tool, std::string_view message);
 
 // Tells `message` and returns `status`, the tool's exit status.
 int Fail(std::string_view tool, std::string_view message, int status);
+
+// The --help row of a tool's option table: it sets the request's `help`.
+template <typename Request>
+inline constexpr OptionRowOf<Request> kHelpRow{"--help", "", "show this help and exit",
+                                               [](Request& request, const std::string&) {
+                                                 request.help = true;
+                                                 return Status();
+                                               }};
+
+// Reads a tool's options into `request` by `table` (the other words into `operands`, when the
+// tool takes them) and shows `help()` for --help: the exit status when the run ends there (2
+// after a bad option's one line, 0 after the help), nullopt when the tool goes on.
+template <typename Request>
+std::optional<int> TakeToolOptions(std::string_view tool, const std::vector<std::string>& arguments,
+                                   std::span<const OptionRowOf<Request>> table, Request& request,
+                                   std::vector<std::string>* operands, std::string (*help)()) {
+  if (Status parsed = ParseOptionsInto<Request>(arguments, table, request, operands);
+      !parsed.ok()) {
+    return Fail(tool, parsed.why(), kExitUsage);
+  }
+  if (!request.help) return std::nullopt;
+  std::fputs(help().c_str(), stdout);
+  return kExitSuccess;
+}
 
 // The one tune file that a tool's operands must name; otherwise why not.
 Result<std::string> OneTuneFile(const std::vector<std::string>& operands);
