@@ -15,14 +15,7 @@
 set -u
 binary=$(realpath "$1")
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
-command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
-
-socket="psgtune-end-test-$$-$RANDOM"
-work=$(mktemp -d)
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
+source "$(dirname "$(realpath "$0")")/tmux_support.sh" end-test
 fail() {
   echo "FAIL: $case_name: $*"
   echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
