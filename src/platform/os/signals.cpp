@@ -69,7 +69,7 @@ void InstallSignalHandlers() {
   // A closed pipe on standard output and a file size limit are failures of a write to report,
   // with the tune still in memory, not reasons to die.
   std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  TakeFileSizeLimitAsError();
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return;  // then no signal is handled: defaults stay
   wake_read = fds[0];
