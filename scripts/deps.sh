@@ -14,6 +14,7 @@ psgtune_packages=(
   groff-base man-db                             # tests only: the manual page read as man reads it
   python3                                       # tests only: the guide's examples typed into the editor
   python3-mido midicsv                          # tests only: independent readers of MIDI files
+  strace                                        # tests only: a write failed on the render's writing thread
 )
 
 psgtune_install_deps() {

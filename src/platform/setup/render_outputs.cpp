@@ -94,7 +94,8 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
     const std::string& path = (*staged)->file->path();
     TimelineOutputs outputs;
     if (name == &wav) {
-      auto writer = WavWriter::Open(path);
+      // Rendered as fast as the machine can: the file's writes go on behind the rendering.
+      auto writer = WavWriter::Open(path, {}, WavWriter::Writing::kBehind);
       if (!writer.ok()) return Failed(*name, writer.why());
       outputs.wav = std::move(writer).value();
     } else {
