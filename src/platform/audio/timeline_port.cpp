@@ -29,7 +29,12 @@ TimelinePort::~TimelinePort() {
 
 Status TimelinePort::finish() {
   finished_ = true;
-  if (wav_ || pacer_) deliver(renderer_.finish());
+  if (wav_ || pacer_) {
+    // Made on threads, the last samples come a stretch at a time.
+    for (auto samples = renderer_.finish(); !samples.empty(); samples = renderer_.more()) {
+      deliver(samples);
+    }
+  }
   Status status;
   if (wav_) status = wav_->close();
   if (vgm_) {
