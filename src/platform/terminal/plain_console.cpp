@@ -32,7 +32,8 @@ PlainConsole::PlainConsole(int in_fd, int out_fd)
       out_fd_(out_fd),
       in_terminal_(isatty(in_fd)),
       out_terminal_(isatty(out_fd)),
-      modes_(in_fd) {
+      // Typed ahead text is shown where the prompts are: only when both are the terminal.
+      modes_(in_terminal_ && out_terminal_ ? in_fd : -1) {
   modes_.no_answer_awaited();
 }
 
