@@ -46,4 +46,8 @@ struct TuneFacts {
 // port that only counts the time).
 TuneFacts FactsOf(const State& state);
 
+// The note indexes that slots played in measures `first` to `last` of `tune` start, each once,
+// lowest first.
+std::vector<int> NotesPlayed(const Tune& tune, int first, int last);
+
 }  // namespace psgtune
