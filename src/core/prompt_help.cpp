@@ -52,12 +52,14 @@ bool EqualsIgnoringCase(std::string_view text, std::string_view capitals) {
 }  // namespace
 
 const std::string_view kNoteSyntaxHelp =
-    "A NOTE IS A PITCH AND A DURATION: C#3,Q IS A C SHARP OF OCTAVE 3, A QUARTER.\n"
+    "A NOTE IS A PITCH, A COMMA, A DURATION: C#3,Q IS C SHARP, OCTAVE 3, A QUARTER.\n"
     "PITCH: A TO G (CAPITALS), # SHARP OR \\ FLAT, OCTAVE 0 TO 5 (EACH BEGINS AT A).\n"
     "WITHOUT AN OCTAVE THE NOTE GOES NEAR THE VOICE'S LAST NOTE.\n"
     "DURATION: S E Q H W (SIXTEENTH TO WHOLE); A DOT AFTER IT ADDS HALF.\n"
+    "WITHOUT THE COMMA (C3 Q) ALL IS PITCH: THE NOTE GOES NEAR THE LAST ONE AND\n"
+    "KEEPS THE LENGTH LEFT FROM BEFORE (A VOICE'S FIRST NOTE: SPECIFY OCTAVE).\n"
     "4C3,E ENTERS IT 4 TIMES. R,Q RESTS, T,Q HOLDS THE NOTE BEFORE IT LONGER.\n"
-    "Q ENDS THE VOICE, M,2 COPIES MEASURE 2.";
+    "Q ENDS THE VOICE (ITS SLOTS LEFT REST), M,2 COPIES MEASURE 2.";
 
 bool AsksForHelp(std::string_view answer) {
   return answer == "?" || EqualsIgnoringCase(answer, "HELP");

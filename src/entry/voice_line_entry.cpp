@@ -156,9 +156,10 @@ VoiceLine EnterVoiceLine(Session& session) {
       result.end = LineEnd::kQuit;
       return result;
     }
-    // An empty answer gets the note syntax; a duration or a repeat prefix without a pitch is
-    // taken for a slip.
-    if (state.pitch_field.empty() && state.duration_field.empty()) {
+    // An empty answer, and "?" or "HELP" alone (which would enter a note nobody means), get the
+    // note syntax; a duration or a repeat prefix without a pitch is taken for a slip.
+    if ((state.pitch_field.empty() || AsksForHelp(state.pitch_field)) &&
+        state.duration_field.empty()) {
       WriteLine(session, kNoteSyntaxHelp);
       continue;
     }

@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"", " \t ", ",", "C3,Q"},
                  Codes({kC3}),
                  kSyntax + kSyntax + kSyntax},
+        // "?" or "HELP" alone would be a note nobody means; with a duration it is a pitch.
+        LineCase{"HelpAloneShowsTheNoteSyntax",
+                 39,
+                 {"?", " HELP ", "help,", "?,Q"},
+                 Codes({kNoteCodeBase + 44}),
+                 kSyntax + kSyntax + kSyntax},
         // Lower-case letters are notes an octave and a half up; beyond the tables they are
         // taken for capitals typed in the wrong case.
         LineCase{"LowerCaseLetterBeyondTheTablesAsksForCapitals",
