@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "platform/chip/chip_renderer.h"
 #include "platform/os/output_check.h"
+#include "platform/setup/render_output_table.h"
 
 namespace psgtune {
 namespace {
@@ -23,21 +25,47 @@ Status TakeMicroseconds(Options& options, const std::string& text) {
   return Status();
 }
 
-// The options for the real machines' files shape what a render makes; the editor's recordings
-// are of a live session, so they are refused there (not listed in --help).
-template <const char* kName>
-Status RenderOnly(Options&, const std::string&) {
-  return Status::Error(std::string(kName) +
+// The render's outputs that the editor does not record, and the options that shape a render's
+// files for the real machines, are refused: the editor's recordings are of a live session (they
+// are not listed in --help).
+Status RenderOnly(std::string_view option) {
+  return Status::Error(std::string(option) +
                        " applies to psgtune render only (psgtune render --help)");
 }
-constexpr char kFrameRate[] = "--frame-rate";
-constexpr char kLoopFrom[] = "--loop-from";
-constexpr char kLoops[] = "--loops";
-constexpr char kPsg[] = "--psg";
-constexpr char kCArray[] = "--c-array";
-constexpr char kAsm[] = "--asm";
+template <std::size_t kRow>
+Status RenderOutputOnly(Options&, const std::string&) {
+  return RenderOnly(kRenderOutputs[kRow].option);
+}
+template <std::size_t kRow>
+Status RenderShapingOnly(Options&, const std::string&) {
+  return RenderOnly(kRenderShapingOptions[kRow].option);
+}
 
-constexpr std::array<OptionRow, 17> kEditorOptions{{
+constexpr std::size_t kRenderOnlyOutputs =
+    std::count_if(kRenderOutputs.begin(), kRenderOutputs.end(),
+                  [](const RenderOutput& output) { return !output.editor_records; });
+
+template <std::size_t... kRows>
+constexpr std::array<OptionRow, kRenderOnlyOutputs> RenderOnlyOutputRows(
+    std::index_sequence<kRows...>) {
+  constexpr std::array<Status (*)(Options&, const std::string&), sizeof...(kRows)> refusals{
+      RenderOutputOnly<kRows>...};
+  std::array<OptionRow, kRenderOnlyOutputs> rows{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kRenderOutputs.size(); ++i) {
+    if (kRenderOutputs[i].editor_records) continue;
+    rows[at++] = {kRenderOutputs[i].option, kRenderOutputs[i].value_name, "", refusals[i]};
+  }
+  return rows;
+}
+
+template <std::size_t... kRows>
+constexpr std::array<OptionRow, sizeof...(kRows)> RenderShapingRows(std::index_sequence<kRows...>) {
+  return {{{kRenderShapingOptions[kRows].option, kRenderShapingOptions[kRows].value_name, "",
+            RenderShapingOnly<kRows>}...}};
+}
+
+constexpr std::array<OptionRow, 11> kEditorOwnOptions{{
     {"--no-sound", "", "no audio device; playback is not paced in real time",
      [](Options& o, const std::string&) {
        o.no_sound = true;
@@ -85,13 +113,11 @@ constexpr std::array<OptionRow, 17> kEditorOptions{{
        o.version = true;
        return Status();
      }},
-    {kFrameRate, "50|60", "", RenderOnly<kFrameRate>},
-    {kLoopFrom, "M", "", RenderOnly<kLoopFrom>},
-    {kLoops, "N", "", RenderOnly<kLoops>},
-    {kPsg, "FILE", "", RenderOnly<kPsg>},
-    {kCArray, "FILE", "", RenderOnly<kCArray>},
-    {kAsm, "FILE", "", RenderOnly<kAsm>},
 }};
+
+constexpr auto kEditorOptions = JoinedTables(
+    kEditorOwnOptions, RenderOnlyOutputRows(std::make_index_sequence<kRenderOutputs.size()>()),
+    RenderShapingRows(std::make_index_sequence<kRenderShapingOptions.size()>()));
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -115,6 +116,17 @@ Status TakeChipVariant(Values& values, const std::string& text) {
   if (!variant.ok()) return variant.status();
   values.chip.variant = *variant;
   return Status();
+}
+
+// Tables joined into one, in order: an option table made of parts.
+template <typename Row, std::size_t... kSizes>
+constexpr std::array<Row, (kSizes + ...)> JoinedTables(const std::array<Row, kSizes>&... tables) {
+  std::array<Row, (kSizes + ...)> joined{};
+  std::size_t at = 0;
+  ((std::copy(tables.begin(), tables.end(), joined.begin() + static_cast<std::ptrdiff_t>(at)),
+    at += kSizes),
+   ...);
+  return joined;
 }
 
 // The pieces the templates above are made of.
