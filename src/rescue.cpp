@@ -89,19 +89,21 @@ bool RescueUnsavedTune(State& state, FileAccess& files, const RunEnd& end,
   return false;
 }
 
-int ExitStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok) {
-  if (end.signal != 0) return kExitSignalBase + end.signal;
-  if (end.output_error != 0 || !rescue_ok || !recordings_ok) return kExitFailure;
-  return kExitSuccess;
+Status EndStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok) {
+  if (end.signal != 0) return Status::Stopped(end.signal);
+  if (end.output_error != 0) return Status::Error("standard output failed");
+  if (!rescue_ok) return Status::Error("the unsaved tune could not be written");
+  if (!recordings_ok) return Status::Error("a recording stopped");
+  return Status();
 }
 
-int EndRun(Session& session, Platform& platform, const WarningSink& report) {
+Status EndRun(Session& session, Platform& platform, const WarningSink& report) {
   const RunEnd end{EndingSignal(), OutputError(), platform.interactive()};
   const bool rescue_ok =
       RescueUnsavedTune(session.state, session.files, end, RescueFolders(), report);
   // The recordings are completed as at any other end; a failure was said when it happened.
   const bool recordings_ok = platform.finish().ok();
-  return ExitStatus(end, rescue_ok, recordings_ok);
+  return EndStatus(end, rescue_ok, recordings_ok);
 }
 
 }  // namespace psgtune

@@ -17,7 +17,6 @@
 namespace psgtune {
 namespace {
 
-constexpr std::string_view kTool = "info";
 // The length in seconds is told at the editor's default delay unit.
 constexpr double kSecondsPerDelayUnit = 0.001;
 
@@ -227,21 +226,20 @@ std::string Json(const State& state, const TuneFacts& facts) {
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& arguments) {
+Status RunInfo(const std::vector<std::string>& arguments) {
   InfoRequest request;
-  if (const auto ended = TakeToolOptions<InfoRequest>(kTool, arguments, kInfoOptions, request,
-                                                      &request.operands, InfoHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<InfoRequest>(arguments, kInfoOptions, request,
+                                                  &request.operands, InfoHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+  if (!file.ok()) return file.status();
   ToolSession tool(std::make_unique<NeverStop>(), request.chip.clock_hz);
-  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) return loaded;
   const TuneFacts facts = FactsOf(tool.state());
   tool.console().write(request.json ? Json(tool.state(), facts) : Text(*file, tool.state(), facts));
-  return kExitSuccess;
+  return Status();
 }
 
 bool InfoTakesValue(std::string_view option) {

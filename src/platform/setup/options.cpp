@@ -29,7 +29,7 @@ Status TakeMicroseconds(Options& options, const std::string& text) {
 // files for the real machines, are refused: the editor's recordings are of a live session (they
 // are not listed in --help).
 Status RenderOnly(std::string_view option) {
-  return Status::Error(std::string(option) +
+  return Status::Usage(std::string(option) +
                        " applies to psgtune render only (psgtune render --help)");
 }
 template <std::size_t kRow>
@@ -135,7 +135,9 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionRow> table) {
   Options options;
   if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
-  if (Status distinct = CheckOutputsDistinct(OutputPaths(options)); !distinct.ok()) return distinct;
+  if (Status distinct = CheckOutputsDistinct(OutputPaths(options)); !distinct.ok()) {
+    return Status::Usage(distinct.why());
+  }
   return options;
 }
 
@@ -144,7 +146,7 @@ Result<long> DelayUnitFrom(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 ||
       value > kLongestDelayUnitUs) {
-    return Status::Error("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
+    return Status::Usage("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
   }
   return value;
 }
@@ -154,7 +156,7 @@ Result<long> ChipClockFrom(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
       value < kLowestChipClockHz || value > kHighestChipClockHz) {
-    return Status::Error(
+    return Status::Usage(
         "--clock needs the chip's clock in Hz, a whole number from 500000 to "
         "4500000 (3579545 for 60 Hz machines), not " +
         text);
@@ -165,18 +167,18 @@ Result<long> ChipClockFrom(const std::string& text) {
 Result<ChipVariant> ChipVariantFrom(const std::string& text) {
   if (text == "ti") return ChipVariant::kTi;
   if (text == "sega") return ChipVariant::kSega;
-  return Status::Error("--chip needs ti (the discrete TI part) or sega (Sega's consoles), not " +
+  return Status::Usage("--chip needs ti (the discrete TI part) or sega (Sega's consoles), not " +
                        text);
 }
 
 namespace options_detail {
 
 Status UnknownOption(const std::string& argument) {
-  return Status::Error("unknown option " + argument + " (try --help)");
+  return Status::Usage("unknown option " + argument + " (try --help)");
 }
 
 Status MissingValue(const std::string& argument) {
-  return Status::Error("option " + argument + " needs a value");
+  return Status::Usage("option " + argument + " needs a value");
 }
 
 std::string HelpLines(std::string_view name, std::string_view value_name, std::string_view help) {

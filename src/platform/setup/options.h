@@ -57,13 +57,13 @@ std::span<const OptionRow> EditorOptions();
 std::vector<std::string> OutputPaths(const Options& options);
 
 // Parses `arguments` (those after the program name) by `table`. On a bad argument returns why,
-// in one line; so it does when one file is named as two outputs (CheckOutputsDistinct).
+// in one line (kUsage); so it does when one file is named as two outputs (CheckOutputsDistinct).
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionRow> table = EditorOptions());
 
 // Parses `arguments` by `table` into `values`. An argument that does not begin with "-" (and is
 // no option's value) goes to `operands`; without `operands` it is refused. On a bad argument
-// returns why, in one line.
+// returns why, in one line (a Status of kind kUsage).
 template <typename Values>
 Status ParseOptionsInto(const std::vector<std::string>& arguments,
                         std::span<const OptionRowOf<Values>> table, Values& values,
@@ -157,7 +157,8 @@ Status ParseOptionsInto(const std::vector<std::string>& arguments,
       if (i + 1 >= arguments.size()) return options_detail::MissingValue(argument);
       value = arguments[++i];
     }
-    if (Status taken = option->apply(values, value); !taken.ok()) return taken;
+    // A value the option does not take makes a bad command line, whatever the check said.
+    if (Status taken = option->apply(values, value); !taken.ok()) return Status::Usage(taken.why());
   }
   return Status();
 }

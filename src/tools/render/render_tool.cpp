@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
-#include <variant>
 
 #include "core/numbers.h"
 #include "files/tune_file_commands.h"
@@ -33,9 +32,9 @@ constexpr std::string_view kCannotWrite = "CANNOT WRITE";
 
 Status TakeTempo(RenderRequest& request, const std::string& value) {
   float tempo = 0;
-  if (!ParseNumber(value, tempo)) return Status::Error("--tempo needs a number, not " + value);
+  if (!ParseNumber(value, tempo)) return Status::Usage("--tempo needs a number, not " + value);
   if (tempo > kSlowestTempo)
-    return Status::Error("--tempo " + value + ": the tempo is at most 100");
+    return Status::Usage("--tempo " + value + ": the tempo is at most 100");
   request.tempo = tempo;
   return Status();
 }
@@ -60,7 +59,7 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
   float number = 0;
   if (!ParseNumber(value, number) || number != static_cast<float>(RoundToWhole(number)) ||
       number < static_cast<float>(lowest) || number > static_cast<float>(highest)) {
-    return Status::Error(std::string(option) + " " + value + ": a whole number from " +
+    return Status::Usage(std::string(option) + " " + value + ": a whole number from " +
                          std::to_string(lowest) + " to " + std::to_string(highest) + " is needed");
   }
   return RoundToWhole(number);
@@ -68,7 +67,7 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
 
 Status TakeFrameRate(RenderRequest& request, const std::string& value) {
   if (value != "50" && value != "60") {
-    return Status::Error("--frame-rate " + value + ": the frame rate is 50 or 60");
+    return Status::Usage("--frame-rate " + value + ": the frame rate is 50 or 60");
   }
   request.frame_rate = value == "50" ? kPalFrameRate : kNtscFrameRate;
   return Status();
@@ -81,7 +80,7 @@ constexpr int kMostLoops = 100;
 template <std::size_t kRow>
 Status TakeOutputName(RenderRequest& request, const std::string& value) {
   const RenderOutput& output = kRenderOutputs[kRow];
-  if (value.empty()) return Status::Error(std::string(output.option) + " needs a file name");
+  if (value.empty()) return Status::Usage(std::string(output.option) + " needs a file name");
   request.files.*output.name = value;
   return Status();
 }
@@ -191,13 +190,13 @@ Status OptionsFitTogether(const RenderRequest& request) {
   const RenderFileNames& files = request.files;
   if (request.frame_rate && files.vgm.empty() &&
       !AsksForOutputFrom(files, RenderSource::kFrameStream)) {
-    return Status::Error("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+    return Status::Usage("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
   }
   if (request.loops && !request.loop_from) {
-    return Status::Error("--loops needs --loop-from: the measure the loop begins with");
+    return Status::Usage("--loops needs --loop-from: the measure the loop begins with");
   }
   if (request.loops && files.wav.empty() && files.stems.empty()) {
-    return Status::Error("--loops repeats the loop in the WAV files: name --wav or --stems");
+    return Status::Usage("--loops repeats the loop in the WAV files: name --wav or --stems");
   }
   return Status();
 }
@@ -213,7 +212,7 @@ Status EachFileOnce(const RenderRequest& request, int voices) {
       if (error) path = std::filesystem::path(name).lexically_normal();
       for (const auto& [other_path, other] : seen) {
         if (other_path == path)
-          return Status::Error(name + " is named twice (also as " + other + ")");
+          return Status::Usage(name + " is named twice (also as " + other + ")");
       }
       seen.emplace_back(path, name);
     }
@@ -249,28 +248,21 @@ Status TakeTempoOf(const RenderRequest& request, State& state, const std::string
 }
 
 // Loads the tune into the tool's session and checks the request against it: the measures to
-// play, or the exit status of a refusal, its line told.
-std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const std::string& file,
-                                             ToolSession& tool) {
+// play, or why not.
+Result<MeasureRange> LoadAndCheck(const RenderRequest& request, const std::string& file,
+                                  ToolSession& tool) {
   State& state = tool.state();
-  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) return loaded;
   const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
-  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (!measures.ok()) return measures.status();
   if (request.loop_from &&
       (*request.loop_from < measures->first || *request.loop_from > measures->last)) {
-    return Fail(kTool,
-                "--loop-from " + std::to_string(*request.loop_from) + ": the measures played are " +
-                    std::to_string(measures->first) + " to " + std::to_string(measures->last),
-                kExitUsage);
+    return Status::Usage("--loop-from " + std::to_string(*request.loop_from) +
+                         ": the measures played are " + std::to_string(measures->first) + " to " +
+                         std::to_string(measures->last));
   }
-  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) {
-    return Fail(kTool, once.why(), kExitUsage);
-  }
-  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
-    return Fail(kTool, tempo.why(), kExitFailure);
-  }
+  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) return once;
+  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) return tempo;
   return *measures;
 }
 
@@ -294,7 +286,7 @@ Status Play(RenderJob& job) {
   if (!loop_from) return Status();
   job.tool.port().remove(loop);
   if (!job.outputs.end_first_pass()) {
-    return Status::Error("the loop from measure " + std::to_string(*loop_from) +
+    return Status::Usage("the loop from measure " + std::to_string(*loop_from) +
                          " to the end takes no time, and players hang on an empty loop");
   }
   for (int pass = 2; pass <= job.request.loops.value_or(1) && !session.stop.requested(); ++pass) {
@@ -304,51 +296,50 @@ Status Play(RenderJob& job) {
   return Status();
 }
 
-int Render(const RenderRequest& request, const std::string& file) {
+// Why a file could not be written, as the render says it.
+Status CannotWrite(const Status& why) {
+  return Status::Error(std::string(kCannotWrite) + " " + why.why());
+}
+
+Status Render(const RenderRequest& request, const std::string& file) {
   ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
-  const auto checked = LoadAndCheck(request, file, tool);
-  if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  const Result<MeasureRange> measures = LoadAndCheck(request, file, tool);
+  if (!measures.ok()) return measures.status();
   RenderTiming timing;
   if (request.frame_rate && !request.files.vgm.empty()) timing.frame_rate = *request.frame_rate;
-  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {}};
+  RenderJob job{request, tool, *measures, RenderOutputs(timing), {}};
   for (const auto set_up_outputs : kSetUps) {
-    if (Status set_up = set_up_outputs(job); !set_up.ok()) {
-      return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
-    }
+    if (Status set_up = set_up_outputs(job); !set_up.ok()) return CannotWrite(set_up);
   }
   const Status played = Play(job);
   // Stopped by a signal: the files begun are dropped with the job.
-  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
-  if (!played.ok()) return Fail(kTool, played.why(), kExitUsage);
-  if (Status streams = WriteFrameStreams(job); !streams.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + streams.why(), kExitFailure);
-  }
-  if (Status committed = job.outputs.commit(); !committed.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
-  }
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
+  if (!played.ok()) return played;
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) return CannotWrite(streams);
+  if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
   // Told once the files are in place, so that a render that fails says only why.
   if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
       !remark.empty()) {
     Tell(kTool, remark);
   }
-  return kExitSuccess;
+  return Status();
 }
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& arguments) {
+Status RunRender(const std::vector<std::string>& arguments) {
   RenderRequest request;
-  if (const auto ended = TakeToolOptions<RenderRequest>(kTool, arguments, kRenderOptions, request,
-                                                        &request.operands, RenderHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<RenderRequest>(arguments, kRenderOptions, request,
+                                                    &request.operands, RenderHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+  if (!file.ok()) return file.status();
   if (!AsksForOutput(request.files)) {
-    return Fail(kTool, "name at least one output: " + RenderOutputOptionList(), kExitUsage);
+    return Status::Usage("name at least one output: " + RenderOutputOptionList());
   }
-  if (Status fit = OptionsFitTogether(request); !fit.ok())
-    return Fail(kTool, fit.why(), kExitUsage);
+  if (Status fit = OptionsFitTogether(request); !fit.ok()) return fit;
   return Render(request, *file);
 }
 

@@ -29,10 +29,10 @@ struct RenderRequest {
   ChipChoice chip;  // the chip the port bytes are made for and the recordings play on
 };
 
-// Runs the render tool on its arguments (those after "render"); returns the exit status: 0, 1
-// for a tune file that does not load or an output that cannot be written, 2 for a bad command
-// line, 128 + N when signal N stopped it (nothing is left under any output's name then).
-int RunRender(const std::vector<std::string>& arguments);
+// Runs the render tool on its arguments (those after "render"): ok, a failure for a tune file
+// that does not load or an output that cannot be written, kUsage for a bad command line, or
+// stopped by a signal (nothing is left under any output's name then).
+Status RunRender(const std::vector<std::string>& arguments);
 
 // Whether `option` of render takes a value.
 bool RenderTakesValue(std::string_view option);
