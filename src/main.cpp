@@ -8,7 +8,6 @@
 #include "core/state.h"
 #include "editor.h"
 #include "platform/exit_status.h"
-#include "platform/os/signals.h"
 #include "platform/setup/options.h"
 #include "platform/setup/platform.h"
 #include "rescue.h"

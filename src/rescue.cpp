@@ -7,7 +7,6 @@
 
 #include "core/state.h"
 #include "files/tune_file.h"
-#include "platform/os/signals.h"
 #include "platform/setup/platform.h"
 
 namespace psgtune {
@@ -98,7 +97,7 @@ Status EndStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok) {
 }
 
 Status EndRun(Session& session, Platform& platform, const WarningSink& report) {
-  const RunEnd end{EndingSignal(), OutputError(), platform.interactive()};
+  const RunEnd end{platform.ending_signal(), platform.output_error(), platform.interactive()};
   const bool rescue_ok =
       RescueUnsavedTune(session.state, session.files, end, RescueFolders(), report);
   // The recordings are completed as at any other end; a failure was said when it happened.
