@@ -7,6 +7,7 @@
 
 #include "core/state.h"
 #include "files/tune_file.h"
+#include "platform/file_access.h"
 #include "platform/setup/platform.h"
 
 namespace psgtune {
@@ -16,11 +17,6 @@ constexpr const char* kRescueStem = "psgtune-rescue";
 constexpr const char* kRescueExtension = ".tun";
 // Numbers tried after the plain name: far more rescues than any folder holds.
 constexpr int kRescueNumbersTried = 1'000'000;
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 // "psgtune-rescue.tun", then "psgtune-rescue-2.tun", -3, ..., in `folder`.
 NameSequence RescueNames(const std::string& folder) {

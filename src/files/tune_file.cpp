@@ -26,14 +26,6 @@ std::string ParameterLine(const Tune& tune) {
   return line;
 }
 
-// A number as it appears in a message: its number form without the blanks around it.
-std::string Shown(float value) {
-  std::string form = NumberForm(value);
-  form.pop_back();
-  if (form.front() == ' ') form.erase(0, 1);
-  return form;
-}
-
 std::string Line(int number) { return "LINE " + std::to_string(number) + ": "; }
 
 // The parameters every tune file keeps to (see kLargestSlotsPerMeasure); `at` goes before the
@@ -42,15 +34,15 @@ Status CheckParameters(const Tune& tune, const std::string& at = "") {
   const float count = tune.measure_count;
   if (!(count >= 0 && count <= kHighestMeasure &&
         count == static_cast<float>(RoundToWhole(count)))) {
-    return Status::Error(at + "MEASURE COUNT " + Shown(count) +
+    return Status::Error(at + "MEASURE COUNT " + NumberText(count) +
                          " IS NOT A WHOLE NUMBER FROM 0 TO " + std::to_string(kHighestMeasure));
   }
   if (!(tune.voice_count >= 0 && tune.voice_count <= kLargestVoiceCount)) {
-    return Status::Error(at + "VOICE COUNT " + Shown(tune.voice_count) + " IS NOT FROM 0 TO " +
+    return Status::Error(at + "VOICE COUNT " + NumberText(tune.voice_count) + " IS NOT FROM 0 TO " +
                          std::to_string(kLargestVoiceCount));
   }
   if (!(tune.slots_per_measure >= 0 && tune.slots_per_measure <= kLargestSlotsPerMeasure)) {
-    return Status::Error(at + "SLOTS PER MEASURE " + Shown(tune.slots_per_measure) +
+    return Status::Error(at + "SLOTS PER MEASURE " + NumberText(tune.slots_per_measure) +
                          " IS NOT FROM 0 TO " + std::to_string(kLargestSlotsPerMeasure));
   }
   return Status();

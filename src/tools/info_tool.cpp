@@ -38,14 +38,6 @@ constexpr std::array<OptionRowOf<InfoRequest>, 4> kInfoOptions{{
     kHelpRow<InfoRequest>,
 }};
 
-// A number as the system writes it, without the blanks around it: 4, 1.5, -3, 1e+30.
-std::string Shown(float value) {
-  std::string form = NumberForm(value);
-  form.pop_back();
-  if (form.front() == ' ') form.erase(0, 1);
-  return form;
-}
-
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
   char text[512];
@@ -93,7 +85,7 @@ std::string DurationOf(float sixteenths) {
   for (const DurationName& duration : kDurationNames) {
     if (duration.sixteenths == sixteenths) return duration.name;
   }
-  return Shown(sixteenths) + " sixteenths";
+  return NumberText(sixteenths) + " sixteenths";
 }
 
 constexpr std::array<const char*, 5> kVoicesNamed{
@@ -103,7 +95,7 @@ constexpr std::array<const char*, 5> kVoicesNamed{
 std::string MeasureMeaning(const Tune& tune) {
   const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
   std::string text = Format("%d slots a voice: %s sixteenths", slots,
-                            Shown(static_cast<float>(slots) * tune.shortest_note).c_str());
+                            NumberText(static_cast<float>(slots) * tune.shortest_note).c_str());
   const auto signature = TimeSignatureOf(slots * TicksPerSlot(tune.shortest_note));
   if (signature) text += Format(", %d/%d", signature->numerator, signature->denominator);
   return text;
@@ -125,7 +117,8 @@ std::string Listed(const char* label, const std::vector<std::string>& items, con
 }
 
 std::string Parameter(const char* name, float value, const std::string& meaning) {
-  return Format("  %-*s%-6s%s\n", kValueColumn - 2, name, Shown(value).c_str(), meaning.c_str());
+  return Format("  %-*s%-6s%s\n", kValueColumn - 2, name, NumberText(value).c_str(),
+                meaning.c_str());
 }
 
 std::string NoteText(const std::optional<int>& note, const ToneTables& tables) {
@@ -148,14 +141,14 @@ std::string Text(const std::string& file, const State& state, const TuneFacts& f
                                  : "measures 1 to " + std::to_string(count));
   text += Parameter("voice count", tune.voice_count,
                     kVoicesNamed[static_cast<std::size_t>(facts.voices_played)]);
-  text += Parameter(
-      "tempo", tune.tempo,
-      Shown(PlaybackDelayAt(tune.tempo)) + " delay units end every slot (1 = fast, 10 = slow)");
+  text += Parameter("tempo", tune.tempo,
+                    NumberText(PlaybackDelayAt(tune.tempo)) +
+                        " delay units end every slot (1 = fast, 10 = slow)");
   text += Labelled("music in measures", Runs(facts.measures_with_music));
   text += Labelled(
       "length", Format("%lld slots, %.3f s at tempo %s", static_cast<long long>(facts.length_slots),
                        static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit,
-                       Shown(tune.tempo).c_str()));
+                       NumberText(tune.tempo).c_str()));
   text += Labelled("lowest note", NoteText(facts.lowest_note, state.tables));
   text += Labelled("highest note", NoteText(facts.highest_note, state.tables));
   std::vector<std::string> codes;
@@ -189,11 +182,11 @@ std::string Json(const State& state, const TuneFacts& facts) {
   const auto key = [&](const char* name, const std::string& value, bool last = false) {
     text += Format("  \"%s\": ", name) + value + (last ? "\n" : ",\n");
   };
-  key("shortest_note", Shown(tune.shortest_note));
-  key("slots_per_measure", Shown(tune.slots_per_measure));
-  key("measure_count", Shown(tune.measure_count));
-  key("voice_count", Shown(tune.voice_count));
-  key("tempo", Shown(tune.tempo));
+  key("shortest_note", NumberText(tune.shortest_note));
+  key("slots_per_measure", NumberText(tune.slots_per_measure));
+  key("measure_count", NumberText(tune.measure_count));
+  key("voice_count", NumberText(tune.voice_count));
+  key("tempo", NumberText(tune.tempo));
   key("voices_played", std::to_string(facts.voices_played));
   std::string measures;
   for (const int m : facts.measures_with_music)

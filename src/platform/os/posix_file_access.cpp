@@ -30,19 +30,6 @@ constexpr int kTemporaryNamesTried = 1000;
 
 Status Failure(int error) { return Status::Error(std::strerror(error)); }
 
-// The folder that holds `name` ("." for a bare name), where the temporary file must live so
-// that rename() replaces the file in one step.
-std::string FolderOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-std::string InFolder(const std::string& folder, std::string_view name) {
-  return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
-}
-
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);

@@ -14,7 +14,6 @@ namespace {
 
 // The longest delay unit taken: one second, far slower than any tune needs.
 constexpr long kLongestDelayUnitUs = 1'000'000;
-static_assert(kSystemChipClock == kDefaultChipClockHz, "the tone tables' clock is the renderer's");
 // --help puts each option's text in a column this far in.
 constexpr std::size_t kHelpColumn = 22;
 

@@ -239,8 +239,7 @@ void TakeOverHeldVoices(Session& session, int first) {
 Status TakeTempoOf(const RenderRequest& request, State& state, const std::string& file) {
   const float tempo = request.tempo.value_or(state.tune.tempo);
   if (tempo > kSlowestTempo) {
-    std::string shown = NumberForm(tempo);
-    return Status::Error("the tempo of " + file + "," + shown.substr(0, shown.size() - 1) +
+    return Status::Error("the tempo of " + file + ", " + NumberText(tempo) +
                          ", is above 100, the slowest the play command takes: give --tempo");
   }
   SetTempo(state, tempo);
