@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/state.h"
-#include "files/testing_tunes.h"
 #include "platform/exit_status.h"
 #include "support/fakes.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {

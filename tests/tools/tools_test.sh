@@ -33,7 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 cp "$fixtures/mixed.tun" "$odd" .
 
 # --- render against the dialogue: the same WAV and VGM, byte for byte.
