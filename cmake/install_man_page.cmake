@@ -1,6 +1,6 @@
 # Run by cmake --install: installs the manual page with the full paths of the installed guide,
-# example tunes and README, which are known only now (the prefix is chosen when cmake --install
-# runs). The page in the checkout defines them as strings, `.ds guide docs/guide.md` and so on,
+# table of unusual input and example tunes, which are known only now (the prefix is chosen when
+# cmake --install runs). The page in the checkout defines them as strings, `.ds guide docs/guide.md` and so on,
 # and uses them as \*[guide]; here each definition gets the installed path.
 #
 # Set by the install step: PSGTUNE_MAN_PAGE (the page in the checkout), PSGTUNE_STAGED_PAGE
@@ -27,7 +27,7 @@ psgtune_full_path("${PSGTUNE_DOCDIR}" docdir)
 psgtune_full_path("${PSGTUNE_DATADIR}" datadir)
 
 file(READ "${PSGTUNE_MAN_PAGE}" page)
-foreach(definition "guide=${docdir}/guide.md" "readme=${docdir}/README.md"
+foreach(definition "guide=${docdir}/guide.md" "unusual=${docdir}/unusual-input.md"
                    "examples=${datadir}/psgtune/examples")
   string(FIND "${definition}" "=" equals)
   string(SUBSTRING "${definition}" 0 ${equals} name)
