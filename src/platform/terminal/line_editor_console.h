@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/terminal/terminal_modes.h"
+#include "platform/os/terminal_modes.h"
 
 namespace psgtune {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/terminal/terminal_modes.h"
+#include "platform/os/terminal_modes.h"
 
 namespace psgtune {
 

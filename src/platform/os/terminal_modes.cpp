@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_modes.h"
+#include "platform/os/terminal_modes.h"
 
 #include <unistd.h>
 
