@@ -336,6 +336,9 @@ cmp -s o.out <(printf '6\n-1\n' | "$bin" --no-sound --raw-terminal) ||
 # --- help and --help.
 "$bin" help >help.txt || fail "help exit $?"
 cmp -s help.txt <("$bin" --help) || fail "psgtune help and psgtune --help differ"
+# help's own --help, as every tool has one: the same text.
+"$bin" help --help >help2.txt || fail "help --help exit $?"
+cmp -s help.txt help2.txt || fail "psgtune help --help differs from psgtune help"
 for tool in open render list info tones; do
   grep -q "psgtune $tool " help.txt || fail "help does not list $tool"
   "$bin" "$tool" --help >tool.txt || fail "$tool --help exit $?"
