@@ -1,0 +1,173 @@
+#include "tools/roll/roll_layout.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "core/numbers.h"
+#include "core/tune.h"
+#include "listing/tune_listing.h"
+#include "sound/tone_tables.h"
+#include "sound/voices.h"
+#include "tools/note_facts.h"
+#include "tools/tune_facts.h"
+
+namespace psgtune {
+namespace {
+
+// The voices' names and colours, the same in the SVG and in the terminal. Each colour is one of
+// the 6x6x6 cube of the terminals' 256 colours, so that 256-colour and 24-bit terminals show
+// exactly what the SVG shows.
+struct VoiceLook {
+  std::string_view name;
+  char letter;
+  RollColour colour;
+};
+constexpr std::array<VoiceLook, kHighestVoice> kVoiceLooks{{
+    {"Soprano", 'S', {0xd7, 0x00, 0x00}},
+    {"Alto", 'A', {0x00, 0x87, 0xd7}},
+    {"Bass", 'B', {0x00, 0xaf, 0x00}},
+    {"Voice 4 (noise channel)", 'X', {0x87, 0x5f, 0xaf}},
+}};
+
+constexpr std::string_view kSharpGlyph = "\u266f";  // ♯
+constexpr int kSemitonesAboveAOfC = 3;              // C is the fourth semitone of an octave from A
+// The length in seconds is told at the editor's default delay unit.
+constexpr double kSecondsPerDelayUnit = 0.001;
+
+// A note of one voice before the rows are known.
+struct Sounding {
+  int note_index = 0;
+  int column = 0;
+  int length = 0;
+};
+
+std::vector<Sounding> NotesOfVoice(const Tune& tune, int voice, const MeasureRange& measures) {
+  std::vector<Sounding> notes;
+  std::optional<Sounding> open;
+  if (const HeldIntoMeasure held = HeldInto(tune, voice, measures.first);
+      held.kind == HeldIntoMeasure::kSounding) {
+    open = Sounding{held.note_index, 0, 0};
+  }
+  const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
+  int column = 0;
+  for (int m = measures.first; m <= measures.last; ++m) {
+    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
+    for (int j = 1; j <= slots; ++j, ++column) {
+      const SlotAction action = ActionOf(SlotCodeAt(measure, slots, voice, j));
+      if (action.kind != SlotAction::kHold) {
+        if (open) notes.push_back(*open);
+        open.reset();
+        if (action.kind == SlotAction::kNote) open = Sounding{action.note_index, column, 0};
+      }
+      if (open) ++open->length;
+    }
+  }
+  if (open && open->length > 0) notes.push_back(*open);
+  return notes;
+}
+
+std::string Replaced(std::string text, char mark, std::string_view by) {
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+    text.replace(at, 1, by);
+    at += by.size();
+  }
+  return text;
+}
+
+RollRow RowOf(const ToneTables& tables, int note_index) {
+  const NoteFacts facts = FactsOfNote(tables, note_index);
+  RollRow row;
+  row.name = Replaced(facts.editor_name, kSharpMark, kSharpGlyph);
+  row.ascii_name = AsciiName(facts.editor_name);
+  row.scientific_name = facts.scientific_name;
+  row.shaded = note_index % kSemitonesPerOctave == kSemitonesAboveAOfC;
+  row.black_key = facts.editor_name.find(kSharpMark) != std::string::npos;
+  row.lowest_pitch = facts.clamped;
+  return row;
+}
+
+// A number as the system writes it, without the blanks around it: 4, 1.5, 1e+30.
+std::string Shown(float value) {
+  std::string form = NumberForm(value);
+  form.pop_back();
+  if (form.front() == ' ') form.erase(0, 1);
+  return form;
+}
+
+std::string SubtitleOf(const State& state, const MeasureRange& measures) {
+  std::string text = "tempo " + Shown(state.tune.tempo);
+  if (measures.first > measures.last) return text + ", no measures";
+  const std::int64_t units = PlayingDelayUnits(state, static_cast<float>(measures.first),
+                                               static_cast<float>(measures.last));
+  char seconds[64];
+  std::snprintf(seconds, sizeof seconds, ", %.1f s, ",
+                static_cast<double>(units) * kSecondsPerDelayUnit);
+  text += seconds;
+  if (measures.first == measures.last) return text + "measure " + std::to_string(measures.first);
+  return text + "measures " + std::to_string(measures.first) + " to " +
+         std::to_string(measures.last);
+}
+
+// "A 0 and A♯0 play at 61.1 Hz, the chip's lowest pitch at 2 MHz".
+std::string LowestPitchMeaning(const ToneTables& tables) {
+  const std::vector<int> notes = NotesBelowTheChipsRange(tables.chip_clock);
+  if (notes.empty()) return {};
+  const auto name = [](int n) { return Replaced(NoteName(n), kSharpMark, kSharpGlyph); };
+  std::string which = name(notes.front());
+  if (notes.size() == 2) which += " and " + name(notes.back());
+  if (notes.size() > 2) which += " to " + name(notes.back());
+  char hz[32];
+  std::snprintf(hz, sizeof hz, "%.1f Hz", ChipFrequency(tables.chip_clock, kLongestPeriod));
+  return which + (notes.size() == 1 ? " plays" : " play") + " at " + hz +
+         ", the chip's lowest pitch at " + ClockName(tables.chip_clock);
+}
+
+}  // namespace
+
+PianoRoll LayOutRoll(const State& state, const RollAsked& asked) {
+  const Tune& tune = state.tune;
+  PianoRoll roll;
+  roll.title = asked.title;
+  roll.subtitle = SubtitleOf(state, asked.measures);
+  roll.lowest_pitch_meaning = LowestPitchMeaning(state.tables);
+
+  const int voices = VoicesPlayed(tune);
+  std::vector<std::vector<Sounding>> sounding(static_cast<std::size_t>(voices));
+  int lowest = kHighestNoteIndex + 1;
+  int highest = -1;
+  for (int v = 1; v <= voices; ++v) {
+    const VoiceLook& look = kVoiceLooks[static_cast<std::size_t>(v - 1)];
+    roll.voices.push_back({std::string(look.name), look.letter, look.colour});
+    auto& notes = sounding[static_cast<std::size_t>(v - 1)];
+    notes = NotesOfVoice(tune, v, asked.measures);
+    for (const Sounding& note : notes) {
+      lowest = std::min(lowest, note.note_index);
+      highest = std::max(highest, note.note_index);
+    }
+  }
+  const int top = highest < 0 ? kEmptyRollHighest : std::min(highest + 1, kHighestNoteIndex);
+  const int bottom = highest < 0 ? kEmptyRollLowest : std::max(lowest - 1, 0);
+  for (int n = top; n >= bottom; --n) roll.rows.push_back(RowOf(state.tables, n));
+
+  for (int v = voices; v >= 1; --v) {
+    for (const Sounding& note : sounding[static_cast<std::size_t>(v - 1)]) {
+      roll.notes.push_back(
+          {static_cast<std::size_t>(v - 1), top - note.note_index, note.column, note.length,
+           roll.rows[static_cast<std::size_t>(top - note.note_index)].lowest_pitch});
+    }
+  }
+
+  const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
+  for (int m = asked.measures.first; m <= asked.measures.last; ++m) {
+    roll.measures.push_back({m, (m - asked.measures.first) * slots, slots});
+  }
+  if (asked.loop_from) {
+    roll.loop_measure = static_cast<std::size_t>(*asked.loop_from - asked.measures.first);
+    roll.loop_meaning = "the loop begins at measure " + std::to_string(*asked.loop_from);
+  }
+  return roll;
+}
+
+}  // namespace psgtune
