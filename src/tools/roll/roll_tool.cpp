@@ -9,9 +9,9 @@
 
 #include "files/tune_file_commands.h"
 #include "formats/svg_roll.h"
-#include "platform/options.h"
-#include "platform/output_terminal.h"
-#include "platform/tool_setup.h"
+#include "platform/setup/options.h"
+#include "platform/setup/output_terminal.h"
+#include "platform/setup/tool_setup.h"
 #include "tools/roll/roll_layout.h"
 #include "tools/roll/terminal_roll.h"
 #include "tools/tool_support.h"

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "formats/piano_roll.h"
-#include "platform/output_terminal.h"
+#include "platform/setup/output_terminal.h"
 
 namespace psgtune {
 
