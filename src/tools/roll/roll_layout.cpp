@@ -36,38 +36,6 @@ constexpr int kSemitonesAboveAOfC = 3;              // C is the fourth semitone 
 // The length in seconds is told at the editor's default delay unit.
 constexpr double kSecondsPerDelayUnit = 0.001;
 
-// A note of one voice before the rows are known.
-struct Sounding {
-  int note_index = 0;
-  int column = 0;
-  int length = 0;
-};
-
-std::vector<Sounding> NotesOfVoice(const Tune& tune, int voice, const MeasureRange& measures) {
-  std::vector<Sounding> notes;
-  std::optional<Sounding> open;
-  if (const HeldIntoMeasure held = HeldInto(tune, voice, measures.first);
-      held.kind == HeldIntoMeasure::kSounding) {
-    open = Sounding{held.note_index, 0, 0};
-  }
-  const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
-  int column = 0;
-  for (int m = measures.first; m <= measures.last; ++m) {
-    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
-    for (int j = 1; j <= slots; ++j, ++column) {
-      const SlotAction action = ActionOf(SlotCodeAt(measure, slots, voice, j));
-      if (action.kind != SlotAction::kHold) {
-        if (open) notes.push_back(*open);
-        open.reset();
-        if (action.kind == SlotAction::kNote) open = Sounding{action.note_index, column, 0};
-      }
-      if (open) ++open->length;
-    }
-  }
-  if (open && open->length > 0) notes.push_back(*open);
-  return notes;
-}
-
 std::string Replaced(std::string text, char mark, std::string_view by) {
   for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
     text.replace(at, 1, by);
@@ -134,15 +102,15 @@ PianoRoll LayOutRoll(const State& state, const RollAsked& asked) {
   roll.lowest_pitch_meaning = LowestPitchMeaning(state.tables);
 
   const int voices = VoicesPlayed(tune);
-  std::vector<std::vector<Sounding>> sounding(static_cast<std::size_t>(voices));
+  std::vector<std::vector<VoiceNote>> sounding(static_cast<std::size_t>(voices));
   int lowest = kHighestNoteIndex + 1;
   int highest = -1;
   for (int v = 1; v <= voices; ++v) {
     const VoiceLook& look = kVoiceLooks[static_cast<std::size_t>(v - 1)];
     roll.voices.push_back({std::string(look.name), look.letter, look.colour});
     auto& notes = sounding[static_cast<std::size_t>(v - 1)];
-    notes = NotesOfVoice(tune, v, asked.measures);
-    for (const Sounding& note : notes) {
+    notes = NotesOfVoice(tune, v, asked.measures.first, asked.measures.last);
+    for (const VoiceNote& note : notes) {
       lowest = std::min(lowest, note.note_index);
       highest = std::max(highest, note.note_index);
     }
@@ -152,9 +120,9 @@ PianoRoll LayOutRoll(const State& state, const RollAsked& asked) {
   for (int n = top; n >= bottom; --n) roll.rows.push_back(RowOf(state.tables, n));
 
   for (int v = voices; v >= 1; --v) {
-    for (const Sounding& note : sounding[static_cast<std::size_t>(v - 1)]) {
+    for (const VoiceNote& note : sounding[static_cast<std::size_t>(v - 1)]) {
       roll.notes.push_back(
-          {static_cast<std::size_t>(v - 1), top - note.note_index, note.column, note.length,
+          {static_cast<std::size_t>(v - 1), top - note.note_index, note.slot, note.slots,
            roll.rows[static_cast<std::size_t>(top - note.note_index)].lowest_pitch});
     }
   }
