@@ -103,8 +103,8 @@ constexpr std::array<OptionRowOf<RollRequest>, 9> kRollOptions{{
      }},
     {"--cell", "WxH", "the SVG's cell: W pixels a slot, H a note (default 12x12)", TakeCell},
     {"--color", "WHEN",
-     "the roll on standard output in colour: auto (on a terminal,\nnot with NO_COLOR or in the C "
-     "locale), always or never",
+     "the roll on standard output in colour: auto (on a terminal\nwithout NO_COLOR in a UTF-8 "
+     "locale; the default), always\nor never",
      TakeColours},
     {"--width", "N", "the roll on standard output N columns wide (default: the\nterminal's, 80)",
      [](RollRequest& r, const std::string& value) {
@@ -222,9 +222,11 @@ std::string RollHelp() {
          "\n" +
          OptionHelp<RollRequest>(kRollOptions) +
          "\n"
-         "The SVG file is written under a temporary name and put in place only when complete.\n"
-         "Exit status: 0, 1 when FILE.tun does not load or the SVG file cannot be written, 2\n"
-         "for a bad command line, 128 + N when signal N stopped the roll.\n";
+         "The notes the chip plays at its lowest pitch (A 0 and A#0 at 2 MHz; those of --clock)\n"
+         "are marked. The SVG's geometry and the colours: docs/piano-roll.md. The SVG file is\n"
+         "written under a temporary name and put in place only when complete; never over the\n"
+         "tune file read. Exit status: 0, 1 when FILE.tun does not load or the SVG file cannot\n"
+         "be written, 2 for a bad command line, 128 + N when signal N stopped the roll.\n";
 }
 
 }  // namespace psgtune
