@@ -124,14 +124,13 @@ std::string Hex(const RollColour& colour) {
 
 class SvgText {
  public:
-  void rect(int x, int y, int width, int height, const RollColour& fill) {
-    out_ += "<rect x=\"" + N(x) + "\" y=\"" + N(y) + "\" width=\"" + N(width) + "\" height=\"" +
-            N(height) + "\" fill=\"" + Hex(fill) + "\"/>\n";
-  }
-  // A note's rectangle: its fill is its group's.
-  void note(int x, int y, int width, int height, bool outlined) {
+  // A rectangle filled with `fill`, or with its group's fill when there is none; `outlined`: the
+  // dark outline of the notes the chip plays at its lowest pitch.
+  void rect(int x, int y, int width, int height, std::optional<RollColour> fill,
+            bool outlined = false) {
     out_ += "<rect x=\"" + N(x) + "\" y=\"" + N(y) + "\" width=\"" + N(width) + "\" height=\"" +
             N(height) + "\"";
+    if (fill) out_ += " fill=\"" + Hex(*fill) + "\"";
     if (outlined) {
       out_ += " stroke=\"" + Hex(kRollLowestPitchOutline) + "\" stroke-width=\"" +
               N(kOutlineWidth) + "\"";
@@ -282,8 +281,8 @@ class RollDrawing {
         group = note.voice;
         svg_.raw("<g fill=\"" + Hex(roll_.voices[note.voice].colour) + "\">\n");
       }
-      svg_.note(column_left(note.column), row_top(note.row), note.length * cell_.width - 1,
-                cell_.height - 1, note.lowest_pitch);
+      svg_.rect(column_left(note.column), row_top(note.row), note.length * cell_.width - 1,
+                cell_.height - 1, std::nullopt, note.lowest_pitch);
     }
     if (group) svg_.raw("</g>\n");
   }
@@ -305,14 +304,8 @@ class RollDrawing {
         svg_.rect(kMargin + (kLegendSwatch - kLegendLoopSwatch) / 2, y, kLegendLoopSwatch,
                   kLegendSwatch, line.colour);
       } else {
-        svg_.raw("<rect x=\"" + SvgText::N(kMargin) + "\" y=\"" + SvgText::N(y) + "\" width=\"" +
-                 SvgText::N(kLegendSwatch) + "\" height=\"" + SvgText::N(kLegendSwatch) +
-                 "\" fill=\"" + Hex(line.colour) + "\"" +
-                 (line.kind == LegendLine::kLowestPitch
-                      ? " stroke=\"" + Hex(kRollLowestPitchOutline) + "\" stroke-width=\"" +
-                            SvgText::N(kOutlineWidth) + "\""
-                      : std::string()) +
-                 "/>\n");
+        svg_.rect(kMargin, y, kLegendSwatch, kLegendSwatch, line.colour,
+                  line.kind == LegendLine::kLowestPitch);
       }
       svg_.text(kMargin + kLegendSwatch + kMargin, y + kLegendSwatch - 2, kLegendText, kText,
                 line.text);

@@ -92,6 +92,34 @@ std::string LowestPitchMeaning(const ToneTables& tables) {
          ", the chip's lowest pitch at " + ClockName(tables.chip_clock);
 }
 
+// The notes of each voice the player plays, voice 1 first.
+std::vector<std::vector<VoiceNote>> NotesOfVoices(const Tune& tune, const MeasureRange& measures) {
+  std::vector<std::vector<VoiceNote>> voices;
+  for (int v = 1; v <= VoicesPlayed(tune); ++v) {
+    voices.push_back(NotesOfVoice(tune, v, measures.first, measures.last));
+  }
+  return voices;
+}
+
+// The note indexes of the top and the bottom row.
+struct NoteSpan {
+  int top = kEmptyRollHighest;
+  int bottom = kEmptyRollLowest;
+};
+
+NoteSpan RowsFor(const std::vector<std::vector<VoiceNote>>& voices) {
+  std::optional<int> lowest;
+  std::optional<int> highest;
+  for (const auto& notes : voices) {
+    for (const VoiceNote& note : notes) {
+      lowest = std::min(lowest.value_or(note.note_index), note.note_index);
+      highest = std::max(highest.value_or(note.note_index), note.note_index);
+    }
+  }
+  if (!highest) return {};
+  return {std::min(*highest + 1, kHighestNoteIndex), std::max(*lowest - 1, 0)};
+}
+
 }  // namespace
 
 PianoRoll LayOutRoll(const State& state, const RollAsked& asked) {
@@ -100,33 +128,21 @@ PianoRoll LayOutRoll(const State& state, const RollAsked& asked) {
   roll.title = asked.title;
   roll.subtitle = SubtitleOf(state, asked.measures);
   roll.lowest_pitch_meaning = LowestPitchMeaning(state.tables);
-
-  const int voices = VoicesPlayed(tune);
-  std::vector<std::vector<VoiceNote>> sounding(static_cast<std::size_t>(voices));
-  int lowest = kHighestNoteIndex + 1;
-  int highest = -1;
-  for (int v = 1; v <= voices; ++v) {
-    const VoiceLook& look = kVoiceLooks[static_cast<std::size_t>(v - 1)];
+  const std::vector<std::vector<VoiceNote>> voices = NotesOfVoices(tune, asked.measures);
+  const NoteSpan span = RowsFor(voices);
+  for (int n = span.top; n >= span.bottom; --n) roll.rows.push_back(RowOf(state.tables, n));
+  for (std::size_t v = 0; v < voices.size(); ++v) {
+    const VoiceLook& look = kVoiceLooks[v];
     roll.voices.push_back({std::string(look.name), look.letter, look.colour});
-    auto& notes = sounding[static_cast<std::size_t>(v - 1)];
-    notes = NotesOfVoice(tune, v, asked.measures.first, asked.measures.last);
-    for (const VoiceNote& note : notes) {
-      lowest = std::min(lowest, note.note_index);
-      highest = std::max(highest, note.note_index);
-    }
   }
-  const int top = highest < 0 ? kEmptyRollHighest : std::min(highest + 1, kHighestNoteIndex);
-  const int bottom = highest < 0 ? kEmptyRollLowest : std::max(lowest - 1, 0);
-  for (int n = top; n >= bottom; --n) roll.rows.push_back(RowOf(state.tables, n));
-
-  for (int v = voices; v >= 1; --v) {
-    for (const VoiceNote& note : sounding[static_cast<std::size_t>(v - 1)]) {
+  // The last voice first, so that the higher voices are drawn over it.
+  for (std::size_t v = voices.size(); v-- > 0;) {
+    for (const VoiceNote& note : voices[v]) {
+      const int row = span.top - note.note_index;
       roll.notes.push_back(
-          {static_cast<std::size_t>(v - 1), top - note.note_index, note.slot, note.slots,
-           roll.rows[static_cast<std::size_t>(top - note.note_index)].lowest_pitch});
+          {v, row, note.slot, note.slots, roll.rows[static_cast<std::size_t>(row)].lowest_pitch});
     }
   }
-
   const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
   for (int m = asked.measures.first; m <= asked.measures.last; ++m) {
     roll.measures.push_back({m, (m - asked.measures.first) * slots, slots});
