@@ -32,7 +32,7 @@ constexpr std::array<VoiceLook, kHighestVoice> kVoiceLooks{{
 }};
 
 constexpr std::string_view kSharpGlyph = "\u266f";  // ♯
-constexpr int kSemitonesAboveAOfC = 3;              // C is the fourth semitone of an octave from A
+constexpr int kSemitonesAboveAOfC = 3;              // an octave from A: A, A#, B, then C
 // The length in seconds is told at the editor's default delay unit.
 constexpr double kSecondsPerDelayUnit = 0.001;
 
