@@ -1,13 +1,9 @@
 #include "platform/setup/output_terminal.h"
 
-#include <langinfo.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
+
+#include "platform/terminal/console_io.h"
 
 namespace psgtune {
 namespace {
@@ -21,13 +17,9 @@ bool Set(const char* name) {
 
 OutputTerminal StandardOutputTerminal() {
   OutputTerminal facts;
-  facts.terminal = isatty(STDOUT_FILENO) != 0;
-  winsize size{};
-  if (facts.terminal && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
-    facts.columns = size.ws_col;
-  }
-  std::setlocale(LC_CTYPE, "");
-  facts.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  facts.terminal = IsTerminal(kStandardOutput);
+  if (facts.terminal) facts.columns = TerminalColumns(kStandardOutput);
+  facts.utf8 = LocaleCharacterSet() == "UTF-8";
   facts.no_color = Set("NO_COLOR");
   const char* colorterm = std::getenv("COLORTERM");
   const std::string_view colours = colorterm == nullptr ? "" : colorterm;

@@ -56,16 +56,8 @@ RollRow RowOf(const ToneTables& tables, int note_index) {
   return row;
 }
 
-// A number as the system writes it, without the blanks around it: 4, 1.5, 1e+30.
-std::string Shown(float value) {
-  std::string form = NumberForm(value);
-  form.pop_back();
-  if (form.front() == ' ') form.erase(0, 1);
-  return form;
-}
-
 std::string SubtitleOf(const State& state, const MeasureRange& measures) {
-  std::string text = "tempo " + Shown(state.tune.tempo);
+  std::string text = "tempo " + NumberText(state.tune.tempo);
   if (measures.first > measures.last) return text + ", no measures";
   const std::int64_t units = PlayingDelayUnits(state, static_cast<float>(measures.first),
                                                static_cast<float>(measures.last));

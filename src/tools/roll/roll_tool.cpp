@@ -19,7 +19,6 @@
 namespace psgtune {
 namespace {
 
-constexpr std::string_view kTool = "roll";
 constexpr std::string_view kStandardOutput = "-";
 
 struct RollRequest {
@@ -56,7 +55,7 @@ Status TakeCell(RollRequest& request, const std::string& value) {
           ? std::nullopt
           : WholeNumber(std::string_view(value).substr(x + 1), kSmallestRollCell, kLargestRollCell);
   if (!width || !height) {
-    return Status::Error("--cell needs WxH, a cell's width and height in pixels (12x12), each " +
+    return Status::Usage("--cell needs WxH, a cell's width and height in pixels (12x12), each " +
                          std::to_string(kSmallestRollCell) + " to " +
                          std::to_string(kLargestRollCell) + ", not " + value);
   }
@@ -75,13 +74,13 @@ Status TakeColours(RollRequest& request, const std::string& value) {
       return Status();
     }
   }
-  return Status::Error("--color needs auto, always or never, not " + value);
+  return Status::Usage("--color needs auto, always or never, not " + value);
 }
 
 constexpr std::array<OptionRowOf<RollRequest>, 9> kRollOptions{{
     {"-o", "FILE", "write the roll as an SVG image to FILE (- for standard\noutput)",
      [](RollRequest& r, const std::string& value) {
-       if (value.empty()) return Status::Error("-o needs a file name");
+       if (value.empty()) return Status::Usage("-o needs a file name");
        r.output = value;
        return Status();
      }},
@@ -96,7 +95,7 @@ constexpr std::array<OptionRowOf<RollRequest>, 9> kRollOptions{{
      [](RollRequest& r, const std::string& value) {
        r.loop_from = WholeNumber(value, 1, kHighestMeasure);
        if (!r.loop_from) {
-         return Status::Error("--loop-from " + value +
+         return Status::Usage("--loop-from " + value +
                               ": a measure number from 1 to 200 is needed");
        }
        return Status();
@@ -110,7 +109,7 @@ constexpr std::array<OptionRowOf<RollRequest>, 9> kRollOptions{{
      [](RollRequest& r, const std::string& value) {
        r.width = WholeNumber(value, kSmallestRollWidth, kLargestRollWidth);
        if (!r.width) {
-         return Status::Error("--width " + value + ": a whole number of columns from " +
+         return Status::Usage("--width " + value + ": a whole number of columns from " +
                               std::to_string(kSmallestRollWidth) + " to " +
                               std::to_string(kLargestRollWidth) + " is needed");
        }
@@ -125,10 +124,10 @@ constexpr std::array<OptionRowOf<RollRequest>, 9> kRollOptions{{
 // roll on standard output.
 Status OptionsFitTogether(const RollRequest& request) {
   if (request.output.empty() && request.cell) {
-    return Status::Error("--cell shapes the SVG image: name it with -o FILE");
+    return Status::Usage("--cell shapes the SVG image: name it with -o FILE");
   }
   if (!request.output.empty() && (request.colours || request.width)) {
-    return Status::Error(
+    return Status::Usage(
         "--color and --width shape the roll on standard output, not the SVG of -o");
   }
   return Status();
@@ -146,38 +145,34 @@ bool SameFile(const std::string& input, const std::string& output) {
   return std::filesystem::equivalent(input, output, error) && !error;
 }
 
-int WriteSvg(ToolSession& tool, const RollRequest& request, const std::string& svg) {
+Status WriteSvg(ToolSession& tool, const RollRequest& request, const std::string& svg) {
   if (request.output == kStandardOutput) {
     std::fwrite(svg.data(), 1, svg.size(), stdout);
-    return kExitSuccess;
+    return Status();
   }
   // Stopped while the roll was laid out: nothing written.
-  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
   if (Status written = tool.session().files.write_atomically(request.output, svg); !written.ok()) {
-    return Fail(kTool, "CANNOT WRITE " + request.output + ": " + written.why(), kExitFailure);
+    return Status::Error("CANNOT WRITE " + request.output + ": " + written.why());
   }
-  return kExitSuccess;
+  return Status();
 }
 
-int Roll(const RollRequest& request, const std::string& file) {
+Status Roll(const RollRequest& request, const std::string& file) {
   const bool to_file = !request.output.empty() && request.output != kStandardOutput;
   ToolSession tool(to_file ? MakeSignalStop() : std::make_unique<NeverStop>(),
                    request.chip.clock_hz);
-  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) return loaded;
   const Result<MeasureRange> measures = MeasuresOf(tool.state().tune, request.measures);
-  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (!measures.ok()) return measures.status();
   if (request.loop_from &&
       (*request.loop_from < measures->first || *request.loop_from > measures->last)) {
-    return Fail(kTool,
-                "--loop-from " + std::to_string(*request.loop_from) + ": the measures drawn are " +
-                    std::to_string(measures->first) + " to " + std::to_string(measures->last),
-                kExitUsage);
+    return Status::Usage("--loop-from " + std::to_string(*request.loop_from) +
+                         ": the measures drawn are " + std::to_string(measures->first) + " to " +
+                         std::to_string(measures->last));
   }
   if (to_file && SameFile(file, request.output)) {
-    return Fail(kTool, "-o " + request.output + " is the tune file read (" + file + ")",
-                kExitUsage);
+    return Status::Usage("-o " + request.output + " is the tune file read (" + file + ")");
   }
   const PianoRoll roll =
       LayOutRoll(tool.state(), RollAsked{*measures, request.loop_from, TitleOf(file)});
@@ -188,22 +183,21 @@ int Roll(const RollRequest& request, const std::string& file) {
                                            StandardOutputTerminal(), request.width);
   const std::string text = TerminalRoll(roll, style);
   std::fwrite(text.data(), 1, text.size(), stdout);
-  return kExitSuccess;
+  return Status();
 }
 
 }  // namespace
 
-int RunRoll(const std::vector<std::string>& arguments) {
+Status RunRoll(const std::vector<std::string>& arguments) {
   RollRequest request;
-  if (const auto ended = TakeToolOptions<RollRequest>(kTool, arguments, kRollOptions, request,
-                                                      &request.operands, RollHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<RollRequest>(arguments, kRollOptions, request,
+                                                  &request.operands, RollHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
-  if (Status fit = OptionsFitTogether(request); !fit.ok()) {
-    return Fail(kTool, fit.why(), kExitUsage);
-  }
+  if (!file.ok()) return file.status();
+  if (Status fit = OptionsFitTogether(request); !fit.ok()) return fit;
   return Roll(request, *file);
 }
 

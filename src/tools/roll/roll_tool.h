@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace psgtune {
 
-// Runs the roll tool on its arguments (those after "roll"); returns the exit status: 0, 1 for a
-// tune file that does not load or an SVG file that cannot be written, 2 for a bad command line,
-// 128 + N when signal N stopped it before the SVG file was written.
-int RunRoll(const std::vector<std::string>& arguments);
+// Runs the roll tool on its arguments (those after "roll"): ok, a failure for a tune file that
+// does not load or an SVG file that cannot be written, kUsage for a bad command line, a stop
+// when a signal came before the SVG file was written.
+Status RunRoll(const std::vector<std::string>& arguments);
 
 bool RollTakesValue(std::string_view option);
 
