@@ -132,5 +132,21 @@ TEST(RollLayoutTest, TheVoicesTheMeasuresTheLoopAndTheTitle) {
   EXPECT_TRUE(Roll(state, {1, 0}).measures.empty());
 }
 
+TEST(RollLayoutTest, OddParametersOfALoadedFile) {
+  // No slots in a measure: measures of no columns.
+  State state = StateOf(0, 2, 1);
+  EXPECT_EQ(Roll(state, {1, 2}).measures, (std::vector<RollMeasure>{{1, 0, 0}, {2, 0, 0}}));
+  state.tune.slots_per_measure = -3;
+  EXPECT_EQ(Roll(state, {1, 2}).columns(), 0);
+  // A tempo far above what the play command takes: the length as info tells it, its count
+  // stopped at the largest it holds.
+  state = StateOf(1, 1, 1);
+  state.tune.tempo = 1e30f;
+  const std::string subtitle = Roll(state, {1, 1}).subtitle;
+  EXPECT_EQ(subtitle.substr(0, 13), "tempo 1e+30, ") << subtitle;
+  EXPECT_GT(std::stod(subtitle.substr(13)), 1e15) << subtitle;
+  EXPECT_EQ(subtitle.substr(subtitle.size() - 13), " s, measure 1") << subtitle;
+}
+
 }  // namespace
 }  // namespace psgtune

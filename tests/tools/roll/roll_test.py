@@ -394,6 +394,8 @@ def check_refusals(binary, folder, tune):
     refused(1, "a missing folder", tune, "-o", "none/x.svg",
             message="CANNOT WRITE none/x.svg: No such file or directory")
     refused(1, "a device", tune, "-o", "/dev/full", message="CANNOT WRITE /dev/full")
+    os.mkdir(os.path.join(folder, "folder.svg"))
+    refused(1, "a folder", tune, "-o", "folder.svg", message="CANNOT WRITE folder.svg: Is a directory")
     protected = os.path.join(folder, "protected.svg")
     open(protected, "w").write("old")
     os.chmod(protected, 0o444)  # refused also for the superuser
@@ -469,8 +471,9 @@ def main():
         # The colour roll.
         for width in (80, 120):
             for colours in ("", "truecolor"):
+                # Into a pipe, and for one of them in the C locale: colour all the same.
                 result = run(binary, "roll", tune, "--color", "always", "--width", str(width),
-                             cwd=folder, env={"COLORTERM": colours})
+                             cwd=folder, env={"COLORTERM": colours, "LC_ALL": "C" if width == 80 else "C.UTF-8"})
                 text = result.stdout.decode()
                 check(("38;2;" in text) == (colours == "truecolor") and ("38;5;" in text) != (colours == "truecolor"),
                       "width %d COLORTERM=%r: the wrong colour codes" % (width, colours))
