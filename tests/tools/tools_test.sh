@@ -339,7 +339,7 @@ cmp -s help.txt <("$bin" --help) || fail "psgtune help and psgtune --help differ
 # help's own --help, as every tool has one: the same text.
 "$bin" help --help >help2.txt || fail "help --help exit $?"
 cmp -s help.txt help2.txt || fail "psgtune help --help differs from psgtune help"
-for tool in open render list info tones; do
+for tool in open render list roll info tones; do
   grep -q "psgtune $tool " help.txt || fail "help does not list $tool"
   "$bin" "$tool" --help >tool.txt || fail "$tool --help exit $?"
   head -n 1 tool.txt | grep -q "^Usage: psgtune $tool" || fail "$tool --help: $(head -n 1 tool.txt)"
