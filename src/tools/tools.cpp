@@ -150,7 +150,8 @@ std::string ToolList() {
 }
 
 Status RunHelp(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) {
+  // help --help is help's own help, as TOOL --help is for every tool: this text.
+  if (arguments.empty() || (arguments.size() == 1 && arguments.front() == "--help")) {
     std::fputs(EditorHelp().c_str(), stdout);
     return Status();
   }

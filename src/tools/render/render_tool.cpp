@@ -22,6 +22,7 @@
 #include "tools/render/loop_events.h"
 #include "tools/render/render_job.h"
 #include "tools/render/stem_port.h"
+#include "tools/tune_facts.h"
 #include "tools/tune_midi.h"
 
 namespace psgtune {
@@ -316,8 +317,12 @@ Status Render(const RenderRequest& request, const std::string& file) {
   if (!played.ok()) return played;
   if (Status streams = WriteFrameStreams(job); !streams.ok()) return CannotWrite(streams);
   if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
-  // Told once the files are in place, so that a render that fails says only why.
-  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
+  // Told once the files are in place, so that a render that fails says only why: the notes of
+  // the measures rendered that the clock limits, if any.
+  const MeasureRange& range = job.measures;
+  const std::vector<int> limited = NotesTheClockLimits(
+      NotesPlayed(tool.session().state.tune, range.first, range.last), request.chip.clock_hz);
+  if (const std::string remark = NotesBelowTheChipsRangeRemark(limited, request.chip.clock_hz);
       !remark.empty()) {
     Tell(kTool, remark);
   }
