@@ -91,7 +91,7 @@ for console in line-editing --raw-terminal; do
   answer "MAKE YOUR CHOICE: " -1
   wait_until 10 "the end of the program" program_ended
   echoing || fail "the terminal does not echo after -1"
-  tm kill-session -t editor
+  next_server
 
   # SIGTERM while a measure plays (the terminal not echoing): it echoes again afterwards.
   start $options
@@ -100,6 +100,6 @@ for console in line-editing --raw-terminal; do
   pkill -TERM -P "$(tm display-message -p -t editor '#{pane_pid}')" -x psgtune
   wait_until 10 "the end of the program" program_ended
   echoing || fail "the terminal does not echo after SIGTERM"
-  tm kill-session -t editor
+  next_server
 done
 echo ok

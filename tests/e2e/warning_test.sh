@@ -58,6 +58,6 @@ for console in line-editing --raw-terminal; do
     fail "the second play warned again"
   count=$(tm capture-pane -p -J -S - -t editor | grep -c "no sound device")
   [ "$count" -le 1 ] || fail "the warning was written $count times"
-  tm kill-session -t editor
+  next_server
 done
 echo ok
