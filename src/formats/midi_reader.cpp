@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kHeaderType = "MThd";
 constexpr std::string_view kTrackType = "MTrk";
-constexpr std::size_t kChunkHeaderSize = 4 + 4;  // type, length
+constexpr std::size_t kChunkHeaderSize = 4 + 4;     // type, length
 constexpr std::size_t kHeaderDataSize = 2 + 2 + 2;  // format, track count, division
 constexpr int kFormatSingleTrack = 0;
 constexpr int kFormatMultiTrack = 1;
@@ -36,7 +36,7 @@ constexpr std::uint8_t kMetaTempo = 0x51;
 constexpr std::uint8_t kMetaTimeSignature = 0x58;
 constexpr std::size_t kTempoBytes = 3;
 constexpr std::size_t kTimeSignatureBytes = 2;  // numerator, power of two (then clocks, 32nds)
-constexpr int kLargestDenominatorPower = 30;     // beyond any meter; keeps 1 << power an int
+constexpr int kLargestDenominatorPower = 30;    // beyond any meter; keeps 1 << power an int
 
 std::string Hex(std::uint8_t byte) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
@@ -77,7 +77,9 @@ class TrackReader {
   std::string place() const {
     return "track " + std::to_string(track_) + ", byte " + std::to_string(offset_ + event_start_);
   }
-  std::string past_the_end() const { return place() + ": the event runs past the end of its track"; }
+  std::string past_the_end() const {
+    return place() + ": the event runs past the end of its track";
+  }
 
   std::optional<std::uint8_t> byte() {
     if (at_ >= data_.size()) {

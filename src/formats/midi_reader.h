@@ -65,10 +65,10 @@ struct MidiText {
 struct MidiContent {
   int format = 0;
   int ticks_per_quarter = 0;
-  int tracks = 0;                    // the track chunks read
-  std::vector<MidiNote> notes;       // by start, then in the order of the file
-  std::vector<MidiNote> zero_length; // note-ons ended at their own tick: no note
-  std::vector<MidiTempo> tempos;     // in the order of time, then of the file
+  int tracks = 0;                                  // the track chunks read
+  std::vector<MidiNote> notes;                     // by start, then in the order of the file
+  std::vector<MidiNote> zero_length;               // note-ons ended at their own tick: no note
+  std::vector<MidiTempo> tempos;                   // in the order of time, then of the file
   std::vector<MidiTimeSignature> time_signatures;  // likewise
   std::vector<MidiText> texts;
   std::vector<std::int64_t> track_ends;  // the tick each track ends at, track 1 first

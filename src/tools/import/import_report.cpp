@@ -22,11 +22,11 @@ constexpr std::array<KindText, kImportChangeKinds> kKindTexts{{
     {Kind::kPercussion, "percussion_left_out", "percussion notes (channel 10) left out"},
     {Kind::kNotChosen, "not_chosen_left_out", "notes of channels or tracks not named left out"},
     {Kind::kZeroLength, "zero_length_dropped", "zero-length notes dropped"},
-    {Kind::kEndedBySameKey, "ended_by_same_key",
-     "notes ended by a second note-on of the same key"},
+    {Kind::kEndedBySameKey, "ended_by_same_key", "notes ended by a second note-on of the same key"},
     {Kind::kEndedAtTrackEnd, "ended_at_track_end",
      "notes still sounding at the end of their track, ended there"},
-    {Kind::kOnsetMoved, "onset_moved", "onsets moved by more than 1/8 slot to the grid"},
+    {Kind::kOnsetMoved, "onset_moved", "onsets moved by 1/8 slot or more to the grid"},
+    {Kind::kEndMoved, "end_moved", "note ends moved by 1/8 slot or more to the grid"},
     {Kind::kZeroSlots, "zero_slots_dropped",
      "notes dropped: over before the next onset of their slot, they quantise to zero slots"},
     {Kind::kDroppedByVoiceRule, "dropped_by_voice_rule",
@@ -80,7 +80,7 @@ std::string TempoLine(const ImportedTune& imported) {
   std::snprintf(text, sizeof text, "tempo %s%s plays the file's %.1f beats a minute%s %.1f%% %s",
                 Shown(imported.tune.tempo).c_str(),
                 tempo.limited ? (tempo.playback_delay == 1 ? " (the fastest above 0)"
-                                                          : " (the slowest play takes)")
+                                                           : " (the slowest play takes)")
                               : "",
                 bpm, tempo.from_file ? "" : " (no tempo event)", std::fabs(difference),
                 difference > 0 ? "slower" : "faster");
@@ -155,21 +155,20 @@ std::string ReportJson(const ImportedTune& imported, std::string_view midi_file,
                        std::string_view tune_file) {
   const Tune& tune = imported.tune;
   const ImportTempo& tempo = imported.tempo;
-  std::string out = "{\n  \"midi_file\": " + JsonString(midi_file) +
-                    ",\n  \"tune_file\": " + JsonString(tune_file) +
-                    ",\n  \"restored\": " + (imported.restored ? "true" : "false") +
-                    ",\n  \"tune\": {\"shortest_note\": " + Shown(tune.shortest_note) +
-                    ", \"slots_per_measure\": " + Shown(tune.slots_per_measure) +
-                    ", \"measure_count\": " + Shown(tune.measure_count) +
-                    ", \"voice_count\": " + Shown(tune.voice_count) +
-                    ", \"tempo\": " + Shown(tune.tempo) + "}" +
-                    ",\n  \"first_measure\": " + std::to_string(imported.first_measure) +
-                    ",\n  \"time_signature\": " + JsonString(imported.meter) +
-                    ",\n  \"file_tempo\": {\"microseconds_per_quarter\": " +
-                    std::to_string(tempo.file_microseconds_per_quarter) +
-                    ", \"from_tempo_event\": " + (tempo.from_file ? "true" : "false") +
-                    ", \"playback_delay\": " + std::to_string(tempo.playback_delay) + "}" +
-                    ",\n  \"changes\": [";
+  std::string out =
+      "{\n  \"midi_file\": " + JsonString(midi_file) +
+      ",\n  \"tune_file\": " + JsonString(tune_file) +
+      ",\n  \"restored\": " + (imported.restored ? "true" : "false") +
+      ",\n  \"tune\": {\"shortest_note\": " + Shown(tune.shortest_note) +
+      ", \"slots_per_measure\": " + Shown(tune.slots_per_measure) +
+      ", \"measure_count\": " + Shown(tune.measure_count) +
+      ", \"voice_count\": " + Shown(tune.voice_count) + ", \"tempo\": " + Shown(tune.tempo) + "}" +
+      ",\n  \"first_measure\": " + std::to_string(imported.first_measure) +
+      ",\n  \"time_signature\": " + JsonString(imported.meter) +
+      ",\n  \"file_tempo\": {\"microseconds_per_quarter\": " +
+      std::to_string(tempo.file_microseconds_per_quarter) +
+      ", \"from_tempo_event\": " + (tempo.from_file ? "true" : "false") +
+      ", \"playback_delay\": " + std::to_string(tempo.playback_delay) + "}" + ",\n  \"changes\": [";
   for (std::size_t i = 0; i < imported.changes.size(); ++i) {
     out += (i == 0 ? "\n" : ",\n") + JsonChange(imported.changes[i]);
   }

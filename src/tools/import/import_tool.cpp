@@ -1,11 +1,11 @@
 #include "tools/import/import_tool.h"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
-#include <limits>
 #include <cstdio>
+#include <limits>
 #include <optional>
 
 #include "core/state.h"
@@ -47,10 +47,9 @@ std::optional<int> WholeNumberOf(std::string_view text, int lowest, int highest)
 
 Status TakeShortest(ImportRequest& request, const std::string& value) {
   constexpr std::string_view kLetters = "SEQHW";  // 1, 2, 4, 8, 16 sixteenths
-  const std::size_t letter =
-      value.empty() ? std::string_view::npos
-                    : kLetters.find(static_cast<char>(std::toupper(static_cast<unsigned char>(
-                          value.front()))));
+  const std::size_t letter = value.empty() ? std::string_view::npos
+                                           : kLetters.find(static_cast<char>(std::toupper(
+                                                 static_cast<unsigned char>(value.front()))));
   const bool dotted = value.size() == 2 && value[1] == '.';
   if (letter == std::string_view::npos || (value.size() != 1 && !dotted)) {
     return Status::Error("--shortest needs S, E, Q, H or W, optionally dotted (Q.), not " + value);
@@ -123,7 +122,8 @@ constexpr std::array<OptionRowOf<ImportRequest>, 10> kImportOptions{{
        r.choices.measures = *range;
        return Status();
      }},
-    {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000),\nfor the tempo",
+    {"--delay-unit-us", "N",
+     "length of one delay unit in microseconds (default 1000),\nfor the tempo",
      [](ImportRequest& r, const std::string& v) {
        const Result<long> unit = DelayUnitFrom(v);
        if (!unit.ok()) return unit.status();
@@ -143,7 +143,8 @@ constexpr std::array<OptionRowOf<ImportRequest>, 10> kImportOptions{{
 std::string TuneFileNameOf(const std::string& midi) {
   const std::size_t slash = midi.rfind('/');
   const std::size_t dot = midi.rfind('.');
-  const bool has_ending = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const bool has_ending =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   return (has_ending ? midi.substr(0, dot) : midi) + std::string(kTuneFileEnding);
 }
 
@@ -191,8 +192,8 @@ int Import(const ImportRequest& request, const std::string& midi) {
                 kExitFailure);
   }
   if (!request.report.empty()) {
-    if (Status json = files.write_atomically(request.report,
-                                             ReportJson(*imported, midi, tune_file));
+    if (Status json =
+            files.write_atomically(request.report, ReportJson(*imported, midi, tune_file));
         !json.ok()) {
       return Fail(kTool, "CANNOT WRITE " + request.report + ": " + json.why(), kExitFailure);
     }
@@ -211,9 +212,9 @@ int RunImport(const std::vector<std::string>& arguments) {
   }
   if (request.operands.size() != 1) {
     return Fail(kTool,
-                request.operands.empty() ? "name the MIDI file (try --help)"
-                                         : "one MIDI file, not " +
-                                               std::to_string(request.operands.size()),
+                request.operands.empty()
+                    ? "name the MIDI file (try --help)"
+                    : "one MIDI file, not " + std::to_string(request.operands.size()),
                 kExitUsage);
   }
   const ImportChoices& choices = request.choices;
@@ -247,7 +248,8 @@ std::string ImportHelp() {
          "\n"
          "The tune file is written under a temporary name and put in place only when complete.\n"
          "Exit status: 0 when the tune file was written, 1 when the MIDI file is refused or the\n"
-         "tune file cannot be written (nothing is left under its name), 2 for a bad command line.\n";
+         "tune file cannot be written (nothing is left under its name), 2 for a bad command "
+         "line.\n";
 }
 
 bool LooksLikeMidi(std::string_view bytes) { return bytes.starts_with(kMidiHeaderType); }

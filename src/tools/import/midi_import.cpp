@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 
 #include "core/numbers.h"
@@ -25,7 +26,7 @@ constexpr std::int64_t kDefaultQuarterUs = 500'000;  // 120 beats a minute
 // The player's waits besides the PlaybackDelay: 8 delay units a voice in a slot (three port
 // writes of 2 units or a hold of 6, and the volume-on byte).
 constexpr int kSlotUnitsPerVoice = 8;
-constexpr int kDelayPerTempo = 50;   // PlaybackDelay = 50 x tempo
+constexpr int kDelayPerTempo = 50;  // PlaybackDelay = 50 x tempo
 constexpr int kLongestPlaybackDelay = static_cast<int>(kSlowestTempo) * kDelayPerTempo;
 constexpr int kFourFour = 4;
 constexpr int kMinutesUs = 60'000'000;
@@ -41,10 +42,11 @@ struct Grid {
     const std::int64_t eighths = 8 * tick;
     return floor ? eighths / slot_x8 : (2 * eighths + slot_x8) / (2 * slot_x8);
   }
-  // Within 1/8 slot of the nearest slot's start.
+  // Less than 1/8 slot from the nearest slot's start (a note value three halvings shorter,
+  // exactly 1/8 off, is a place of its own, not a note played a little early or late).
   bool near_grid(std::int64_t tick) const {
     const std::int64_t rest = (8 * tick) % slot_x8;
-    return 8 * std::min(rest, slot_x8 - rest) <= slot_x8;
+    return 8 * std::min(rest, slot_x8 - rest) < slot_x8;
   }
 };
 
@@ -52,11 +54,14 @@ struct Grid {
 struct Placed {
   MidiNote note;
   int note_index = 0;
-  int octaves = 0;  // moved by, up positive
+  int octaves = 0;         // moved by, up positive
   std::int64_t start = 0;  // slots, of the file, then of the tune
   std::int64_t end = 0;
-  int voice = 0;  // by hand: the voice its channel or track takes; 0: the voice rule's
+  int voice = 0;          // by hand: the voice its channel or track takes; 0: the voice rule's
   std::size_t order = 0;  // in the file's order of notes
+  // No later note of its track and channel starts before it ends: its end may begin a rest, and
+  // the grid must keep it.
+  bool end_matters = true;
 };
 
 ImportChange ChangeOf(Kind kind, const MidiNote& note, std::string detail = {}) {
@@ -129,8 +134,8 @@ class VoiceLines {
     const std::string& sounding = sounding_[v];
     for (std::size_t j = 0; j < line.size(); ++j) {
       if (sounding[j]) continue;
-      const bool first = j == 0 || sounding[j - 1] ||
-                         j % static_cast<std::size_t>(slots_per_measure_) == 0;
+      const bool first =
+          j == 0 || sounding[j - 1] || j % static_cast<std::size_t>(slots_per_measure_) == 0;
       line[j] = static_cast<char>(first ? kRestCode : kHoldCode);
     }
   }
@@ -163,21 +168,19 @@ ImportTempo TempoFor(const MidiContent& content, int halves, int voices, long de
   result.from_file = !content.tempos.empty();
   result.file_microseconds_per_quarter = FirstQuarterUs(content);
   result.slot_us = static_cast<double>(result.file_microseconds_per_quarter) * halves / 8;
-  const double delay = std::round(result.slot_us / static_cast<double>(delay_unit_us)) -
-                       kSlotUnitsPerVoice * voices;
+  const double delay =
+      std::round(result.slot_us / static_cast<double>(delay_unit_us)) - kSlotUnitsPerVoice * voices;
   result.limited = delay < 1 || delay > kLongestPlaybackDelay;
   result.playback_delay = static_cast<int>(std::clamp(delay, 1.0, 1.0 * kLongestPlaybackDelay));
   tempo = TempoOf(result.playback_delay);
-  result.played_slot_us =
-      static_cast<double>(result.playback_delay + kSlotUnitsPerVoice * voices) *
-      static_cast<double>(delay_unit_us);
+  result.played_slot_us = static_cast<double>(result.playback_delay + kSlotUnitsPerVoice * voices) *
+                          static_cast<double>(delay_unit_us);
   return result;
 }
 
 std::string BeatsAMinute(std::int64_t microseconds_per_quarter) {
-  const double bpm =
-      static_cast<double>(kMinutesUs) / static_cast<double>(std::max<std::int64_t>(1,
-                                                                microseconds_per_quarter));
+  const double bpm = static_cast<double>(kMinutesUs) /
+                     static_cast<double>(std::max<std::int64_t>(1, microseconds_per_quarter));
   std::string shown = NumberForm(static_cast<float>(std::round(bpm * 10) / 10));
   return shown.substr(1, shown.size() - 2) + " beats a minute";
 }
@@ -237,8 +240,8 @@ std::optional<ImportedTune> RestoreOwnTune(const MidiContent& content,
     placed.voice = note.track - 1;
     placed.start = grid.slot_of(note.start);
     placed.end = grid.slot_of(note.end);
-    const bool on_grid = played || (8 * note.start % grid.slot_x8 == 0 &&
-                                    8 * note.end % grid.slot_x8 == 0);
+    const bool on_grid =
+        played || (8 * note.start % grid.slot_x8 == 0 && 8 * note.end % grid.slot_x8 == 0);
     if (placed.voice < 1 || placed.voice > voices || !on_grid || placed.end <= placed.start ||
         placed.end > slots || placed.note_index < 0 || placed.note_index > kHighestNoteIndex ||
         placed.start < voice_end[static_cast<std::size_t>(placed.voice)]) {
@@ -253,8 +256,7 @@ std::optional<ImportedTune> RestoreOwnTune(const MidiContent& content,
   float unused = 0;
   imported.tempo = TempoFor(content, std::max(1, RoundToWhole(2 * shortest)), voices,
                             choices.delay_unit_us, unused);
-  PutMeasures(notes, voices, kSixteenthHalves, spm, static_cast<int>(measure_count),
-              imported.tune);
+  PutMeasures(notes, voices, kSixteenthHalves, spm, static_cast<int>(measure_count), imported.tune);
   imported.tune.shortest_note = shortest;
   imported.tune.tempo = tempo;
   return imported;
@@ -281,7 +283,8 @@ class Conversion {
 
   // The voice `note` goes to by hand (0: none), or 0 for the voice rule.
   int voice_by_hand(const MidiNote& note) const {
-    const std::vector<int>& chosen = choices_.channels.empty() ? choices_.tracks : choices_.channels;
+    const std::vector<int>& chosen =
+        choices_.channels.empty() ? choices_.tracks : choices_.channels;
     const int of = choices_.channels.empty() ? note.track : note.channel;
     const auto at = std::find(chosen.begin(), chosen.end(), of);
     return at == chosen.end() ? 0 : static_cast<int>(at - chosen.begin()) + 1;
@@ -316,6 +319,7 @@ class Conversion {
       }
       notes_.push_back(placed);
     }
+    mark_ends_that_matter();
     for (const MidiNote& note : content_.zero_length) {
       if (by_hand() ? voice_by_hand(note) != 0 : note.channel != kMidiPercussionChannel) {
         changes_.push_back(ChangeOf(Kind::kZeroLength, note));
@@ -332,6 +336,21 @@ class Conversion {
     return Status();
   }
 
+  // A note whose line (its track and channel) goes on with a note starting after it and before
+  // it ends, or as it ends, has no rest after it.
+  void mark_ends_that_matter() {
+    std::map<std::pair<int, int>, std::vector<Placed*>> lines;
+    for (Placed& placed : notes_)
+      lines[{placed.note.track, placed.note.channel}].push_back(&placed);
+    for (auto& [line, notes] : lines) {
+      std::size_t next = 0;  // the first note starting after the one looked at
+      for (Placed* placed : notes) {
+        while (next < notes.size() && notes[next]->note.start <= placed->note.start) ++next;
+        placed->end_matters = next == notes.size() || notes[next]->note.start > placed->note.end;
+      }
+    }
+  }
+
   // The measure in sixteenths over the grid's halves: numerator x 32 / (denominator x halves).
   std::optional<int> slots_per_measure(int halves) const {
     const std::int64_t top = static_cast<std::int64_t>(meter_numerator_) * 32;
@@ -340,9 +359,12 @@ class Conversion {
     return static_cast<int>(top / bottom);
   }
 
+  // The onsets, and the ends (where a rest may begin: a grid that moved them would turn a note
+  // and a rest into one longer note).
   bool onsets_fit(const Grid& grid) const {
-    return std::all_of(notes_.begin(), notes_.end(),
-                       [&](const Placed& p) { return grid.near_grid(p.note.start); });
+    return std::all_of(notes_.begin(), notes_.end(), [&](const Placed& p) {
+      return grid.near_grid(p.note.start) && (!p.end_matters || grid.near_grid(p.note.end));
+    });
   }
 
   Grid grid_of(int halves, int slots) const {
@@ -382,9 +404,9 @@ class Conversion {
     if (finest) return Status();  // the finest grid the measure takes, onsets moved
     // A measure of no whole number of sixteenths: the nearest whole number of them.
     halves_ = kSixteenthHalves;
-    const int sixteenths = std::clamp(
-        static_cast<int>(std::lround(16.0 * meter_numerator_ / meter_denominator_)), 1,
-        kLargestSlotsPerMeasure);
+    const int sixteenths =
+        std::clamp(static_cast<int>(std::lround(16.0 * meter_numerator_ / meter_denominator_)), 1,
+                   kLargestSlotsPerMeasure);
     grid_ = grid_of(halves_, sixteenths);
     const MidiTimeSignature& first = content_.time_signatures.front();
     changes_.push_back(MetaChangeOf(Kind::kTimeSignatureChange, first.tick, first.track,
@@ -408,17 +430,17 @@ class Conversion {
     std::int64_t last_end = 0;
     for (const Placed& placed : notes_) last_end = std::max(last_end, placed.end);
     const int spm = grid_.slots_per_measure;
-    const auto file_measures = static_cast<int>(std::min<std::int64_t>(
-        (last_end + spm - 1) / spm, std::numeric_limits<int>::max()));
+    const auto file_measures = static_cast<int>(
+        std::min<std::int64_t>((last_end + spm - 1) / spm, std::numeric_limits<int>::max()));
     first_ = 1;
     last_ = std::min(file_measures, kHighestMeasure);
     if (choices_.measures) {
       first_ = choices_.measures->first;
       last_ = choices_.measures->last;
       if (last_ > file_measures) {
-        return Status::Error("--measures " + std::to_string(first_) + "-" +
-                             std::to_string(last_) + ": the file has " +
-                             std::to_string(file_measures) + " measures of " + meter());
+        return Status::Error("--measures " + std::to_string(first_) + "-" + std::to_string(last_) +
+                             ": the file has " + std::to_string(file_measures) + " measures of " +
+                             meter());
       }
     }
     const std::int64_t low = static_cast<std::int64_t>(first_ - 1) * spm;
@@ -426,7 +448,8 @@ class Conversion {
     std::vector<Placed> kept;
     for (Placed placed : notes_) {
       if (placed.start >= high || placed.end <= low) {
-        if (!choices_.measures) changes_.push_back(ChangeOf(Kind::kCutAt200, placed.note, "left out"));
+        if (!choices_.measures)
+          changes_.push_back(ChangeOf(Kind::kCutAt200, placed.note, "left out"));
         continue;
       }
       if (placed.end > high && !choices_.measures) {
@@ -455,12 +478,11 @@ class Conversion {
       std::size_t group_end = i;
       while (group_end < notes_.size() && notes_[group_end].start == notes_[i].start) ++group_end;
       for (std::size_t a = i; a < group_end; ++a) {
-        const bool over = std::any_of(notes_.begin() + static_cast<std::ptrdiff_t>(i),
-                                      notes_.begin() + static_cast<std::ptrdiff_t>(group_end),
-                                      [&](const Placed& b) {
-                                        return b.voice == notes_[a].voice &&
-                                               b.note.start >= notes_[a].note.end;
-                                      });
+        const bool over = std::any_of(
+            notes_.begin() + static_cast<std::ptrdiff_t>(i),
+            notes_.begin() + static_cast<std::ptrdiff_t>(group_end), [&](const Placed& b) {
+              return b.voice == notes_[a].voice && b.note.start >= notes_[a].note.end;
+            });
         if (over) {
           changes_.push_back(ChangeOf(Kind::kZeroSlots, notes_[a].note));
         } else {
@@ -487,7 +509,8 @@ class Conversion {
 
   Status assign_voices() {
     const int named = static_cast<int>(std::max(choices_.channels.size(), choices_.tracks.size()));
-    voices_ = by_hand() ? named : choices_.voices.value_or(std::min(most_at_once(), kLongestVoices));
+    voices_ =
+        by_hand() ? named : choices_.voices.value_or(std::min(most_at_once(), kLongestVoices));
     voices_ = std::max(voices_, 1);
     std::vector<Placed> kept;
     if (by_hand()) {
@@ -572,6 +595,11 @@ class Conversion {
       if (!grid_.near_grid(placed.note.start)) {
         changes_.push_back(ChangeOf(Kind::kOnsetMoved, placed.note));
       }
+      if (placed.end_matters && !grid_.near_grid(placed.note.end)) {
+        ImportChange moved = ChangeOf(Kind::kEndMoved, placed.note);
+        moved.tick = placed.note.end;
+        changes_.push_back(moved);
+      }
       if (placed.note.ending == MidiNote::Ending::kSameKey) {
         changes_.push_back(ChangeOf(Kind::kEndedBySameKey, placed.note));
       }
@@ -614,7 +642,8 @@ class Conversion {
     const std::int64_t spm = grid_.slots_per_measure;
     for (ImportChange& change : changes_) {
       const std::int64_t slot = grid_.slot_of(change.tick);
-      change.measure = static_cast<int>(std::min<std::int64_t>(slot / spm + 1, std::numeric_limits<int>::max()));
+      change.measure =
+          static_cast<int>(std::min<std::int64_t>(slot / spm + 1, std::numeric_limits<int>::max()));
       change.slot = static_cast<int>(slot % spm + 1);
     }
     std::stable_sort(changes_.begin(), changes_.end(),
@@ -653,8 +682,9 @@ class Conversion {
 
 std::string ShortestNoteName(float sixteenths) {
   constexpr std::array<std::string_view, 10> kNames{
-      "dotted whole notes", "whole notes", "dotted halves",     "halves",    "dotted quarters",
-      "quarters",           "dotted eighths", "eighths", "dotted sixteenths", "sixteenths"};
+      "dotted whole notes", "whole notes", "dotted halves",  "halves",
+      "dotted quarters",    "quarters",    "dotted eighths", "eighths",
+      "dotted sixteenths",  "sixteenths"};
   for (std::size_t i = 0; i < kShortestHalves.size(); ++i) {
     if (static_cast<float>(kShortestHalves[i]) == 2 * sixteenths) return std::string(kNames[i]);
   }

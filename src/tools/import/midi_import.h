@@ -6,9 +6,10 @@
 // when its notes fit them, they are restored exactly and voice v comes from the file's track
 // v + 1, so that a tune comes back byte for byte. Any other file is converted by these rules:
 //   grid     the longest shortest note (S to W, plain or dotted) for which the measure is a whole
-//            number of slots (at most 256) and every onset lies within 1/8 slot of the grid; a
-//            sixteenth otherwise. Onsets choose the slots, ends follow (to the nearest slot, at
-//            least one slot); a note over before another onset of its slot begins is dropped.
+//            number of slots (at most 256) and every onset and every end (where a rest may
+//            begin) lies less than 1/8 slot from the grid; the finest the measure takes
+//            otherwise. Onsets choose the slots, ends follow (to the nearest slot, at least one
+//            slot); a note over before another onset of its slot begins is dropped.
 //   measure  the first time signature's (4/4 when there is none).
 //   voices   the most notes sounding at once (at most 3). At each slot, a note keeps its voice
 //            until it ends; the notes starting there are ranked (the highest, the lowest, then
@@ -51,30 +52,31 @@ struct ImportChoices {
 // from.
 struct ImportChange {
   enum class Kind {
-    kOnsetMoved,          // an onset more than 1/8 slot off the grid
-    kDroppedByVoiceRule,  // more notes at once than voices
-    kMovedByOctaves,      // a key outside 33 to 105
-    kZeroLength,          // a note-on ended at its own tick
-    kZeroSlots,           // over before another onset of its slot (of its voice) begins
-    kPercussion,          // channel 10
-    kNotChosen,           // on a channel or track not named
-    kCutAt200,            // past measure 200 (left out, or shortened at its end)
-    kTempoChange,         // a tempo event after the first, not followed
-    kTimeSignatureChange, // a time signature after the first, not followed
-    kEndedBySameKey,      // a note-on of the same key ended the note
-    kEndedAtTrackEnd,     // still sounding at the end of its track
+    kOnsetMoved,           // an onset 1/8 slot or more off the grid
+    kEndMoved,             // an end 1/8 slot or more off the grid
+    kDroppedByVoiceRule,   // more notes at once than voices
+    kMovedByOctaves,       // a key outside 33 to 105
+    kZeroLength,           // a note-on ended at its own tick
+    kZeroSlots,            // over before another onset of its slot (of its voice) begins
+    kPercussion,           // channel 10
+    kNotChosen,            // on a channel or track not named
+    kCutAt200,             // past measure 200 (left out, or shortened at its end)
+    kTempoChange,          // a tempo event after the first, not followed
+    kTimeSignatureChange,  // a time signature after the first, not followed
+    kEndedBySameKey,       // a note-on of the same key ended the note
+    kEndedAtTrackEnd,      // still sounding at the end of its track
   };
   Kind kind = Kind::kOnsetMoved;
   int measure = 1;  // the file's measures, from 1, and the slot in it, from 1
   int slot = 1;
   std::int64_t tick = 0;
   int track = 0;
-  int channel = 0;  // 0 for a meta event
-  int key = -1;     // -1 for a meta event
+  int channel = 0;     // 0 for a meta event
+  int key = -1;        // -1 for a meta event
   std::string detail;  // what became of it ("up 2 octaves", "500000 us a quarter")
 };
 
-inline constexpr int kImportChangeKinds = 12;
+inline constexpr int kImportChangeKinds = 13;
 
 // How the tune's tempo relates to the file's.
 struct ImportTempo {
@@ -87,7 +89,7 @@ struct ImportTempo {
 };
 
 struct ImportedTune {
-  Tune tune;  // the five parameters and measures 1 to the measure count
+  Tune tune;                          // the five parameters and measures 1 to the measure count
   std::vector<ImportChange> changes;  // in the order of the file's time
   ImportTempo tempo;
   bool restored = false;  // the parameters were restored from psgtune's own text event
