@@ -11,11 +11,11 @@
 #include "core/state.h"
 #include "files/tune_file_commands.h"
 #include "platform/file_access.h"
-#include "platform/options.h"
+#include "platform/setup/options.h"
 #include "tools/import/import_tool.h"
 #include "tools/info_tool.h"
 #include "tools/list_tool.h"
-#include "tools/render_tool.h"
+#include "tools/render/render_tool.h"
 #include "tools/tones_tool.h"
 #include "tools/tool_support.h"
 

@@ -5,14 +5,14 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <optional>
 
 #include "core/state.h"
 #include "files/tune_file.h"
 #include "platform/file_access.h"
-#include "platform/options.h"
-#include "platform/output_check.h"
+#include "platform/setup/options.h"
 #include "tools/import/import_report.h"
 #include "tools/tool_support.h"
 
@@ -148,18 +148,30 @@ std::string TuneFileNameOf(const std::string& midi) {
   return (has_ending ? midi.substr(0, dot) : midi) + std::string(kTuneFileEnding);
 }
 
-// Why not when an output is the MIDI file itself or the other output, or cannot be written.
+// Whether `a` and `b` name one file: the same file where both exist (also through a link),
+// otherwise the same path once made absolute ("./a.tun" and "a.tun").
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const auto path = [](const std::string& name) {
+    std::error_code ignored;
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(name, ignored), ignored);
+  };
+  return path(a) == path(b);
+}
+
+// Why not when an output is the MIDI file itself or the other output: a run never writes over
+// its own input.
 Status CheckOutputs(const std::string& midi, const std::string& tune, const std::string& report) {
-  std::vector<std::string> outputs{tune};
-  if (!report.empty()) outputs.push_back(report);
-  for (const std::string& output : outputs) {
-    const std::array<std::string, 2> pair{midi, output};
-    if (!CheckOutputsDistinct(pair).ok()) {
-      return Status::Error(output + " is the MIDI file read: name another output");
+  for (const std::string* output : {&tune, &report}) {
+    if (!output->empty() && SameFile(midi, *output)) {
+      return Status::Error(*output + " is the MIDI file read: name another output");
     }
   }
-  if (Status distinct = CheckOutputsDistinct(outputs); !distinct.ok()) return distinct;
-  return CheckOutputsWritable(outputs);
+  if (!report.empty() && SameFile(tune, report)) {
+    return Status::Error(report + " is named for the tune file and for the report");
+  }
+  return Status();
 }
 
 void TellReport(const ImportedTune& imported, const std::string& tune_file) {
