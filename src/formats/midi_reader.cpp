@@ -156,7 +156,7 @@ class TrackReader {
     if (kind == kNoteOn && data[1] > 0) {
       note_on(channel, data[0]);
     } else if (kind == kNoteOn || kind == kNoteOff) {
-      note_off(channel, data[0], MidiNote::Ending::kNoteOff);
+      note_off(channel, data[0], PairedNote::Ending::kNoteOff);
     }
     return std::nullopt;
   }
@@ -190,21 +190,22 @@ class TrackReader {
   }
 
   void note_on(int channel, int key) {
-    note_off(channel, key, MidiNote::Ending::kSameKey);
+    note_off(channel, key, PairedNote::Ending::kSameKey);
     sounding_[slot(channel, key)] = tick_;
   }
 
-  void note_off(int channel, int key, MidiNote::Ending ending) {
+  void note_off(int channel, int key, PairedNote::Ending ending) {
     std::int64_t& start = sounding_[slot(channel, key)];
     if (start == kSilent) return;
-    const MidiNote note{track_, channel, key, start, tick_, ending};
+    const PairedNote note{track_, channel, key, start, tick_, ending};
     (start == tick_ ? content_.zero_length : content_.notes).push_back(note);
     start = kSilent;
   }
 
   void end_sounding_notes() {
     for (int channel = 1; channel <= kMidiChannels; ++channel) {
-      for (int key = 0; key < kMidiKeys; ++key) note_off(channel, key, MidiNote::Ending::kTrackEnd);
+      for (int key = 0; key < kMidiKeys; ++key)
+        note_off(channel, key, PairedNote::Ending::kTrackEnd);
     }
   }
 
@@ -258,9 +259,9 @@ std::optional<std::string> ReadHeader(std::string_view bytes, MidiContent& conte
 // Notes by start, then in the order the file has them (stable); the meta events likewise.
 void SortByTime(MidiContent& content) {
   std::stable_sort(content.notes.begin(), content.notes.end(),
-                   [](const MidiNote& a, const MidiNote& b) { return a.start < b.start; });
+                   [](const PairedNote& a, const PairedNote& b) { return a.start < b.start; });
   std::stable_sort(content.zero_length.begin(), content.zero_length.end(),
-                   [](const MidiNote& a, const MidiNote& b) { return a.start < b.start; });
+                   [](const PairedNote& a, const PairedNote& b) { return a.start < b.start; });
   const auto by_tick = [](const auto& a, const auto& b) { return a.tick < b.tick; };
   std::stable_sort(content.tempos.begin(), content.tempos.end(), by_tick);
   std::stable_sort(content.time_signatures.begin(), content.time_signatures.end(), by_tick);

@@ -25,11 +25,11 @@ inline constexpr std::size_t kLargestMidiFile = 16 * 1024 * 1024;
 
 // Channels are numbered 1 to 16 here, as sequencers show them; 10 is General MIDI's percussion.
 inline constexpr int kMidiChannels = 16;
-inline constexpr int kMidiPercussionChannel = 10;
+inline constexpr int kPercussionChannelNumber = 10;
 inline constexpr int kMidiKeys = 128;
 
 // One note: its note-on and what ended it. Tracks are numbered from 1 in the order of the file.
-struct MidiNote {
+struct PairedNote {
   // A note-off (or a note-on with velocity 0); a second note-on of the same key on the same
   // channel and track, which ends the first; the end of the track with the note still sounding.
   enum class Ending { kNoteOff, kSameKey, kTrackEnd };
@@ -39,7 +39,7 @@ struct MidiNote {
   std::int64_t start = 0;
   std::int64_t end = 0;  // after start, except in MidiContent::zero_length
   Ending ending = Ending::kNoteOff;
-  bool operator==(const MidiNote&) const = default;
+  bool operator==(const PairedNote&) const = default;
 };
 
 struct MidiTempo {
@@ -48,7 +48,7 @@ struct MidiTempo {
   std::int64_t microseconds_per_quarter = 0;  // 24 bits
 };
 
-struct MidiTimeSignature {
+struct MidiMeter {
   std::int64_t tick = 0;
   int track = 0;
   int numerator = 0;
@@ -65,11 +65,11 @@ struct MidiText {
 struct MidiContent {
   int format = 0;
   int ticks_per_quarter = 0;
-  int tracks = 0;                                  // the track chunks read
-  std::vector<MidiNote> notes;                     // by start, then in the order of the file
-  std::vector<MidiNote> zero_length;               // note-ons ended at their own tick: no note
-  std::vector<MidiTempo> tempos;                   // in the order of time, then of the file
-  std::vector<MidiTimeSignature> time_signatures;  // likewise
+  int tracks = 0;                          // the track chunks read
+  std::vector<PairedNote> notes;           // by start, then in the order of the file
+  std::vector<PairedNote> zero_length;     // note-ons ended at their own tick: no note
+  std::vector<MidiTempo> tempos;           // in the order of time, then of the file
+  std::vector<MidiMeter> time_signatures;  // likewise
   std::vector<MidiText> texts;
   std::vector<std::int64_t> track_ends;  // the tick each track ends at, track 1 first
 };

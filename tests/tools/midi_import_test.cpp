@@ -22,20 +22,20 @@ char K(int key) { return static_cast<char>(kNoteCodeBase + key - 33); }
 constexpr char H = static_cast<char>(kHoldCode);
 constexpr char R = static_cast<char>(kRestCode);
 
-MidiNote Note(int key, std::int64_t start, std::int64_t end, int channel = 1, int track = 1) {
-  return {track, channel, key, start, end, MidiNote::Ending::kNoteOff};
+PairedNote Note(int key, std::int64_t start, std::int64_t end, int channel = 1, int track = 1) {
+  return {track, channel, key, start, end, PairedNote::Ending::kNoteOff};
 }
 
-MidiContent File(std::vector<MidiNote> notes) {
+MidiContent File(std::vector<PairedNote> notes) {
   MidiContent content;
   content.format = 0;
   content.ticks_per_quarter = kQuarter;
   content.tracks = 1;
   content.notes = std::move(notes);
   std::stable_sort(content.notes.begin(), content.notes.end(),
-                   [](const MidiNote& a, const MidiNote& b) { return a.start < b.start; });
+                   [](const PairedNote& a, const PairedNote& b) { return a.start < b.start; });
   std::int64_t end = 0;
-  for (const MidiNote& note : content.notes) end = std::max(end, note.end);
+  for (const PairedNote& note : content.notes) end = std::max(end, note.end);
   content.track_ends = {end};
   return content;
 }
@@ -70,8 +70,8 @@ std::string Change(Kind kind, int measure, int slot) {
 
 struct GridCase {
   const char* name;
-  std::vector<MidiNote> notes;
-  std::vector<MidiTimeSignature> time_signatures;
+  std::vector<PairedNote> notes;
+  std::vector<MidiMeter> time_signatures;
   float shortest_note;  // sixteenths
   float slots_per_measure;
   std::vector<std::string> measures;
@@ -230,7 +230,7 @@ TEST(MidiImportTest, PitchesMoveByOctavesIntoTheTunesNotesAfterTheTransposition)
 struct TempoCase {
   const char* name;
   std::vector<MidiTempo> tempos;
-  std::vector<MidiNote> notes;
+  std::vector<PairedNote> notes;
   float tempo;
   bool limited;
 };
@@ -274,7 +274,7 @@ TEST(MidiImportTest, ReportsTempoAndTimeSignatureChangesAtTheirPlaces) {
 
 TEST(MidiImportTest, AtMost200MeasuresUnlessOthersAreAsked) {
   // One whole note a measure for 202 measures; the last crosses into measure 203.
-  std::vector<MidiNote> notes;
+  std::vector<PairedNote> notes;
   for (int m = 0; m < 201; ++m) notes.push_back(Note(69 + m % 2, m * 1920, m * 1920 + 1920));
   notes.push_back(Note(60, 199 * 1920 + 960, 201 * 1920));  // over the cut
   const MidiContent content = File(notes);
@@ -339,7 +339,7 @@ TEST(MidiImportTest, RefusesFilesWithNothingToTakeAndChoicesThatDoNotFit) {
 }
 
 TEST(MidiImportTest, TheReportNamesEachKindOnceWithItsFirstPlaces) {
-  std::vector<MidiNote> notes;
+  std::vector<PairedNote> notes;
   for (int i = 0; i < 7; ++i) notes.push_back(Note(20, i * 480, i * 480 + 480));
   const ImportedTune imported = Imported(File(notes));
   EXPECT_EQ(ReportLines(imported, "song.tun"),

@@ -52,7 +52,7 @@ struct Grid {
 
 // A note on its way into a voice.
 struct Placed {
-  MidiNote note;
+  PairedNote note;
   int note_index = 0;
   int octaves = 0;         // moved by, up positive
   std::int64_t start = 0;  // slots, of the file, then of the tune
@@ -64,7 +64,7 @@ struct Placed {
   bool end_matters = true;
 };
 
-ImportChange ChangeOf(Kind kind, const MidiNote& note, std::string detail = {}) {
+ImportChange ChangeOf(Kind kind, const PairedNote& note, std::string detail = {}) {
   ImportChange change;
   change.kind = kind;
   change.tick = note.start;
@@ -235,7 +235,7 @@ std::optional<ImportedTune> RestoreOwnTune(const MidiContent& content,
 
   std::vector<Placed> notes;
   std::vector<std::int64_t> voice_end(static_cast<std::size_t>(voices) + 1, 0);
-  for (const MidiNote& note : content.notes) {
+  for (const PairedNote& note : content.notes) {
     Placed placed{note, note.key + choices.transpose - kKeyOfNoteIndex0};
     placed.voice = note.track - 1;
     placed.start = grid.slot_of(note.start);
@@ -282,7 +282,7 @@ class Conversion {
   bool by_hand() const { return !choices_.channels.empty() || !choices_.tracks.empty(); }
 
   // The voice `note` goes to by hand (0: none), or 0 for the voice rule.
-  int voice_by_hand(const MidiNote& note) const {
+  int voice_by_hand(const PairedNote& note) const {
     const std::vector<int>& chosen =
         choices_.channels.empty() ? choices_.tracks : choices_.channels;
     const int of = choices_.channels.empty() ? note.track : note.channel;
@@ -292,13 +292,13 @@ class Conversion {
 
   // Whether the note is taken: percussion and notes of channels or tracks not named are left out
   // (a change each).
-  bool take(const MidiNote& note, int& voice) {
+  bool take(const PairedNote& note, int& voice) {
     voice = by_hand() ? voice_by_hand(note) : 0;
     if (by_hand() && voice == 0) {
       changes_.push_back(ChangeOf(Kind::kNotChosen, note));
       return false;
     }
-    if (!by_hand() && note.channel == kMidiPercussionChannel) {
+    if (!by_hand() && note.channel == kPercussionChannelNumber) {
       changes_.push_back(ChangeOf(Kind::kPercussion, note));
       return false;
     }
@@ -306,7 +306,7 @@ class Conversion {
   }
 
   Status choose_notes() {
-    for (const MidiNote& note : content_.notes) {
+    for (const PairedNote& note : content_.notes) {
       int voice = 0;
       if (!take(note, voice)) continue;
       Placed placed{note, note.key + choices_.transpose - kKeyOfNoteIndex0};
@@ -320,8 +320,8 @@ class Conversion {
       notes_.push_back(placed);
     }
     mark_ends_that_matter();
-    for (const MidiNote& note : content_.zero_length) {
-      if (by_hand() ? voice_by_hand(note) != 0 : note.channel != kMidiPercussionChannel) {
+    for (const PairedNote& note : content_.zero_length) {
+      if (by_hand() ? voice_by_hand(note) != 0 : note.channel != kPercussionChannelNumber) {
         changes_.push_back(ChangeOf(Kind::kZeroLength, note));
       }
     }
@@ -408,7 +408,7 @@ class Conversion {
         std::clamp(static_cast<int>(std::lround(16.0 * meter_numerator_ / meter_denominator_)), 1,
                    kLargestSlotsPerMeasure);
     grid_ = grid_of(halves_, sixteenths);
-    const MidiTimeSignature& first = content_.time_signatures.front();
+    const MidiMeter& first = content_.time_signatures.front();
     changes_.push_back(MetaChangeOf(Kind::kTimeSignatureChange, first.tick, first.track,
                                     meter() + " is no whole number of sixteenths: measures of " +
                                         std::to_string(sixteenths) + " sixteenths"));
@@ -600,10 +600,10 @@ class Conversion {
         moved.tick = placed.note.end;
         changes_.push_back(moved);
       }
-      if (placed.note.ending == MidiNote::Ending::kSameKey) {
+      if (placed.note.ending == PairedNote::Ending::kSameKey) {
         changes_.push_back(ChangeOf(Kind::kEndedBySameKey, placed.note));
       }
-      if (placed.note.ending == MidiNote::Ending::kTrackEnd) {
+      if (placed.note.ending == PairedNote::Ending::kTrackEnd) {
         changes_.push_back(ChangeOf(Kind::kEndedAtTrackEnd, placed.note));
       }
     }
@@ -626,7 +626,7 @@ class Conversion {
                                       BeatsAMinute(tempo.microseconds_per_quarter)));
     }
     for (std::size_t i = 1; i < content_.time_signatures.size(); ++i) {
-      const MidiTimeSignature& signature = content_.time_signatures[i];
+      const MidiMeter& signature = content_.time_signatures[i];
       if ((signature.numerator == meter_numerator_ &&
            signature.denominator == meter_denominator_) ||
           !in_range(signature.tick)) {

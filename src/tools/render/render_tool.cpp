@@ -19,6 +19,7 @@
 #include "tools/note_facts.h"
 #include "tools/render/frame_stream_outputs.h"
 #include "tools/render/loop_events.h"
+#include "tools/render/played_timing.h"
 #include "tools/render/render_job.h"
 #include "tools/render/stem_port.h"
 #include "tools/tune_midi.h"
@@ -78,10 +79,13 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
   return Status();
 }
 
+// The longest delay unit of the played MIDI timing: a tempo event of a tick a unit holds it.
+constexpr long kLongestPlayedDelayUnitUs = kLongestMidiQuarterUs / kMidiTicksPerQuarter;
+
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
+constexpr std::array<OptionRowOf<RenderRequest>, 17> kRenderOptions{{
     {"--tempo", "T",
      "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise",
@@ -93,6 +97,16 @@ constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
      [](RenderRequest& r, const std::string& v) { return TakeName(r.vgm, "--vgm", v); }},
     {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.midi, "--midi", v); }},
+    {"--midi-timing", "nominal|played",
+     "the MIDI file's time: nominal (default), a steady tempo\nof the slot length, or played, "
+     "tempo changes so that every\nnote starts and ends where it does in the WAV file",
+     [](RenderRequest& r, const std::string& v) {
+       if (v != "nominal" && v != "played") {
+         return Status::Error("--midi-timing needs nominal or played, not " + v);
+       }
+       r.played_midi_timing = v == "played";
+       return Status();
+     }},
     {"--stems", "DIR",
      "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
      "made when there is none)",
@@ -169,7 +183,15 @@ Status SetUpMidi(RenderJob& job) {
   if (job.request.midi.empty()) return Status();
   const State& state = job.tool.state();
   const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
-  const MidiFile midi = MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
+  const int first = job.measures.first;
+  const int last = job.measures.last;
+  const Result<MidiFile> made =
+      job.request.played_midi_timing
+          ? MakePlayedMidiFile(state.tune, first, last, PlayedTimingOf(state, first, last),
+                               job.request.delay_unit_us)
+          : Result<MidiFile>(MakeMidiFile(state.tune, first, last, slot_us));
+  if (!made.ok()) return made.status();
+  const MidiFile& midi = *made;
   if (midi.note_value_scale > 1) {
     Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
                     " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
@@ -232,6 +254,13 @@ Status OptionsFitTogether(const RenderRequest& request) {
   if (request.frame_rate && request.vgm.empty() && !AsksForFrameStream(request)) {
     return Status::Error("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
   }
+  if (request.played_midi_timing && request.midi.empty()) {
+    return Status::Error("--midi-timing shapes the MIDI file: name --midi");
+  }
+  if (request.played_midi_timing && request.delay_unit_us > kLongestPlayedDelayUnitUs) {
+    return Status::Error(
+        "--midi-timing played takes a tick a delay unit, so a delay unit of at most 34952 us");
+  }
   if (request.loops && !request.loop_from) {
     return Status::Error("--loops needs --loop-from: the measure the loop begins with");
   }
@@ -258,20 +287,6 @@ Status EachFileOnce(const RenderRequest& request, int voices) {
     }
   }
   return Status();
-}
-
-// A voice that holds a note, or a rest, into the range's first measure in the whole tune does so
-// here too: the note is set before the first slot (three port bytes), the rest's VoiceSilent flag
-// as the measures before left it.
-void TakeOverHeldVoices(Session& session, int first) {
-  if (first <= 1) return;
-  const int voices = VoicesPlayed(session.state.tune);
-  for (int v = 1; v <= voices; ++v) {
-    const HeldIntoMeasure held = HeldInto(session.state.tune, v, first);
-    if (held.kind == HeldIntoMeasure::kSounding) StartNote(session, v, held.note_index);
-    if (held.kind == HeldIntoMeasure::kResting)
-      session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
-  }
 }
 
 // The request's tempo, the tune file's when none is given; why not when the file's is above what

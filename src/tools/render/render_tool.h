@@ -21,7 +21,8 @@ struct RenderRequest {
   std::string wav;
   std::string vgm;
   std::string midi;
-  std::string stems;  // a folder: voice1.wav, voice2.wav, ...
+  bool played_midi_timing = false;  // --midi-timing played: tempo changes as the slots play
+  std::string stems;                // a folder: voice1.wav, voice2.wav, ...
   long delay_unit_us = 1000;
   // For the real machines: VGM synced to video frames, a loop, the frame stream formats.
   std::optional<int> frame_rate;  // 50 or 60; the VGM keeps exact times when not given
