@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -52,7 +51,7 @@ Status TakeShortest(ImportRequest& request, const std::string& value) {
                                                  static_cast<unsigned char>(value.front()))));
   const bool dotted = value.size() == 2 && value[1] == '.';
   if (letter == std::string_view::npos || (value.size() != 1 && !dotted)) {
-    return Status::Error("--shortest needs S, E, Q, H or W, optionally dotted (Q.), not " + value);
+    return Status::Usage("--shortest needs S, E, Q, H or W, optionally dotted (Q.), not " + value);
   }
   request.choices.shortest_note = static_cast<float>(1 << letter) * (dotted ? 1.5f : 1.0f);
   return Status();
@@ -74,7 +73,7 @@ Status TakeList(std::vector<int>& list, std::string_view option, const std::stri
     }
     rest.remove_prefix(comma + 1);
   }
-  return Status::Error(std::string(option) + " needs one to three different numbers from 1 to " +
+  return Status::Usage(std::string(option) + " needs one to three different numbers from 1 to " +
                        std::to_string(highest) + ", voice 1 first (2,1,3), not " + value);
 }
 
@@ -83,7 +82,7 @@ constexpr std::array<OptionRowOf<ImportRequest>, 10> kImportOptions{{
      "the tune file to write, replaced as a save replaces it\n(default: SONG with .tun, never "
      "replaced)",
      [](ImportRequest& r, const std::string& v) {
-       if (v.empty()) return Status::Error("-o needs a file name");
+       if (v.empty()) return Status::Usage("-o needs a file name");
        r.output = v;
        return Status();
      }},
@@ -93,7 +92,7 @@ constexpr std::array<OptionRowOf<ImportRequest>, 10> kImportOptions{{
     {"--voices", "1|2|3", "the voice count; the most notes sounding at once otherwise",
      [](ImportRequest& r, const std::string& v) {
        const std::optional<int> voices = WholeNumberOf(v, 1, 3);
-       if (!voices) return Status::Error("--voices needs 1, 2 or 3, not " + v);
+       if (!voices) return Status::Usage("--voices needs 1, 2 or 3, not " + v);
        r.choices.voices = *voices;
        return Status();
      }},
@@ -108,7 +107,7 @@ constexpr std::array<OptionRowOf<ImportRequest>, 10> kImportOptions{{
     {"--transpose", "N", "move every note by N semitones first (-127 to 127)",
      [](ImportRequest& r, const std::string& v) {
        const std::optional<int> by = WholeNumberOf(v, -kLargestTranspose, kLargestTranspose);
-       if (!by) return Status::Error("--transpose needs a whole number from -127 to 127, not " + v);
+       if (!by) return Status::Usage("--transpose needs a whole number from -127 to 127, not " + v);
        r.choices.transpose = *by;
        return Status();
      }},
@@ -117,7 +116,7 @@ constexpr std::array<OptionRowOf<ImportRequest>, 10> kImportOptions{{
        Result<MeasureRange> range = ParseMeasureRange(v);
        if (!range.ok()) return range.status();
        if (range->last - range->first + 1 > kHighestMeasure) {
-         return Status::Error("--measures " + v + ": a tune holds at most 200 measures");
+         return Status::Usage("--measures " + v + ": a tune holds at most 200 measures");
        }
        r.choices.measures = *range;
        return Status();
@@ -132,7 +131,7 @@ constexpr std::array<OptionRowOf<ImportRequest>, 10> kImportOptions{{
      }},
     {"--report", "FILE.json", "every change with its place and MIDI tick, as JSON",
      [](ImportRequest& r, const std::string& v) {
-       if (v.empty()) return Status::Error("--report needs a file name");
+       if (v.empty()) return Status::Usage("--report needs a file name");
        r.report = v;
        return Status();
      }},
@@ -178,16 +177,16 @@ void TellReport(const ImportedTune& imported, const std::string& tune_file) {
   for (const std::string& line : ReportLines(imported, tune_file)) Tell(kTool, line);
 }
 
-int Import(const ImportRequest& request, const std::string& midi) {
+Status Import(const ImportRequest& request, const std::string& midi) {
   const bool replace = !request.output.empty();
   const std::string tune_file = replace ? request.output : TuneFileNameOf(midi);
   if (Status outputs = CheckOutputs(midi, tune_file, request.report); !outputs.ok()) {
-    return Fail(kTool, outputs.why(), kExitFailure);
+    return outputs;
   }
   ToolSession tool;
   FileAccess& files = tool.session().files;
   const Result<ImportedTune> imported = ImportMidiFile(files, midi, request.choices);
-  if (!imported.ok()) return Fail(kTool, imported.why(), kExitFailure);
+  if (!imported.ok()) return imported.status();
   Status written;
   if (replace) {
     written = WriteTuneFile(files, tune_file, imported->tune);
@@ -198,47 +197,43 @@ int Import(const ImportRequest& request, const std::string& midi) {
     if (!made.ok()) written = made.status();
   }
   if (!written.ok()) {
-    return Fail(kTool,
-                "CANNOT WRITE " + tune_file + ": " + written.why() +
-                    (replace ? "" : " (name it with -o to replace it)"),
-                kExitFailure);
+    return Status::Error("CANNOT WRITE " + tune_file + ": " + written.why() +
+                         (replace ? "" : " (name it with -o to replace it)"));
   }
   if (!request.report.empty()) {
     if (Status json =
             files.write_atomically(request.report, ReportJson(*imported, midi, tune_file));
         !json.ok()) {
-      return Fail(kTool, "CANNOT WRITE " + request.report + ": " + json.why(), kExitFailure);
+      return Status::Error("CANNOT WRITE " + request.report + ": " + json.why());
     }
   }
   TellReport(*imported, tune_file);
-  return kExitSuccess;
+  return Status();
 }
 
 }  // namespace
 
-int RunImport(const std::vector<std::string>& arguments) {
+Status RunImport(const std::vector<std::string>& arguments) {
   ImportRequest request;
-  if (const auto ended = TakeToolOptions<ImportRequest>(kTool, arguments, kImportOptions, request,
-                                                        &request.operands, ImportHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<ImportRequest>(arguments, kImportOptions, request,
+                                                    &request.operands, ImportHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   if (request.operands.size() != 1) {
-    return Fail(kTool,
-                request.operands.empty()
-                    ? "name the MIDI file (try --help)"
-                    : "one MIDI file, not " + std::to_string(request.operands.size()),
-                kExitUsage);
+    return Status::Usage(request.operands.empty()
+                             ? "name the MIDI file (try --help)"
+                             : "one MIDI file, not " + std::to_string(request.operands.size()));
   }
   const ImportChoices& choices = request.choices;
   if (!choices.channels.empty() && !choices.tracks.empty()) {
-    return Fail(kTool, "--channels or --tracks, not both", kExitUsage);
+    return Status::Usage("--channels or --tracks, not both");
   }
   const std::size_t named = std::max(choices.channels.size(), choices.tracks.size());
   if (choices.voices && named > 0 && static_cast<std::size_t>(*choices.voices) != named) {
-    return Fail(kTool,
-                "--voices " + std::to_string(*choices.voices) + " but " + std::to_string(named) +
-                    (choices.channels.empty() ? " tracks" : " channels") + " named",
-                kExitUsage);
+    return Status::Usage("--voices " + std::to_string(*choices.voices) + " but " +
+                         std::to_string(named) +
+                         (choices.channels.empty() ? " tracks" : " channels") + " named");
   }
   return Import(request, request.operands.front());
 }
@@ -279,12 +274,9 @@ Result<ImportedTune> ImportMidiFile(FileAccess& files, const std::string& name,
   return imported;
 }
 
-void OpenMidiAtStart(Session& session, const std::string& name) {
+Status OpenMidiAtStart(Session& session, const std::string& name, const WarningSink& report) {
   const Result<ImportedTune> imported = ImportMidiFile(session.files, name, {});
-  if (!imported.ok()) {
-    std::fprintf(stderr, "psgtune: %s\n", imported.why().c_str());
-    return;
-  }
+  if (!imported.ok()) return imported.status();
   Tune& tune = session.state.tune;
   const Tune& made = imported->tune;
   tune.shortest_note = made.shortest_note;
@@ -295,9 +287,8 @@ void OpenMidiAtStart(Session& session, const std::string& name) {
   for (int m = 1; m <= static_cast<int>(made.measure_count); ++m) {
     tune.measures[static_cast<std::size_t>(m)] = made.measures[static_cast<std::size_t>(m)];
   }
-  for (const std::string& line : ReportLines(*imported, name)) {
-    std::fprintf(stderr, "psgtune: %s\n", line.c_str());
-  }
+  for (const std::string& line : ReportLines(*imported, name)) report(line);
+  return Status();
 }
 
 }  // namespace psgtune

@@ -15,10 +15,10 @@ namespace psgtune {
 class FileAccess;
 struct Session;
 
-// Runs the import tool on its arguments (those after "import"); returns the exit status: 0 when
-// a tune file was written (whatever was reported), 1 for a MIDI file refused or a tune file not
-// written (nothing is left under its name then), 2 for a bad command line.
-int RunImport(const std::vector<std::string>& arguments);
+// Runs the import tool on its arguments (those after "import"): ok when a tune file was written
+// (whatever was reported), a failure for a MIDI file refused or a tune file not written (nothing
+// is left under its name then), kUsage for a bad command line.
+Status RunImport(const std::vector<std::string>& arguments);
 
 // Whether `option` of import takes a value.
 bool ImportTakesValue(std::string_view option);
@@ -34,8 +34,8 @@ Result<ImportedTune> ImportMidiFile(FileAccess& files, const std::string& name,
                                     const ImportChoices& choices);
 
 // The editor's start with the MIDI file `name`: the imported tune in the session's tune, counted
-// as unsaved; the report on standard error. A file that does not import: its line there, and
-// the tune is left as it was.
-void OpenMidiAtStart(Session& session, const std::string& name);
+// as unsaved, and the report's lines to `report`. A file that does not import: why not, and the
+// tune is left as it was.
+Status OpenMidiAtStart(Session& session, const std::string& name, const WarningSink& report);
 
 }  // namespace psgtune
