@@ -15,6 +15,7 @@ psgtune_packages=(
   python3                                       # tests only: the guide's examples typed into the editor
   python3-mido midicsv                          # tests only: independent readers of MIDI files
   abcmidi lilypond                              # tests only: independent writers of MIDI files
+  librsvg2-bin                                  # tests only: rsvg-convert draws the piano roll's SVG to PNG
 )
 
 psgtune_install_deps() {

@@ -26,8 +26,8 @@ void ReportWarning(std::string_view warning) {
 
 int main(int argc, char** argv) {
   using namespace psgtune;
-  // A tool (import, render, list, info, tones, help) runs and ends here; otherwise the editor's
-  // part.
+  // A tool (import, render, list, roll, info, tones, help) runs and ends here; otherwise the
+  // editor's part.
   const CommandLine command_line = RunTools(std::vector<std::string>(argv + 1, argv + argc));
   if (command_line.ended) return ExitStatusOf(command_line.status);
   const auto options = ParseOptions(command_line.editor_arguments);

@@ -16,6 +16,7 @@
 #include "tools/info_tool.h"
 #include "tools/list_tool.h"
 #include "tools/render/render_tool.h"
+#include "tools/roll/roll_tool.h"
 #include "tools/tones_tool.h"
 #include "tools/tool_support.h"
 
@@ -44,7 +45,7 @@ constexpr std::string_view kTuneFileEnding = ".tun";
 constexpr std::array<std::string_view, 2> kMidiFileEndings{".mid", ".midi"};
 
 // "open" is no tool that runs here: RunTools hands the editor's part back to main (run is null).
-constexpr std::array<Tool, 7> kTools{{
+constexpr std::array<Tool, 8> kTools{{
     {"open", "open FILE [OPTION]...", "the editor with FILE loaded (also: psgtune FILE.tun)",
      nullptr, NoValues, OpenHelp},
     {"import", "import SONG.mid [-o SONG.tun]", "a MIDI file as a tune file, every change reported",
@@ -54,6 +55,8 @@ constexpr std::array<Tool, 7> kTools{{
      RenderHelp},
     {"list", "list FILE.tun [--measures A-B]", "the tune's listing, as menu choice 6 prints it",
      RunList, ListTakesValue, ListHelp},
+    {"roll", "roll FILE.tun [-o FILE.svg]", "the tune as a piano roll: an SVG image, or drawn here",
+     RunRoll, RollTakesValue, RollHelp},
     {"info", "info FILE.tun [--json]", "what the tune file holds; status 1 for no tune file",
      RunInfo, InfoTakesValue, InfoHelp},
     {"tones", "tones [--csv] [--clock HZ]",

@@ -1,7 +1,7 @@
 // The command line's tools beside the editor: `psgtune TOOL ARGUMENT...` runs one (import,
-// render, list, info, tones, help), `psgtune FILE.tun` (or `SONG.mid`) or `psgtune open FILE`
-// starts the editor with a tune file loaded (or a MIDI file imported), and anything else is the
-// editor's command line.
+// render, list, roll, info, tones, help), `psgtune FILE.tun` (or `SONG.mid`) or `psgtune open
+// FILE` starts the editor with a tune file loaded (or a MIDI file imported), and anything else is
+// the editor's command line.
 #pragma once
 
 #include <string>

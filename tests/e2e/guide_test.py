@@ -25,6 +25,8 @@ docs/guide.md, and every other document in docs/ that holds one of the comments 
   <!-- pitches -->       a table of the editor's note names as the listing shows them, the lines
                          typed for each (code spans), scientific names, their Hz, and the Hz the
                          chip plays, read from the bytes the program writes to the sound port.
+  <!-- roll ARGUMENTS -->  a fenced block: exactly what `psgtune roll ARGUMENTS` writes into a pipe
+                         (the plain-text grid), run in the folder that holds examples/.
 
 Every fenced block must carry one of these comments, so no example goes unchecked. The program
 runs with --no-sound in a fresh folder holding a copy of examples/; its terminal output is the
@@ -48,7 +50,8 @@ PROMPTS = [
     "OK? ? ", "WHICH MEASURE? ", "FILE NAME? ",
 ]
 ROWS, COLUMNS = 24, 80
-MARKER = re.compile(r"^<!-- (session|screen) ([\w-]+) -->$|^<!-- (notes|pitches)([^>]*)-->$")
+MARKER = re.compile(r"^<!-- (session|screen) ([\w-]+) -->$|^<!-- (notes|pitches)([^>]*)-->$"
+                    r"|^<!-- roll ([^>]*)-->$")
 
 
 class Failure(Exception):
@@ -219,13 +222,14 @@ def items_of(lines, where, offset):
         while at < len(lines) and not lines[at].strip():
             at += 1
         first = at
-        if m.group(1):
+        if m.group(1) or m.group(5):
             if at >= len(lines) or not lines[at].startswith("```"):
                 raise Failure(f"{where}:{offset + at + 1}: no fenced block after the marker")
             end = next((i for i in range(at + 1, len(lines)) if lines[i].startswith("```")), None)
             if end is None:
                 raise Failure(f"{where}:{offset + at + 1}: the fenced block does not end")
-            items.append((m.group(1), m.group(2), lines[at + 1:end], offset + first + 1))
+            kind, name = (m.group(1), m.group(2)) if m.group(1) else ("roll", m.group(5).strip())
+            items.append((kind, name, lines[at + 1:end], offset + first + 1))
             at = end + 1
         else:
             end = at
@@ -326,6 +330,20 @@ def check_sessions(program, items, where, show):
                               "\n".join(terminal.everything()[-30:]))
 
 
+def check_roll(program, arguments, content, where, line, show):
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copytree(program.examples, os.path.join(work, "examples"))
+        result = subprocess.run([program.binary, "roll", *arguments.split()], cwd=work,
+                                capture_output=True, timeout=60)
+    shown = result.stdout.decode().rstrip("\n").split("\n")
+    if show:
+        print(f"--- {where}:{line}: roll {arguments}")
+        print("\n".join(shown))
+    elif result.returncode != 0 or [l.rstrip() for l in content] != shown:
+        raise Failure(f"{where}:{line}: psgtune roll {arguments} writes (exit status "
+                      f"{result.returncode}):\n" + "\n".join(shown))
+
+
 def check_notes(program, options, rows, where, line):
     m = re.search(r"shortest note ([SEQHW])", options)
     shortest = m.group(1) if m else "E"
@@ -408,6 +426,8 @@ def main():
                     check_notes(program, options, content, where, line)
                 elif kind == "pitches" and not show:
                     check_pitches(program, content, where, line)
+                elif kind == "roll":
+                    check_roll(program, options, content, where, line, show)
             print(f"ok {where}: {len(items)} examples")
     except (Failure, subprocess.TimeoutExpired) as failure:
         print(f"FAIL: {failure}")

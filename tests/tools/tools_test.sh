@@ -331,7 +331,7 @@ cmp -s o.out <(printf '6\n-1\n' | "$bin" --no-sound --raw-terminal) ||
 # --- help and --help.
 "$bin" help >help.txt || fail "help exit $?"
 cmp -s help.txt <("$bin" --help) || fail "psgtune help and psgtune --help differ"
-for tool in open render list info tones; do
+for tool in open render list roll info tones; do
   grep -q "psgtune $tool " help.txt || fail "help does not list $tool"
   "$bin" "$tool" --help >tool.txt || fail "$tool --help exit $?"
   head -n 1 tool.txt | grep -q "^Usage: psgtune $tool" || fail "$tool --help: $(head -n 1 tool.txt)"
