@@ -1,5 +1,5 @@
 # Run by cmake --install: installs the manual page with the full paths of the installed guide,
-# table of unusual input and example tunes, which are known only now (the prefix is chosen when
+# table of unusual input, the import notes and example tunes, which are known only now (the prefix is chosen when
 # cmake --install runs). The page in the checkout defines them as strings, `.ds guide docs/guide.md` and so on,
 # and uses them as \*[guide]; here each definition gets the installed path.
 #
@@ -28,6 +28,7 @@ psgtune_full_path("${PSGTUNE_DATADIR}" datadir)
 
 file(READ "${PSGTUNE_MAN_PAGE}" page)
 foreach(definition "guide=${docdir}/guide.md" "unusual=${docdir}/unusual-input.md"
+                   "importing=${docdir}/importing-midi.md"
                    "examples=${datadir}/psgtune/examples")
   string(FIND "${definition}" "=" equals)
   string(SUBSTRING "${definition}" 0 ${equals} name)

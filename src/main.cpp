@@ -45,7 +45,8 @@ psgtune::BeforeMenu TellNotesTheClockLimits(long clock_hz) {
 
 int main(int argc, char** argv) {
   using namespace psgtune;
-  // A tool (render, list, info, tones, help) runs and ends here; otherwise the editor's part.
+  // A tool (import, render, list, roll, info, tones, help) runs and ends here; otherwise the
+  // editor's part.
   const CommandLine command_line = RunTools(std::vector<std::string>(argv + 1, argv + argc));
   if (command_line.ended) return ExitStatusOf(command_line.status);
   const auto options = ParseOptions(command_line.editor_arguments);
@@ -68,7 +69,11 @@ int main(int argc, char** argv) {
   }
   Platform& platform = *opened.value();
   Session session(platform.console(), platform.port(), platform.files(), platform.stop());
-  OpenAtStart(session, command_line.tune_file);
+  // A tune file that does not load (or a MIDI file that does not import): its line, and the
+  // editor starts with no tune.
+  if (Status loaded = OpenAtStart(session, command_line.tune_file, ReportWarning); !loaded.ok()) {
+    ReportWarning(loaded.why());
+  }
   RunEditor(session, options->chip.clock_hz, TellNotesTheClockLimits(options->chip.clock_hz));
   std::fflush(stdout);
   // A signal, a hung-up terminal or a lost standard output ended the dialogue as the end of input
