@@ -1,8 +1,10 @@
 #include "tools/note_facts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "listing/tune_listing.h"
@@ -12,9 +14,6 @@
 namespace psgtune {
 namespace {
 
-constexpr double kLowestFrequency = 55;  // note index 0
-constexpr int kPeriodLowSpan = 16;       // the latch byte carries the period's low 4 bits
-constexpr int kLatchOfVoice1 = 128;      // 1 00 0 llll: channel 0's tone period register
 constexpr double kCentsPerOctave = 1200;
 // Scientific pitch names count octaves from C; MIDI key 12 is C0.
 constexpr std::array<const char*, 12> kScientificNames{"C",  "C#", "D",  "D#", "E",  "F",
@@ -33,11 +32,11 @@ NoteFacts FactsOfNote(const ToneTables& tables, int note_index) {
   facts.scientific_name =
       std::string(kScientificNames[static_cast<std::size_t>(facts.midi_key % 12)]) +
       std::to_string((facts.midi_key - kKeyOfC0) / 12);
-  facts.ideal_hz = kLowestFrequency * std::pow(2.0, note_index / 12.0);
+  facts.ideal_hz = double{kLowestNoteFrequency} * std::pow(2.0, note_index / 12.0);
   facts.table_hz = tables.NoteFrequency[n];
   facts.wanted_divisor = WantedDivisor(facts.table_hz, tables.chip_clock);
   facts.divisor = tables.DivisorHigh[n] * kPeriodLowSpan + tables.DivisorLow[n];
-  facts.latch_byte = kLatchOfVoice1 + tables.DivisorLow[n];
+  facts.latch_byte = ToneLatchByte(tables, 1, note_index);
   facts.data_byte = tables.DivisorHigh[n];
   facts.chip_hz = ChipFrequency(tables.chip_clock, facts.divisor);
   facts.cents = kCentsPerOctave * std::log2(facts.chip_hz / facts.ideal_hz);
@@ -64,21 +63,32 @@ std::string ClockName(long chip_clock) {
   return digits + (fraction.empty() ? "" : "." + fraction) + " MHz";
 }
 
-std::string NotesBelowTheChipsRangeRemark(long chip_clock) {
-  if (chip_clock == kSystemChipClock) return {};
-  const std::vector<int> notes = NotesBelowTheChipsRange(chip_clock);
-  if (notes.empty()) return {};
-  const std::string first = AsciiName(NoteName(notes.front()));
-  const std::string last = AsciiName(NoteName(notes.back()));
-  const bool one = notes.size() == 1;
-  const std::string which =
-      one ? "note " + first + " (note index 0) lies below the chip's range and plays"
-          : "notes " + first + " to " + last + " (note indexes 0 to " +
-                std::to_string(notes.back()) + ") lie below the chip's range and play";
+std::vector<int> NotesTheClockLimits(const std::vector<int>& notes_played, long chip_clock) {
+  std::vector<int> limited;
+  if (chip_clock == kSystemChipClock) return limited;
+  const std::vector<int> below = NotesBelowTheChipsRange(chip_clock);
+  std::set_intersection(notes_played.begin(), notes_played.end(), below.begin(), below.end(),
+                        std::back_inserter(limited));
+  return limited;
+}
+
+std::string NotesBelowTheChipsRangeRemark(const std::vector<int>& limited, long chip_clock) {
+  if (limited.empty()) return {};
+  std::string names;
+  std::string indexes;
+  for (std::size_t i = 0; i < limited.size(); ++i) {
+    const std::string separator = i == 0 ? "" : i + 1 == limited.size() ? " and " : ", ";
+    names += separator + AsciiName(NoteName(limited[i]));
+    indexes += separator + std::to_string(limited[i]);
+  }
+  const std::string which = limited.size() == 1 ? "note " + names + " (note index " + indexes +
+                                                      ") lies below the chip's range and plays"
+                                                : "notes " + names + " (note indexes " + indexes +
+                                                      ") lie below the chip's range and play";
   char lowest[32];
   std::snprintf(lowest, sizeof lowest, "%.2f Hz", ChipFrequency(chip_clock, kLongestPeriod));
-  return "at " + ClockName(chip_clock) + " the " + which + " at its lowest pitch, " + lowest +
-         " (divisor " + std::to_string(kLongestPeriod) + ")";
+  return "at " + ClockName(chip_clock) + " the tune's " + which + " at its lowest pitch, " +
+         lowest + " (divisor " + std::to_string(kLongestPeriod) + ")";
 }
 
 }  // namespace psgtune

@@ -8,18 +8,22 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/state.h"
 #include "files/tune_file_commands.h"
+#include "platform/file_access.h"
 #include "platform/setup/options.h"
+#include "tools/import/import_tool.h"
 #include "tools/info_tool.h"
 #include "tools/list_tool.h"
 #include "tools/render/render_tool.h"
+#include "tools/roll/roll_tool.h"
 #include "tools/tones_tool.h"
 #include "tools/tool_support.h"
 
 namespace psgtune {
 namespace {
 
-int RunHelp(const std::vector<std::string>& arguments);
+Status RunHelp(const std::vector<std::string>& arguments);
 std::string OpenHelp();
 
 // One tool: its name, the line that shows how it is called, what it does in a line, how it runs
@@ -28,7 +32,7 @@ struct Tool {
   std::string_view name;
   std::string_view call;
   std::string_view summary;
-  int (*run)(const std::vector<std::string>& arguments);
+  Status (*run)(const std::vector<std::string>& arguments);
   bool (*takes_value)(std::string_view option);
   std::string (*help)();
 };
@@ -37,16 +41,22 @@ bool NoValues(std::string_view) { return false; }
 
 constexpr std::string_view kOpen = "open";
 constexpr std::string_view kTuneFileEnding = ".tun";
+// The endings of a MIDI file that the editor opens as its tune is opened: imported.
+constexpr std::array<std::string_view, 2> kMidiFileEndings{".mid", ".midi"};
 
 // "open" is no tool that runs here: RunTools hands the editor's part back to main (run is null).
-constexpr std::array<Tool, 6> kTools{{
+constexpr std::array<Tool, 8> kTools{{
     {"open", "open FILE [OPTION]...", "the editor with FILE loaded (also: psgtune FILE.tun)",
      nullptr, NoValues, OpenHelp},
+    {"import", "import SONG.mid [-o SONG.tun]", "a MIDI file as a tune file, every change reported",
+     RunImport, ImportTakesValue, ImportHelp},
     {"render", "render FILE.tun [OPTION]...",
      "play the tune into WAV, VGM, MIDI, stems or a PSG stream", RunRender, RenderTakesValue,
      RenderHelp},
     {"list", "list FILE.tun [--measures A-B]", "the tune's listing, as menu choice 6 prints it",
      RunList, ListTakesValue, ListHelp},
+    {"roll", "roll FILE.tun [-o FILE.svg]", "the tune as a piano roll: an SVG image, or drawn here",
+     RunRoll, RollTakesValue, RollHelp},
     {"info", "info FILE.tun [--json]", "what the tune file holds; status 1 for no tune file",
      RunInfo, InfoTakesValue, InfoHelp},
     {"tones", "tones [--csv] [--clock HZ]",
@@ -86,20 +96,41 @@ std::vector<std::string> AllBut(const std::vector<std::string>& arguments, std::
   return rest;
 }
 
-bool IsTuneFileName(std::string_view word) {
-  if (word.size() <= kTuneFileEnding.size()) return false;
-  const std::string_view ending = word.substr(word.size() - kTuneFileEnding.size());
-  return std::equal(ending.begin(), ending.end(), kTuneFileEnding.begin(), [](char a, char b) {
+bool EndsWith(std::string_view word, std::string_view ending) {
+  if (word.size() <= ending.size()) return false;
+  const std::string_view end = word.substr(word.size() - ending.size());
+  return std::equal(end.begin(), end.end(), ending.begin(), [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == b;
   });
 }
 
-// Standard output carried all that the tool wrote; otherwise one line and status 1.
-int WithOutputWritten(std::string_view tool, int status) {
+bool IsMidiFileName(std::string_view word) {
+  return std::any_of(kMidiFileEndings.begin(), kMidiFileEndings.end(),
+                     [&](std::string_view ending) { return EndsWith(word, ending); });
+}
+
+bool IsTuneFileName(std::string_view word) {
+  return EndsWith(word, kTuneFileEnding) || IsMidiFileName(word);
+}
+
+// How `tool` ended: `status`, its line told, unless standard output could not carry all that the
+// tool wrote, which is a failure of its own.
+Status Ended(std::string_view tool, Status status) {
+  if (!status.why().empty()) Tell(tool, status.why());
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   const int error = errno;
-  return Fail(tool, std::string("cannot write standard output: ") + std::strerror(error),
-              kExitFailure);
+  status = Status::Error(std::string("cannot write standard output: ") + std::strerror(error));
+  Tell(tool, status.why());
+  return status;
+}
+
+// The editor's arguments after the tune file name no second one.
+void OneTuneFileOnly(CommandLine& line) {
+  if (const auto second = FirstWord(line.editor_arguments)) {
+    line.ended = true;
+    line.status =
+        Ended(kOpen, Status::Usage("one tune file, not also " + line.editor_arguments[*second]));
+  }
 }
 
 // psgtune open FILE [OPTION]...: the editor's options beside the one tune file.
@@ -108,20 +139,19 @@ CommandLine Open(std::vector<std::string> arguments) {
   if (std::any_of(arguments.begin(), arguments.end(),
                   [](const std::string& a) { return a == "--help" || a == "-h"; })) {
     std::fputs(OpenHelp().c_str(), stdout);
-    line.exit_status = WithOutputWritten(kOpen, kExitSuccess);
+    line.ended = true;
+    line.status = Ended(kOpen, Status());
     return line;
   }
   const std::optional<std::size_t> file = FirstWord(arguments);
   if (!file) {
-    line.exit_status = Fail(kOpen, "name the tune file to open (try --help)", kExitUsage);
+    line.ended = true;
+    line.status = Ended(kOpen, Status::Usage("name the tune file to open (try --help)"));
     return line;
   }
   line.tune_file = arguments[*file];
   line.editor_arguments = AllBut(arguments, *file);
-  if (const auto second = FirstWord(line.editor_arguments)) {
-    line.exit_status =
-        Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second], kExitUsage);
-  }
+  OneTuneFileOnly(line);
   return line;
 }
 
@@ -135,18 +165,18 @@ std::string ToolList() {
   return text;
 }
 
-int RunHelp(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) {
+Status RunHelp(const std::vector<std::string>& arguments) {
+  // help --help is help's own help, as TOOL --help is for every tool: this text.
+  if (arguments.empty() || (arguments.size() == 1 && arguments.front() == "--help")) {
     std::fputs(EditorHelp().c_str(), stdout);
-    return kExitSuccess;
+    return Status();
   }
   const Tool* tool = FindTool(arguments.front());
   if (tool == nullptr || arguments.size() > 1) {
-    return Fail("help", "no tool named " + arguments.front() + " (psgtune help lists them)",
-                kExitUsage);
+    return Status::Usage("no tool named " + arguments.front() + " (psgtune help lists them)");
   }
   std::fputs(tool->help().c_str(), stdout);
-  return kExitSuccess;
+  return Status();
 }
 
 std::string OpenHelp() {
@@ -173,22 +203,20 @@ CommandLine RunTools(const std::vector<std::string>& arguments) {
   if (IsTuneFileName(name)) {
     line.tune_file = name;
     line.editor_arguments = AllBut(arguments, *word);
-    if (const auto second = FirstWord(line.editor_arguments)) {
-      line.exit_status =
-          Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second], kExitUsage);
-    }
+    OneTuneFileOnly(line);
     return line;
   }
   const Tool* tool = FindTool(name);
   if (tool == nullptr) {
-    std::fprintf(stderr,
-                 "psgtune: no tool named %s (psgtune help lists the tools; a tune file to open "
-                 "ends in .tun)\n",
-                 name.c_str());
-    line.exit_status = kExitUsage;
+    line.ended = true;
+    line.status =
+        Status::Usage("no tool named " + name +
+                      " (psgtune help lists the tools; a tune file to open ends in .tun)");
+    std::fprintf(stderr, "psgtune: %s\n", line.status.why().c_str());
     return line;
   }
-  line.exit_status = WithOutputWritten(tool->name, tool->run(AllBut(arguments, *word)));
+  line.ended = true;
+  line.status = Ended(tool->name, tool->run(AllBut(arguments, *word)));
   return line;
 }
 
@@ -203,11 +231,14 @@ std::string EditorHelp() {
          usage.substr(body, pointers - body) + ToolList() + "\n" + GuidePointers();
 }
 
-void OpenAtStart(Session& session, const std::string& name) {
-  if (name.empty()) return;
-  if (Status loaded = LoadTuneFile(session, name); !loaded.ok()) {
-    std::fprintf(stderr, "psgtune: %s\n", loaded.why().c_str());
+Status OpenAtStart(Session& session, const std::string& name, const WarningSink& report) {
+  if (name.empty()) return Status();
+  // A MIDI file, by its name or its first bytes, is imported.
+  const Result<std::string> bytes = session.files.read_all(name, kLargestMidiFile);
+  if (IsMidiFileName(name) || (bytes.ok() && LooksLikeMidi(*bytes))) {
+    return OpenMidiAtStart(session, name, report);
   }
+  return LoadTuneFile(session, name);
 }
 
 }  // namespace psgtune

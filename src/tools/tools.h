@@ -1,11 +1,13 @@
-// The command line's tools beside the editor: `psgtune TOOL ARGUMENT...` runs one (render, list,
-// info, tones, help), `psgtune FILE.tun` or `psgtune open FILE` starts the editor with a tune
-// file loaded, and anything else is the editor's command line.
+// The command line's tools beside the editor: `psgtune TOOL ARGUMENT...` runs one (import,
+// render, list, roll, info, tones, help), `psgtune FILE.tun` (or `SONG.mid`) or `psgtune open
+// FILE` starts the editor with a tune file loaded (or a MIDI file imported), and anything else is
+// the editor's command line.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace psgtune {
 
@@ -13,22 +15,24 @@ struct Session;
 
 // What the command line asks for.
 struct CommandLine {
-  std::optional<int> exit_status;             // a tool has run (or was refused): the exit status
+  bool ended = false;  // a tool has run, or the command line was refused: the run ends
+  Status status;       // with this status, its line told
   std::vector<std::string> editor_arguments;  // otherwise the editor's options,
   std::string tune_file;                      // and the tune file to load first, or empty
 };
 
 // Finds the tool that `arguments` (those after the program name) name: the first one that is
 // neither an option nor an option's value. Runs it, or tells the editor's part: no such word, a
-// word ending in ".tun", or "open FILE". An unknown tool is one line on standard error and exit
-// status 2.
+// word ending in ".tun", or "open FILE". A tool that fails, and an unknown tool, is one line on
+// standard error ("psgtune render: ...") and a status of its kind.
 CommandLine RunTools(const std::vector<std::string>& arguments);
 
 // The text of psgtune --help and psgtune help: the editor's options and the tools.
 std::string EditorHelp();
 
-// Loads the tune file `name` into the session as menu choice 5 would, before the first menu; a
-// file that does not load: the load's message on standard error, and the editor has no tune.
-void OpenAtStart(Session& session, const std::string& name);
+// Loads the tune file `name` into the session as menu choice 5 would, before the first menu, or
+// imports the MIDI file `name` (tools/import/import_tool.h), its report's lines to `report`. A
+// file that does not load or import: why not, and the editor goes on with no tune.
+Status OpenAtStart(Session& session, const std::string& name, const WarningSink& report);
 
 }  // namespace psgtune

@@ -12,14 +12,17 @@
 # Under AddressSanitizer (PSGTUNE_SANITIZED=ON) a virtual memory limit cannot be set: skipped.
 set -u
 binary=$(realpath "$1")
-[ "${PSGTUNE_SANITIZED:-OFF}" = ON ] && { echo "a sanitized build reserves terabytes: skipped"; exit 77; }
+[ "${PSGTUNE_SANITIZED:-OFF}" = ON ] && {
+  echo "a sanitized build reserves terabytes of address space, beyond any memory limit (ulimit -v)"
+  exit 77
+}
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 work=$(mktemp -d)
 pid=""
 cleanup() { exec 3>&- 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 
 # The editor's own virtual size at the menu, in KiB.
 mkfifo in

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "sound/tone_tables.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {
 
-char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
-constexpr char kHold = static_cast<char>(kHoldCode);
-constexpr char kRest = static_cast<char>(kRestCode);
+using test_support::kHold;
+using test_support::kRest;
+using test_support::Note;
 
 State TwoVoiceState() {
   State state;
@@ -37,6 +38,14 @@ TEST(TuneFactsTest, WhereTheMusicIsAndWhatLooksOdd) {
   EXPECT_EQ(facts.unknown_codes, (std::vector<UnknownCode>{{30, 1, 3, 1, 2}, {253, 1, 2, 2, 1}}));
   EXPECT_EQ(facts.short_measures, (std::vector<ShortMeasure>{{3, 2, 4}, {4, 0, 4}}));
   EXPECT_EQ(facts.length_slots, 8);
+}
+
+TEST(TuneFactsTest, NotesPlayedInAMeasureRange) {
+  const Tune tune = TwoVoiceState().tune;
+  EXPECT_EQ(NotesPlayed(tune, 1, 4), (std::vector<int>{12, 36, 72}));
+  EXPECT_EQ(NotesPlayed(tune, 2, 3), (std::vector<int>{72}));
+  EXPECT_EQ(NotesPlayed(tune, 2, 2), std::vector<int>{});
+  EXPECT_EQ(NotesPlayed(tune, 1, 5), (std::vector<int>{0, 12, 36, 72}));  // measure 5 asked for
 }
 
 TEST(TuneFactsTest, LengthIsThePlayCommandsPlaying) {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/write_behind.h"
+#include "platform/os/write_behind.h"
 #include "platform/status.h"
 
 namespace psgtune {

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <variant>
+#include <utility>
 
 #include "core/numbers.h"
 #include "files/tune_file_commands.h"
 #include "formats/frame_stream.h"
 #include "platform/setup/options.h"
+#include "platform/setup/render_output_table.h"
 #include "platform/setup/render_outputs.h"
 #include "platform/setup/tool_setup.h"
 #include "sound/measure_player.h"
@@ -19,8 +20,10 @@
 #include "tools/note_facts.h"
 #include "tools/render/frame_stream_outputs.h"
 #include "tools/render/loop_events.h"
+#include "tools/render/played_timing.h"
 #include "tools/render/render_job.h"
 #include "tools/render/stem_port.h"
+#include "tools/tune_facts.h"
 #include "tools/tune_midi.h"
 
 namespace psgtune {
@@ -29,17 +32,11 @@ namespace {
 constexpr std::string_view kTool = "render";
 constexpr std::string_view kCannotWrite = "CANNOT WRITE";
 
-Status TakeName(std::string& name, std::string_view option, const std::string& value) {
-  if (value.empty()) return Status::Error(std::string(option) + " needs a file name");
-  name = value;
-  return Status();
-}
-
 Status TakeTempo(RenderRequest& request, const std::string& value) {
   float tempo = 0;
-  if (!ParseNumber(value, tempo)) return Status::Error("--tempo needs a number, not " + value);
+  if (!ParseNumber(value, tempo)) return Status::Usage("--tempo needs a number, not " + value);
   if (tempo > kSlowestTempo)
-    return Status::Error("--tempo " + value + ": the tempo is at most 100");
+    return Status::Usage("--tempo " + value + ": the tempo is at most 100");
   request.tempo = tempo;
   return Status();
 }
@@ -64,7 +61,7 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
   float number = 0;
   if (!ParseNumber(value, number) || number != static_cast<float>(RoundToWhole(number)) ||
       number < static_cast<float>(lowest) || number > static_cast<float>(highest)) {
-    return Status::Error(std::string(option) + " " + value + ": a whole number from " +
+    return Status::Usage(std::string(option) + " " + value + ": a whole number from " +
                          std::to_string(lowest) + " to " + std::to_string(highest) + " is needed");
   }
   return RoundToWhole(number);
@@ -72,33 +69,58 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
 
 Status TakeFrameRate(RenderRequest& request, const std::string& value) {
   if (value != "50" && value != "60") {
-    return Status::Error("--frame-rate " + value + ": the frame rate is 50 or 60");
+    return Status::Usage("--frame-rate " + value + ": the frame rate is 50 or 60");
   }
   request.frame_rate = value == "50" ? kPalFrameRate : kNtscFrameRate;
   return Status();
 }
 
+Status TakeMidiTiming(RenderRequest& request, const std::string& value) {
+  if (value != "nominal" && value != "played") {
+    return Status::Usage("--midi-timing needs nominal or played, not " + value);
+  }
+  request.midi_timing = value == "played" ? MidiTiming::kPlayed : MidiTiming::kNominal;
+  return Status();
+}
+
+// The longest delay unit of the played MIDI timing: a tempo event of a tick a unit holds it.
+constexpr long kLongestPlayedDelayUnitUs = kLongestMidiQuarterUs / kMidiTicksPerQuarter;
+
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
+// An output's option: the name of its file (or folder) into the request.
+template <std::size_t kRow>
+Status TakeOutputName(RenderRequest& request, const std::string& value) {
+  const RenderOutput& output = kRenderOutputs[kRow];
+  if (value.empty()) return Status::Usage(std::string(output.option) + " needs a file name");
+  request.files.*output.name = value;
+  return Status();
+}
+
+template <std::size_t... kRows>
+constexpr std::array<OptionRowOf<RenderRequest>, sizeof...(kRows)> OutputOptions(
+    std::index_sequence<kRows...>) {
+  return {{{kRenderOutputs[kRows].option, kRenderOutputs[kRows].value_name,
+            kRenderOutputs[kRows].help, TakeOutputName<kRows>}...}};
+}
+
+// What to play, then the outputs, then how they keep time and the chip they are made for.
+constexpr std::array<OptionRowOf<RenderRequest>, 2> kWhatToPlay{{
     {"--tempo", "T",
      "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise",
      TakeTempo},
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
-    {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.wav, "--wav", v); }},
-    {"--vgm", "FILE", "the port bytes as a VGM 1.51 file",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.vgm, "--vgm", v); }},
-    {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.midi, "--midi", v); }},
-    {"--stems", "DIR",
-     "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
-     "made when there is none)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.stems, "--stems", v); }},
+}};
+
+constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
+    {"--midi-timing", "nominal|played",
+     "the MIDI file's time: nominal (default), a steady tempo\nof the slot length, or played, "
+     "tempo changes so that every\nnote starts and ends where it does in the WAV file",
+     TakeMidiTiming},
     {"--frame-rate", "50|60",
      "sync the VGM to video frames: every write at the start\nof its "
      "frame, every wait whole frames",
@@ -119,31 +141,20 @@ constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
        r.loops = *loops;
        return Status();
      }},
-    {"--psg", "FILE",
-     "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
-     "--frame-rate)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.psg, "--psg", v); }},
-    {"--c-array", "FILE", "the PSG stream as a C array",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
-    {"--asm", "FILE", "the PSG stream as assembler data (.db lines)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
     {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
     {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
     kHelpRow<RenderRequest>,
 }};
 
-// A stem's file: DIR/voiceN.wav.
-std::string StemName(const std::string& folder, int voice) {
-  std::string name = folder;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  return name + "/voice" + std::to_string(voice) + ".wav";
-}
+constexpr auto kRenderOptions = JoinedTables(
+    kWhatToPlay, OutputOptions(std::make_index_sequence<kRenderOutputs.size()>()), kHowTheyPlay);
 
 // The timeline heard as a whole: WAV and VGM.
 Status SetUpMix(RenderJob& job) {
-  if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
-  Result<SoundPort*> port = job.outputs.add_recording(job.request.wav, job.request.vgm,
-                                                      job.request.delay_unit_us, job.request.chip);
+  const RenderFileNames& files = job.request.files;
+  if (!AsksForOutputFrom(files, RenderSource::kMix)) return Status();
+  Result<SoundPort*> port =
+      job.outputs.add_recording(files.wav, files.vgm, job.request.delay_unit_us, job.request.chip);
   if (!port.ok()) return port.status();
   job.tool.port().add(**port);
   return Status();
@@ -151,12 +162,13 @@ Status SetUpMix(RenderJob& job) {
 
 // One WAV per voice played, each on a timeline of its own behind a StemPort.
 Status SetUpStems(RenderJob& job) {
-  if (job.request.stems.empty()) return Status();
-  if (Status folder = job.outputs.add_folder(job.request.stems); !folder.ok()) return folder;
+  const std::string& folder = job.request.files.stems;
+  if (folder.empty()) return Status();
+  if (Status made = job.outputs.add_folder(folder); !made.ok()) return made;
   const int voices = VoicesPlayed(job.tool.state().tune);
   for (int v = 1; v <= voices; ++v) {
     Result<SoundPort*> port = job.outputs.add_recording(
-        StemName(job.request.stems, v), "", job.request.delay_unit_us, job.request.chip);
+        StemName(folder, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
@@ -166,10 +178,18 @@ Status SetUpStems(RenderJob& job) {
 
 // The MIDI file, made from the tune at the play command's nominal slot length.
 Status SetUpMidi(RenderJob& job) {
-  if (job.request.midi.empty()) return Status();
+  if (job.request.files.midi.empty()) return Status();
   const State& state = job.tool.state();
   const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
-  const MidiFile midi = MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
+  const int first = job.measures.first;
+  const int last = job.measures.last;
+  const Result<MidiFile> made =
+      job.request.midi_timing == MidiTiming::kPlayed
+          ? MakePlayedMidiFile(state.tune, first, last, PlayedTimingOf(state, first, last),
+                               job.request.delay_unit_us)
+          : Result<MidiFile>(MakeMidiFile(state.tune, first, last, slot_us));
+  if (!made.ok()) return made.status();
+  const MidiFile& midi = *made;
   if (midi.note_value_scale > 1) {
     Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
                     " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
@@ -182,61 +202,34 @@ Status SetUpMidi(RenderJob& job) {
          "no MIDI time signature shows a measure of this length: the MIDI file has "
          "none (a sequencer then shows 4/4 bars)");
   }
-  return job.outputs.add_file(job.request.midi, midi.bytes);
+  return job.outputs.add_file(job.request.files.midi, midi.bytes);
 }
 
-// Every kind of output: the files it writes for a request (none when not asked for), and its
-// set-up before the playing.
-struct OutputKind {
-  std::vector<std::string> (*files)(const RenderRequest& request, int voices);
-  Status (*set_up)(RenderJob& job);
-};
-
-constexpr std::array<OutputKind, 4> kOutputKinds{{
-    {[](const RenderRequest& r, int) {
-       std::vector<std::string> files;
-       for (const std::string* name : {&r.wav, &r.vgm}) {
-         if (!name->empty()) files.push_back(*name);
-       }
-       return files;
-     },
-     SetUpMix},
-    {[](const RenderRequest& r, int voices) {
-       std::vector<std::string> files;
-       for (int v = 1; !r.stems.empty() && v <= voices; ++v) files.push_back(StemName(r.stems, v));
-       return files;
-     },
-     SetUpStems},
-    {[](const RenderRequest& r, int) {
-       return r.midi.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.midi};
-     },
-     SetUpMidi},
-    {[](const RenderRequest& r, int) {
-       std::vector<std::string> files;
-       for (const std::string* name : {&r.psg, &r.c_array, &r.asm_data}) {
-         if (!name->empty()) files.push_back(*name);
-       }
-       return files;
-     },
-     SetUpFrameStreams},
-}};
-
-bool AsksForOutput(const RenderRequest& request) {
-  return !request.wav.empty() || !request.vgm.empty() || !request.midi.empty() ||
-         !request.stems.empty() || AsksForFrameStream(request);
-}
+// The set-up before the playing of the outputs from each source (RenderSource), in order.
+constexpr std::array<Status (*)(RenderJob& job), 4> kSetUps{SetUpMix, SetUpStems, SetUpMidi,
+                                                            SetUpFrameStreams};
 
 // Why not when the options for the real machines do not fit together: each needs the outputs it
 // shapes.
 Status OptionsFitTogether(const RenderRequest& request) {
-  if (request.frame_rate && request.vgm.empty() && !AsksForFrameStream(request)) {
-    return Status::Error("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+  const RenderFileNames& files = request.files;
+  if (request.frame_rate && files.vgm.empty() &&
+      !AsksForOutputFrom(files, RenderSource::kFrameStream)) {
+    return Status::Usage("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+  }
+  const bool played_midi = request.midi_timing == MidiTiming::kPlayed;
+  if (played_midi && files.midi.empty()) {
+    return Status::Usage("--midi-timing shapes the MIDI file: name --midi");
+  }
+  if (played_midi && request.delay_unit_us > kLongestPlayedDelayUnitUs) {
+    return Status::Usage(
+        "--midi-timing played takes a tick a delay unit, so a delay unit of at most 34952 us");
   }
   if (request.loops && !request.loop_from) {
-    return Status::Error("--loops needs --loop-from: the measure the loop begins with");
+    return Status::Usage("--loops needs --loop-from: the measure the loop begins with");
   }
-  if (request.loops && request.wav.empty() && request.stems.empty()) {
-    return Status::Error("--loops repeats the loop in the WAV files: name --wav or --stems");
+  if (request.loops && files.wav.empty() && files.stems.empty()) {
+    return Status::Usage("--loops repeats the loop in the WAV files: name --wav or --stems");
   }
   return Status();
 }
@@ -244,15 +237,15 @@ Status OptionsFitTogether(const RenderRequest& request) {
 // Why not when two outputs name the same file (also as "./a.wav" and "a.wav").
 Status EachFileOnce(const RenderRequest& request, int voices) {
   std::vector<std::pair<std::filesystem::path, std::string>> seen;
-  for (const OutputKind& kind : kOutputKinds) {
-    for (const std::string& name : kind.files(request, voices)) {
+  for (const RenderOutput& output : kRenderOutputs) {
+    for (const std::string& name : RenderOutputFiles(output, request.files, voices)) {
       std::error_code error;
       std::filesystem::path path =
           std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
       if (error) path = std::filesystem::path(name).lexically_normal();
       for (const auto& [other_path, other] : seen) {
         if (other_path == path)
-          return Status::Error(name + " is named twice (also as " + other + ")");
+          return Status::Usage(name + " is named twice (also as " + other + ")");
       }
       seen.emplace_back(path, name);
     }
@@ -260,27 +253,12 @@ Status EachFileOnce(const RenderRequest& request, int voices) {
   return Status();
 }
 
-// A voice that holds a note, or a rest, into the range's first measure in the whole tune does so
-// here too: the note is set before the first slot (three port bytes), the rest's VoiceSilent flag
-// as the measures before left it.
-void TakeOverHeldVoices(Session& session, int first) {
-  if (first <= 1) return;
-  const int voices = VoicesPlayed(session.state.tune);
-  for (int v = 1; v <= voices; ++v) {
-    const HeldIntoMeasure held = HeldInto(session.state.tune, v, first);
-    if (held.kind == HeldIntoMeasure::kSounding) StartNote(session, v, held.note_index);
-    if (held.kind == HeldIntoMeasure::kResting)
-      session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
-  }
-}
-
 // The request's tempo, the tune file's when none is given; why not when the file's is above what
 // the play command takes.
 Status TakeTempoOf(const RenderRequest& request, State& state, const std::string& file) {
   const float tempo = request.tempo.value_or(state.tune.tempo);
   if (tempo > kSlowestTempo) {
-    std::string shown = NumberForm(tempo);
-    return Status::Error("the tempo of " + file + "," + shown.substr(0, shown.size() - 1) +
+    return Status::Error("the tempo of " + file + ", " + NumberText(tempo) +
                          ", is above 100, the slowest the play command takes: give --tempo");
   }
   SetTempo(state, tempo);
@@ -288,28 +266,21 @@ Status TakeTempoOf(const RenderRequest& request, State& state, const std::string
 }
 
 // Loads the tune into the tool's session and checks the request against it: the measures to
-// play, or the exit status of a refusal, its line told.
-std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const std::string& file,
-                                             ToolSession& tool) {
+// play, or why not.
+Result<MeasureRange> LoadAndCheck(const RenderRequest& request, const std::string& file,
+                                  ToolSession& tool) {
   State& state = tool.state();
-  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) return loaded;
   const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
-  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (!measures.ok()) return measures.status();
   if (request.loop_from &&
       (*request.loop_from < measures->first || *request.loop_from > measures->last)) {
-    return Fail(kTool,
-                "--loop-from " + std::to_string(*request.loop_from) + ": the measures played are " +
-                    std::to_string(measures->first) + " to " + std::to_string(measures->last),
-                kExitUsage);
+    return Status::Usage("--loop-from " + std::to_string(*request.loop_from) +
+                         ": the measures played are " + std::to_string(measures->first) + " to " +
+                         std::to_string(measures->last));
   }
-  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) {
-    return Fail(kTool, once.why(), kExitUsage);
-  }
-  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
-    return Fail(kTool, tempo.why(), kExitFailure);
-  }
+  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) return once;
+  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) return tempo;
   return *measures;
 }
 
@@ -333,7 +304,7 @@ Status Play(RenderJob& job) {
   if (!loop_from) return Status();
   job.tool.port().remove(loop);
   if (!job.outputs.end_first_pass()) {
-    return Status::Error("the loop from measure " + std::to_string(*loop_from) +
+    return Status::Usage("the loop from measure " + std::to_string(*loop_from) +
                          " to the end takes no time, and players hang on an empty loop");
   }
   for (int pass = 2; pass <= job.request.loops.value_or(1) && !session.stop.requested(); ++pass) {
@@ -343,53 +314,54 @@ Status Play(RenderJob& job) {
   return Status();
 }
 
-int Render(const RenderRequest& request, const std::string& file) {
+// Why a file could not be written, as the render says it.
+Status CannotWrite(const Status& why) {
+  return Status::Error(std::string(kCannotWrite) + " " + why.why());
+}
+
+Status Render(const RenderRequest& request, const std::string& file) {
   ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
-  const auto checked = LoadAndCheck(request, file, tool);
-  if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  const Result<MeasureRange> measures = LoadAndCheck(request, file, tool);
+  if (!measures.ok()) return measures.status();
   RenderTiming timing;
-  if (request.frame_rate && !request.vgm.empty()) timing.frame_rate = *request.frame_rate;
-  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {}};
-  for (const OutputKind& kind : kOutputKinds) {
-    if (Status set_up = kind.set_up(job); !set_up.ok()) {
-      return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
-    }
+  if (request.frame_rate && !request.files.vgm.empty()) timing.frame_rate = *request.frame_rate;
+  RenderJob job{request, tool, *measures, RenderOutputs(timing), {}};
+  for (const auto set_up_outputs : kSetUps) {
+    if (Status set_up = set_up_outputs(job); !set_up.ok()) return CannotWrite(set_up);
   }
   const Status played = Play(job);
   // Stopped by a signal: the files begun are dropped with the job.
-  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
-  if (!played.ok()) return Fail(kTool, played.why(), kExitUsage);
-  if (Status streams = WriteFrameStreams(job); !streams.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + streams.why(), kExitFailure);
-  }
-  if (Status committed = job.outputs.commit(); !committed.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
-  }
-  // Told once the files are in place, so that a render that fails says only why.
-  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
+  if (!played.ok()) return played;
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) return CannotWrite(streams);
+  if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
+  // Told once the files are in place, so that a render that fails says only why: the notes of
+  // the measures rendered that the clock limits, if any.
+  const MeasureRange& range = job.measures;
+  const std::vector<int> limited = NotesTheClockLimits(
+      NotesPlayed(tool.session().state.tune, range.first, range.last), request.chip.clock_hz);
+  if (const std::string remark = NotesBelowTheChipsRangeRemark(limited, request.chip.clock_hz);
       !remark.empty()) {
     Tell(kTool, remark);
   }
-  return kExitSuccess;
+  return Status();
 }
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& arguments) {
+Status RunRender(const std::vector<std::string>& arguments) {
   RenderRequest request;
-  if (const auto ended = TakeToolOptions<RenderRequest>(kTool, arguments, kRenderOptions, request,
-                                                        &request.operands, RenderHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<RenderRequest>(arguments, kRenderOptions, request,
+                                                    &request.operands, RenderHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
-  if (!AsksForOutput(request)) {
-    return Fail(
-        kTool, "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array or --asm",
-        kExitUsage);
+  if (!file.ok()) return file.status();
+  if (!AsksForOutput(request.files)) {
+    return Status::Usage("name at least one output: " + RenderOutputOptionList());
   }
-  if (Status fit = OptionsFitTogether(request); !fit.ok())
-    return Fail(kTool, fit.why(), kExitUsage);
+  if (Status fit = OptionsFitTogether(request); !fit.ok()) return fit;
   return Render(request, *file);
 }
 

@@ -13,6 +13,9 @@
 namespace psgtune {
 namespace {
 
+// The system's clock: every step placed on one of its exact kernel phases.
+constexpr std::int64_t kClock = 2'000'000;
+
 // A write of `byte` (0-255) or a run of `steps` chip steps.
 struct Command {
   int byte = -1;
@@ -91,10 +94,10 @@ struct RendererCase {
 
 TEST(StretchRendererTest, ThreadsMakeTheSamplesOfOneThread) {
   const std::vector<RendererCase> renderers = {
-      {"2 MHz", {}},
+      {"2 MHz", {.clock_hz = kClock}},
       {"3,579,545 Hz", {.clock_hz = 3'579'545}},
-      {"Sega noise", {.chip = kSegaNoise}},
-      {"scalar path", {.simd = SimdPath::kScalar}},
+      {"Sega noise", {.clock_hz = kClock, .chip = kSegaNoise}},
+      {"scalar path", {.clock_hz = kClock, .simd = SimdPath::kScalar}},
   };
   for (const StreamCase& stream : StreamCases()) {
     for (const RendererCase& renderer : renderers) {
@@ -118,9 +121,9 @@ TEST(StretchRendererTest, ThreadsMakeTheSamplesOfOneThread) {
 // stream they come in order, and finish() and more() bring the rest.
 TEST(StretchRendererTest, SamplesComeInOrderAStretchAtATime) {
   const Stream stream = Notes(200, 25'000, 625, 6);
-  ChipRenderer one;
+  ChipRenderer one({.clock_hz = kClock});
   const std::vector<std::int16_t> expected = Play(one, stream);
-  ChipRenderer several({.threads = 2});
+  ChipRenderer several({.clock_hz = kClock, .threads = 2});
   std::vector<std::int16_t> samples;
   int runs_with_samples = 0;
   for (const Command& command : stream) {
@@ -147,9 +150,9 @@ TEST(StretchRendererTest, SamplesComeInOrderAStretchAtATime) {
 TEST(StretchRendererTest, ResetStartsAfresh) {
   const Stream first = Notes(40, 25'000, 625, 8);
   const Stream second = Notes(30, 25'000, 625, 9);
-  ChipRenderer one;
+  ChipRenderer one({.clock_hz = kClock});
   const std::vector<std::int16_t> expected = Play(one, second);
-  ChipRenderer several({.threads = 2});
+  ChipRenderer several({.clock_hz = kClock, .threads = 2});
   (void)Play(several, first);
   several.reset();
   EXPECT_TRUE(Play(several, second) == expected);

@@ -1,6 +1,6 @@
 // The thread that runs a file's writes behind the rendering: its jobs run in order, one at a
 // time, wait() and the end wait for them, and no signal reaches it.
-#include "platform/audio/write_behind.h"
+#include "platform/os/write_behind.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "platform/audio/write_behind.h"
+#include "platform/os/write_behind.h"
 
 #include <pthread.h>
 #include <signal.h>
