@@ -2,6 +2,7 @@
 """Whole-process figures of psgtune, beside a C++ hello world, libgme and dd on the same machine.
 
   bench/process_bench.py [BINARY] [--parts P,...] [--runs N] [--renders N] [--out-dir DIR]...
+                         [--before OTHER_BINARY]
 
 start-up: the time from starting `psgtune --no-sound` to its exit after the first menu (standard
 input ends there, which ends the program as -1 does), and the same for a hello world built here
@@ -19,7 +20,8 @@ in turn, their order rotated from run to run, the file of the run before removed
 so that each run writes a new file. Medians and ranges of the elapsed time, the ratios of the
 medians, the core count and the load average before and after.
 in-process: bench/render_bench's figures for the renderer and libgme on its busy tune (the
-renderer's own speed, without the process and the file).
+renderer's own speed, without the process and the file), and for the renderer on 4 threads
+besides the caller's, as a render makes its WAV files, by the wall clock.
 """
 import argparse
 import itertools
@@ -108,15 +110,16 @@ def remove(path):
         os.unlink(path)
 
 
-def beside_libgme_and_dd(binary, gme_stream, tune, work, out_dir, renders):
-    """The long tune and its first 20 measures: psgtune, libgme and dd writing the same bytes."""
+def beside_libgme_and_dd(binary, gme_stream, tune, work, out_dir, renders, before=None):
+    """The long tune and its first 20 measures: psgtune, libgme and dd writing the same bytes
+    (and another psgtune binary, `before`, in the same rotation)."""
     print(f"render beside libgme and dd into {out_dir}: {os.cpu_count()} cores, "
           f"load average {load_average()} before")
     for label, measures in (("the long tune", []), ("its first 20 measures", ["--measures", "1-20"])):
         vgm = os.path.join(work, "bench.vgm")
         subprocess.run([binary, "render", tune, "--vgm", vgm] + measures, check=True)
-        outputs = {name: os.path.join(out_dir, f"psgtune-bench-{name}.out")
-                   for name in ("psgtune", "libgme", "dd")}
+        names = ("psgtune", "libgme", "dd") + (("before",) if before else ())
+        outputs = {name: os.path.join(out_dir, f"psgtune-bench-{name}.out") for name in names}
         subprocess.run([binary, "render", tune, "--wav", outputs["psgtune"]] + measures, check=True)
         size = os.path.getsize(outputs["psgtune"])
         commands = {
@@ -125,6 +128,8 @@ def beside_libgme_and_dd(binary, gme_stream, tune, work, out_dir, renders):
             "dd": ["dd", "if=/dev/zero", f"of={outputs['dd']}", "bs=1M", f"count={size}",
                    "iflag=count_bytes", "status=none"],
         }
+        if before:
+            commands["before"] = [before, "render", tune, "--wav", outputs["before"]] + measures
         walls = {name: [] for name in commands}
         orders = list(itertools.permutations(commands))
         try:
@@ -143,14 +148,16 @@ def beside_libgme_and_dd(binary, gme_stream, tune, work, out_dir, renders):
         for name, times in walls.items():
             print(f"    {name:8s} {medians[name]:.3f} s ({min(times):.3f}-{max(times):.3f})")
         print(f"    psgtune/libgme {medians['psgtune'] / medians['libgme']:.2f}, "
-              f"psgtune/dd {medians['psgtune'] / medians['dd']:.2f}")
+              f"psgtune/dd {medians['psgtune'] / medians['dd']:.2f}"
+              + (f", before/dd {medians['before'] / medians['dd']:.2f}" if before else ""))
     print(f"  load average {load_average()} after")
 
 
 def in_process(render_bench):
     """The renderer's speed and libgme's on render_bench's busy tune, in one process."""
     result = subprocess.run(
-        [render_bench, "--benchmark_filter=BM_ChipRenderer/0|BM_Libgme", "--benchmark_format=json",
+        [render_bench, "--benchmark_filter=BM_ChipRenderer/0|BM_ChipRendererOnThreads/4|BM_Libgme",
+         "--benchmark_format=json",
          "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"],
         check=True, capture_output=True, text=True)
     speeds = {}
@@ -158,8 +165,11 @@ def in_process(render_bench):
         if benchmark.get("aggregate_name") == "median":
             speeds[benchmark["run_name"]] = benchmark["x_real_time"]
     renderer, libgme = speeds["BM_ChipRenderer/0"], speeds["BM_Libgme"]
+    threads = speeds["BM_ChipRendererOnThreads/4/real_time"]
     print(f"in-process, render_bench's busy tune (median of 5): the renderer {renderer:,.0f}x "
-          f"real time, libgme {libgme:,.0f}x: {renderer / libgme:.2f} times libgme's speed")
+          f"real time, libgme {libgme:,.0f}x: {renderer / libgme:.2f} times libgme's speed; "
+          f"on 4 threads besides the caller's {threads:,.0f}x by the wall clock "
+          f"({threads / libgme:.2f} times)")
 
 
 def main():
@@ -170,6 +180,7 @@ def main():
     parser.add_argument("--runs", type=int, default=200, help="start-up runs of each program")
     parser.add_argument("--renders", type=int, default=5, help="whole-tune renders of each way")
     parser.add_argument("--tempo", type=int, default=18, help="tempo of the long tune (18: about 48 minutes)")
+    parser.add_argument("--before", help="another psgtune binary rendered in the same runs (disk part)")
     parser.add_argument("--out-dir", action="append",
                         help="folder for the WAV files (default: a temporary folder); "
                              "the disk part runs once for each")
@@ -189,7 +200,8 @@ def main():
         if "disk" in parts:
             for out_dir in out_dirs:
                 beside_libgme_and_dd(binary, os.path.join(bench_dir, "gme_stream"), tune, work,
-                                     out_dir, args.renders)
+                                     out_dir, args.renders,
+                                     os.path.abspath(args.before) if args.before else None)
         if "in-process" in parts:
             in_process(os.path.join(bench_dir, "render_bench"))
 
