@@ -527,7 +527,7 @@ float BandLimitedSteps::settle_deferred(std::int64_t from, float level) {
     const auto count = static_cast<std::size_t>(end - first);
     const std::size_t at = blocks;
     blocks += (count + kBlock - 1) / kBlock;
-    if (block_levels_.size() < blocks) block_levels_.resize(2 * blocks);
+    if (block_levels_.size() < blocks) block_levels_.resize(blocks);
     level = SettleLevels(levels_.data() + (first - origin_) / kBlock, count, level, decay,
                          block_levels_.data() + at);
   };
