@@ -6,11 +6,13 @@
 
 #include "export/frame_stream.h"
 #include "export/psg_stream.h"
+#include "tools/cartridge_output.h"
 
 namespace psgtune {
 
 bool AsksForFrameStream(const RenderRequest& request) {
-  return !request.psg.empty() || !request.c_array.empty() || !request.asm_data.empty();
+  return !request.psg.empty() || !request.c_array.empty() || !request.asm_data.empty() ||
+         !request.rom.empty();
 }
 
 // The chip's writes of the playing, recorded for the frame streams, which are made after it.
@@ -18,7 +20,8 @@ Status SetUpFrameStreams(RenderJob& job) {
   if (!AsksForFrameStream(job.request)) return Status();
   // Each file is begun now, so that one that cannot be written stops the render before the
   // playing.
-  for (const std::string* name : {&job.request.psg, &job.request.c_array, &job.request.asm_data}) {
+  for (const std::string* name :
+       {&job.request.psg, &job.request.c_array, &job.request.asm_data, &job.request.rom}) {
     if (name->empty()) continue;
     if (Status begun = job.outputs.add_file(*name, ""); !begun.ok()) return begun;
   }
@@ -50,6 +53,14 @@ Status WriteFrameStreams(RenderJob& job) {
   if (!job.request.asm_data.empty()) {
     const std::string text = FormatAsmData(stream, SymbolNameFor(job.request.asm_data));
     if (Status written = job.outputs.add_file(job.request.asm_data, text); !written.ok()) {
+      return written;
+    }
+  }
+  if (!job.request.rom.empty()) {
+    const Result<std::vector<std::uint8_t>> image = CartridgeFor(job.request, stream);
+    if (!image.ok()) return image.status();
+    const std::string_view image_bytes(reinterpret_cast<const char*>(image->data()), image->size());
+    if (Status written = job.outputs.add_file(job.request.rom, image_bytes); !written.ok()) {
       return written;
     }
   }

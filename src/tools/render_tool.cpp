@@ -17,6 +17,7 @@
 #include "sound/play_command.h"
 #include "sound/tone_tables.h"
 #include "sound/voices.h"
+#include "tools/cartridge_output.h"
 #include "tools/frame_stream_outputs.h"
 #include "tools/loop_events.h"
 #include "tools/note_facts.h"
@@ -81,7 +82,7 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
+constexpr std::array<OptionRowOf<RenderRequest>, 19> kRenderOptions{{
     {"--tempo", "T",
      "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise",
@@ -127,8 +128,24 @@ constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
      [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
     {"--asm", "FILE", "the PSG stream as assembler data (.db lines)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
-    {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
-    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
+    {"--rom", "FILE",
+     "a cartridge image that plays the tune when the machine\nis switched on (FILE.sms: "
+     "Master System, FILE.sg: SG-1000)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.rom, "--rom", v); }},
+    {"--machine", "sms|sg1000", "the machine of --rom, when its name does not say", TakeMachine},
+    {"--region", "ntsc|pal",
+     "the region of --rom: ntsc (60 Hz, 3579545 Hz; default)\nor pal (50 Hz, 3546893 Hz)",
+     TakeRegion},
+    {"--clock", "HZ", kClockHelp,
+     [](RenderRequest& r, const std::string& v) {
+       r.clock_given = true;
+       return TakeChipClock<RenderRequest>(r, v);
+     }},
+    {"--chip", "ti|sega", kChipHelp,
+     [](RenderRequest& r, const std::string& v) {
+       r.chip_given = true;
+       return TakeChipVariant<RenderRequest>(r, v);
+     }},
     kHelpRow<RenderRequest>,
 }};
 
@@ -213,7 +230,7 @@ constexpr std::array<OutputKind, 4> kOutputKinds{{
      SetUpMidi},
     {[](const RenderRequest& r, int) {
        std::vector<std::string> files;
-       for (const std::string* name : {&r.psg, &r.c_array, &r.asm_data}) {
+       for (const std::string* name : {&r.psg, &r.c_array, &r.asm_data, &r.rom}) {
          if (!name->empty()) files.push_back(*name);
        }
        return files;
@@ -230,7 +247,8 @@ bool AsksForOutput(const RenderRequest& request) {
 // shapes.
 Status OptionsFitTogether(const RenderRequest& request) {
   if (request.frame_rate && request.vgm.empty() && !AsksForFrameStream(request)) {
-    return Status::Error("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+    return Status::Error(
+        "--frame-rate shapes --vgm, --psg, --c-array, --asm and --rom: name one of them");
   }
   if (request.loops && !request.loop_from) {
     return Status::Error("--loops needs --loop-from: the measure the loop begins with");
@@ -385,8 +403,12 @@ int RunRender(const std::vector<std::string>& arguments) {
   if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
   if (!AsksForOutput(request)) {
     return Fail(
-        kTool, "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array or --asm",
+        kTool,
+        "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array, --asm or --rom",
         kExitUsage);
+  }
+  if (Status machine = SetUpForMachine(request); !machine.ok()) {
+    return Fail(kTool, machine.why(), kExitUsage);
   }
   if (Status fit = OptionsFitTogether(request); !fit.ok())
     return Fail(kTool, fit.why(), kExitUsage);
