@@ -113,7 +113,7 @@ std::optional<Machine> MachineOfImageName(std::string_view name) {
   const auto ends_with = [&](std::string_view end) {
     if (name.size() < end.size()) return false;
     return std::equal(end.begin(), end.end(), name.end() - static_cast<std::ptrdiff_t>(end.size()),
-                      [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; });
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); });
   };
   if (ends_with(".sg")) return Machine::kSg1000;
   if (ends_with(".sms")) return Machine::kMasterSystem;
