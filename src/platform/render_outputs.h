@@ -22,7 +22,16 @@ namespace psgtune {
 
 // How the recordings of a render keep time for the machines that play them.
 struct RenderTiming {
-  int frame_rate = 0;  // VGM synced to video frames of this rate (50 or 60 Hz); 0: exact times
+  // The recordings synced to video frames of this rate (50 or 60 Hz): they take no events of
+  // the playing, only the frames given to play_frames(); 0: exact times, the playing's own.
+  int frame_rate = 0;
+};
+
+// A run's chip writes laid out in video frames, as a sound driver plays them: the bytes written
+// at the start of each frame, and the loop's first frame.
+struct FramedWrites {
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::optional<std::size_t> loop_frame;
 };
 
 // The chip's writes of a render at their VGM samples (44,100 Hz), for the frame streams; the
@@ -63,6 +72,11 @@ class RenderOutputs {
   // (no sound is rendered); its record() is complete after the playing.
   SoundPort* add_write_record(long delay_unit_us);
   const ChipWriteRecord& record();
+
+  // Synced to frames: `writes` played into the recordings of `recording` (a port add_recording
+  // returned), each frame's bytes at its start (frame n at n / rate seconds); the WAV files
+  // then play the loop `passes` times in all, the VGM files hold one pass.
+  void play_frames(const SoundPort* recording, const FramedWrites& writes, int passes);
 
   // Loops (see TimelinePort): a loop begins now on every timeline; its first pass ends now; the
   // VGM files and write records take no more events, and another pass begins on the WAV files'

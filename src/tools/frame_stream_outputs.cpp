@@ -7,6 +7,7 @@
 #include "export/frame_stream.h"
 #include "export/psg_stream.h"
 #include "tools/cartridge_output.h"
+#include "tools/stem_port.h"
 
 namespace psgtune {
 
@@ -15,7 +16,6 @@ bool AsksForFrameStream(const RenderRequest& request) {
          !request.rom.empty();
 }
 
-// The chip's writes of the playing, recorded for the frame streams, which are made after it.
 Status SetUpFrameStreams(RenderJob& job) {
   if (!AsksForFrameStream(job.request)) return Status();
   // Each file is begun now, so that one that cannot be written stops the render before the
@@ -25,21 +25,66 @@ Status SetUpFrameStreams(RenderJob& job) {
     if (name->empty()) continue;
     if (Status begun = job.outputs.add_file(*name, ""); !begun.ok()) return begun;
   }
-  job.tool.port().add(*job.outputs.add_write_record(job.request.delay_unit_us));
   return Status();
+}
+
+void SetUpWriteRecord(RenderJob& job) {
+  if (!AsksForFrameStream(job.request) && job.framed_mix == nullptr && job.framed_stems.empty()) {
+    return;
+  }
+  job.tool.port().add(*job.outputs.add_write_record(job.request.delay_unit_us));
 }
 
 // The PSG stream of the chip's writes, at the frame rate asked for (60 Hz when none is), and its
 // C and assembler forms.
+namespace {
+
+// The frames of a stem: the volume-on codes of every other voice turned into their volume-off
+// codes, as StemPort does with the playing.
+FramedWrites StemFrames(const FrameStream& mix, const ToneTables& tables, int voice) {
+  struct Collect final : SoundPort {
+    void write(std::uint8_t byte) override { bytes->push_back(byte); }
+    void wait(std::int64_t) override {}
+    std::vector<std::uint8_t>* bytes = nullptr;
+  } collect;
+  StemPort stem(tables, voice, collect);
+  FramedWrites framed{{}, mix.loop_frame};
+  framed.frames.resize(mix.frames.size());
+  for (std::size_t f = 0; f < mix.frames.size(); ++f) {
+    collect.bytes = &framed.frames[f];
+    for (const std::uint8_t byte : mix.frames[f]) stem.write(byte);
+  }
+  return framed;
+}
+
+// Synced to frames: the frames played into the mix's recordings and into each stem's.
+void PlayFramedRecordings(RenderJob& job, const FrameStream& frames) {
+  const int passes = job.request.loops.value_or(1);
+  if (job.framed_mix != nullptr) {
+    job.outputs.play_frames(job.framed_mix, FramedWrites{frames.frames, frames.loop_frame}, passes);
+  }
+  for (std::size_t v = 0; v < job.framed_stems.size(); ++v) {
+    job.outputs.play_frames(job.framed_stems[v],
+                            StemFrames(frames, job.tool.state().tables, static_cast<int>(v) + 1),
+                            passes);
+  }
+}
+
+}  // namespace
+
 Status WriteFrameStreams(RenderJob& job) {
-  if (!AsksForFrameStream(job.request)) return Status();
+  if (!AsksForFrameStream(job.request) && job.framed_mix == nullptr && job.framed_stems.empty()) {
+    return Status();
+  }
   const ChipWriteRecord& record = job.outputs.record();
   std::vector<TimedWrite> writes;
   writes.reserve(record.writes.size());
   for (const auto& write : record.writes) writes.push_back({write.sample, write.byte});
   const int rate = job.request.frame_rate.value_or(kNtscFrameRate);
-  const std::vector<std::uint8_t> stream =
-      EncodePsgStream(GroupIntoFrames(writes, rate, record.end_sample, record.loop_sample));
+  const FrameStream frames = GroupIntoFrames(writes, rate, record.end_sample, record.loop_sample);
+  PlayFramedRecordings(job, frames);
+  if (!AsksForFrameStream(job.request)) return Status();
+  const std::vector<std::uint8_t> stream = EncodePsgStream(frames);
   const std::string_view bytes(reinterpret_cast<const char*>(stream.data()), stream.size());
   if (!job.request.psg.empty()) {
     if (Status written = job.outputs.add_file(job.request.psg, bytes); !written.ok())

@@ -162,7 +162,11 @@ Status SetUpMix(RenderJob& job) {
   Result<SoundPort*> port = job.outputs.add_recording(job.request.wav, job.request.vgm,
                                                       job.request.delay_unit_us, job.request.chip);
   if (!port.ok()) return port.status();
-  job.tool.port().add(**port);
+  if (job.synced_to_frames()) {
+    job.framed_mix = *port;
+  } else {
+    job.tool.port().add(**port);
+  }
   return Status();
 }
 
@@ -175,6 +179,10 @@ Status SetUpStems(RenderJob& job) {
     Result<SoundPort*> port = job.outputs.add_recording(
         StemName(job.request.stems, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
+    if (job.synced_to_frames()) {
+      job.framed_stems.push_back(*port);
+      continue;
+    }
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
   }
@@ -246,9 +254,11 @@ bool AsksForOutput(const RenderRequest& request) {
 // Why not when the options for the real machines do not fit together: each needs the outputs it
 // shapes.
 Status OptionsFitTogether(const RenderRequest& request) {
-  if (request.frame_rate && request.vgm.empty() && !AsksForFrameStream(request)) {
+  if (request.frame_rate && request.vgm.empty() && request.wav.empty() && request.stems.empty() &&
+      !AsksForFrameStream(request)) {
     return Status::Error(
-        "--frame-rate shapes --vgm, --psg, --c-array, --asm and --rom: name one of them");
+        "--frame-rate shapes --wav, --vgm, --stems, --psg, --c-array, --asm and --rom (not "
+        "--midi): name one of them");
   }
   if (request.loops && !request.loop_from) {
     return Status::Error("--loops needs --loop-from: the measure the loop begins with");
@@ -366,13 +376,15 @@ int Render(const RenderRequest& request, const std::string& file) {
   const auto checked = LoadAndCheck(request, file, tool);
   if (const int* refused = std::get_if<int>(&checked)) return *refused;
   RenderTiming timing;
-  if (request.frame_rate && !request.vgm.empty()) timing.frame_rate = *request.frame_rate;
-  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {}};
+  if (request.frame_rate) timing.frame_rate = *request.frame_rate;
+  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {},
+                nullptr, {}};
   for (const OutputKind& kind : kOutputKinds) {
     if (Status set_up = kind.set_up(job); !set_up.ok()) {
       return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
     }
   }
+  SetUpWriteRecord(job);
   const Status played = Play(job);
   // Stopped by a signal: the files begun are dropped with the job.
   if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();

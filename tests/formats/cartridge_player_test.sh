@@ -31,7 +31,7 @@ for assembler in z80asm pasmo; do
   fi
 done
 # The fixed addresses the machines and the image builder rely on, from z80asm's label file.
-(cd "$scratch" && z80asm -i "$asm" -o /dev/null -L labels.txt 2>/dev/null || z80asm -i "$asm" -o /dev/null --label=labels.txt)
+z80asm -i "$asm" -o "$scratch/labelled.bin" --label="$scratch/labels.txt"
 for label in "frame_interrupt 0038" "pause_button 0066" "data_start 0010" "paged_from 0012"; do
   set -- $label
   if grep -qi "^$1:[[:space:]]*equ \$$2" "$scratch/labels.txt"; then

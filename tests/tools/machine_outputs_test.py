@@ -4,8 +4,12 @@ descriptions (VGM 1.51, the PSG stream, C and assembler data, the WAV smpl chunk
 
   machine_outputs_test.py PSGTUNE FIXTURES EXAMPLES
 
-- a VGM synced to 50 or 60 Hz frames: every wait whole frames, the rate field set, the same
-  writes in the same order as the exact VGM, each at the start of the frame it falls in;
+- a VGM synced to 50 or 60 Hz frames: every wait whole frames, the rate field set, each channel's
+  writes the same as the exact VGM's, in the same order, each at the start of the frame it falls
+  in or one frame from it (a data byte in its latch's frame, a re-attack kept);
+- in the frame-synced VGM and PSG stream of every example no frame opens with a data byte, and no
+  voice loses its re-attack (its volume off and on again in one frame) where the next frame had
+  room for it;
 - the PSG stream decoded into writes per frame equals the frame-synced VGM's frames, its loop
   mark at the VGM loop's frame; the C array and the assembler data hold the same bytes;
 - a loop: the VGM's loop offset points at the command where its loop samples begin, libgme
@@ -78,6 +82,62 @@ def read_vgm(path):
         at += length
     header["end_sample"] = sample
     return header, commands
+
+
+def channel_writes(writes):
+    """(channel, (sample, byte)) for each write: a latch byte's channel, a data byte its latch's."""
+    channel = 0
+    for sample, byte in writes:
+        if byte & 0x80:
+            channel = (byte >> 5) & 3
+        yield channel, (sample, byte)
+
+
+def by_channel(writes, with_samples=False):
+    channels = {}
+    for channel, (sample, byte) in channel_writes(writes):
+        channels.setdefault(channel, []).append((sample, byte) if with_samples else byte)
+    return channels
+
+
+def frame_rule_faults(frames, loop):
+    """Where frames break a driver's rules: a frame that opens with a data byte, and a channel whose
+    volume changes twice in a frame (off then on: no break before the attack) where the next
+    frame leaves that channel's volume alone and is not the loop's first."""
+    faults, heard = [], [False] * 4
+    for n, frame in enumerate(frames):
+        if frame and not frame[0] & 0x80:
+            faults.append("frame %d opens with data byte %#x" % (n, frame[0]))
+        for channel in range(4):
+            volumes = [b for b in frame if b & 0x90 == 0x90 and (b >> 5) & 3 == channel]
+            state, changes = heard[channel], 0
+            for byte in volumes:
+                if (byte & 15 != 15) != state:
+                    state, changes = not state, changes + 1
+            if changes >= 2 and n + 1 < len(frames) and loop != n + 1:
+                after = state
+                following = [b for b in frames[n + 1] if b & 0x90 == 0x90 and (b >> 5) & 3 == channel]
+                if not any((b & 15 != 15) != after for b in following):
+                    faults.append("channel %d changes its volume twice in frame %d" % (channel, n))
+            heard[channel] = state
+    return faults
+
+
+def frame_rules(binary, folder, tune):
+    """The frame-synced VGM and the PSG stream of a tune keep a driver's rules at 50 and 60 Hz."""
+    for rate in (50, 60):
+        status, error = render(binary, folder, tune, "--vgm", "r.vgm", "--psg", "r.psg",
+                               "--frame-rate", str(rate))
+        if not check(status == 0, "frame render: " + error):
+            continue
+        header, commands = read_vgm(os.path.join(folder, "r.vgm"))
+        count = header["total"] // (VGM_RATE // rate)
+        vgm = vgm_frames(commands, rate)
+        for fault in frame_rule_faults([vgm.get(n, []) for n in range(count)], None):
+            check(False, "%s at %d Hz, VGM: %s" % (os.path.basename(tune), rate, fault))
+        frames, loop, _ = decode_psg(open(os.path.join(folder, "r.psg"), "rb").read())
+        for fault in frame_rule_faults(frames, loop):
+            check(False, "%s at %d Hz, PSG stream: %s" % (os.path.basename(tune), rate, fault))
 
 
 def vgm_frames(commands, rate):
@@ -177,10 +237,15 @@ def frame_synced_vgm(binary, folder, tune):
               "total samples %d at %d Hz" % (header["total"], rate))
         writes = [(sample, value) for kind, sample, value, _ in commands if kind == "write"]
         exact_writes = [(sample, value) for kind, sample, value, _ in exact_commands if kind == "write"]
-        check([v for _, v in writes] == [v for _, v in exact_writes], "other writes when synced")
-        check(all(sample == (exact // frame) * frame
-                  for (sample, _), (exact, _) in zip(writes, exact_writes)),
-              "a write not at the start of its frame at %d Hz" % rate)
+        # Each channel gets the same writes in the same order; each write stands at the start of
+        # its own frame, of the next one (a re-attack kept) or of its latch's (a data byte).
+        check(by_channel(writes) == by_channel(exact_writes), "other writes when synced")
+        check(all(sample % frame == 0 for sample, _ in writes), "a write off a frame's start")
+        synced_frames = {ch: [s // frame for s, _ in w] for ch, w in by_channel(writes, True).items()}
+        exact_frames = {ch: [s // frame for s, _ in w] for ch, w in by_channel(exact_writes, True).items()}
+        check(all(-1 <= a - b <= 1 for ch in synced_frames
+                  for a, b in zip(synced_frames[ch], exact_frames[ch])),
+              "a write more than a frame away from its own at %d Hz" % rate)
         last_exact = exact_commands[-1][1]
         check(header["total"] >= last_exact and header["total"] - last_exact < frame,
               "the synced end is not the end of the last frame")
@@ -260,7 +325,7 @@ def refusals(binary, folder, fixtures, tune):
         (["render", tune, "--vgm", "x.vgm", "--loop-from", "30"], "--loop-from 30"),
         (["render", tune, "--vgm", "x.vgm", "--loop-from", "0"], "--loop-from 0"),
         (["render", tune, "--vgm", "x.vgm", "--frame-rate", "30"], "--frame-rate 30"),
-        (["render", tune, "--wav", "x.wav", "--frame-rate", "60"], "--frame-rate"),
+        (["render", tune, "--midi", "x.mid", "--frame-rate", "60"], "--frame-rate"),
         (["render", tune, "--wav", "x.wav", "--loops", "2"], "--loops"),
         (["render", tune, "--vgm", "x.vgm", "--loop-from", "2", "--loops", "2"], "--loops"),
         (["render", empty, "--vgm", "x.vgm", "--psg", "x.psg", "--loop-from", "1", "--tempo", "0"],
@@ -286,6 +351,9 @@ def main():
         for subject in (tune, mixed):
             with tempfile.TemporaryDirectory() as folder:
                 test(binary, folder, subject)
+    for name in sorted(os.listdir(examples)):
+        with tempfile.TemporaryDirectory() as folder:
+            frame_rules(binary, folder, os.path.join(examples, name))
     with tempfile.TemporaryDirectory() as folder:
         refusals(binary, folder, fixtures, tune)
     for failure in failures:

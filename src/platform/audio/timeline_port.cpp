@@ -52,10 +52,14 @@ void TimelinePort::write_now(std::uint8_t byte) {
   if (log_) log_->chip_write(time_us_, byte);
 }
 
-void TimelinePort::mark_loop() {
+void TimelinePort::begin_loop() {
   loop_us_ = time_us_;
   if (vgm_) vgm_->mark_loop(time_us_);
   if (log_) log_->loop_starts(time_us_);
+}
+
+void TimelinePort::mark_loop() {
+  begin_loop();
   loop_state_ = renderer_.chip().register_writes();
   for (const std::uint8_t byte : loop_state_) write_now(byte);
 }
