@@ -1,4 +1,4 @@
-#include "platform/output_check.h"
+#include "platform/os/output_check.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
