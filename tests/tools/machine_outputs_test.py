@@ -173,16 +173,18 @@ def decode_psg(data):
 
 
 def bytes_of_c_array(text):
-    body = text[text.index("[] = {") + 6:text.index("};")]
+    start = text.index("_length] = {") + len("_length] = {")
+    body = text[start:text.index("};")]
     return bytes(int(item, 16) for item in body.replace("\n", " ").split(",") if item.strip())
 
 
 def bytes_of_asm(text):
+    """The data lines of the default syntax (z80asm's: "db 0x9f, ...")."""
     values = []
     for line in text.splitlines():
         line = line.strip()
-        if line.startswith(".db"):
-            values += [int(item.strip().lstrip("$"), 16) for item in line[3:].split(",")]
+        if line.startswith("db "):
+            values += [int(item.strip(), 16) for item in line[3:].split(",")]
     return bytes(values)
 
 
@@ -253,7 +255,7 @@ def frame_synced_vgm(binary, folder, tune):
 
 def psg_against_vgm(binary, folder, tune):
     for rate in (50, 60):
-        names = ["loop-%d.%s" % (rate, kind) for kind in ("vgm", "psg", "h", "s")]
+        names = ["loop-%d.%s" % (rate, kind) for kind in ("vgm", "psg", "c", "s")]
         status, error = render(binary, folder, tune, "--frame-rate", str(rate), "--loop-from", "2",
                                "--vgm", names[0], "--psg", names[1], "--c-array", names[2],
                                "--asm", names[3])
@@ -272,11 +274,13 @@ def psg_against_vgm(binary, folder, tune):
         loop_sample = header["total"] - header["loop_samples"]
         check(loop == loop_sample // (VGM_RATE // rate), "the PSG loop mark is not at the VGM's loop")
         c_text = open(os.path.join(folder, names[2])).read()
+        h_text = open(os.path.join(folder, names[2][:-1] + "h")).read()
         check(bytes_of_c_array(c_text) == psg, "the C array holds other bytes")
-        check("loop_%d_length %d" % (rate, len(psg)) in c_text, "the C array's length constant")
+        check("loop_%d_length %d" % (rate, len(psg)) in h_text, "the C array's length constant")
         asm_text = open(os.path.join(folder, names[3])).read()
         check(bytes_of_asm(asm_text) == psg, "the assembler data holds other bytes")
         check(("loop_%d:" % rate) in asm_text, "the assembler label")
+        check(("loop_%d_length: equ %d" % (rate, len(psg))) in asm_text, "the assembler length")
 
 
 def loops(binary, folder, tune):

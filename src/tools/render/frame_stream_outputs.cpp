@@ -16,14 +16,25 @@ bool AsksForFrameStream(const RenderRequest& request) {
          !request.rom.empty();
 }
 
+std::vector<std::string> FrameStreamFiles(const RenderRequest& request) {
+  std::vector<std::string> files;
+  if (!request.psg.empty()) files.push_back(request.psg);
+  if (!request.c_array.empty()) {
+    const CArrayFiles c = CArrayFilesFor(request.c_array);
+    files.push_back(c.source_path);
+    files.push_back(c.header_path);
+  }
+  if (!request.asm_data.empty()) files.push_back(request.asm_data);
+  if (!request.rom.empty()) files.push_back(request.rom);
+  return files;
+}
+
 Status SetUpFrameStreams(RenderJob& job) {
   if (!AsksForFrameStream(job.request)) return Status();
   // Each file is begun now, so that one that cannot be written stops the render before the
   // playing.
-  for (const std::string* name :
-       {&job.request.psg, &job.request.c_array, &job.request.asm_data, &job.request.rom}) {
-    if (name->empty()) continue;
-    if (Status begun = job.outputs.add_file(*name, ""); !begun.ok()) return begun;
+  for (const std::string& name : FrameStreamFiles(job.request)) {
+    if (Status begun = job.outputs.add_file(name, ""); !begun.ok()) return begun;
   }
   return Status();
 }
@@ -89,12 +100,17 @@ Status WriteFrameStreams(RenderJob& job) {
       return written;
   }
   if (!job.request.c_array.empty()) {
-    const std::string text = FormatCArray(stream, SymbolNameFor(job.request.c_array));
-    if (Status written = job.outputs.add_file(job.request.c_array, text); !written.ok())
+    const CArrayFiles names = CArrayFilesFor(job.request.c_array);
+    const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
+    const CArraySource c = FormatCArray(stream, SymbolNameFor(names.source_path), header_name);
+    if (Status written = job.outputs.add_file(names.header_path, c.header); !written.ok())
+      return written;
+    if (Status written = job.outputs.add_file(names.source_path, c.source); !written.ok())
       return written;
   }
   if (!job.request.asm_data.empty()) {
-    const std::string text = FormatAsmData(stream, SymbolNameFor(job.request.asm_data));
+    const std::string text =
+        FormatAsmData(stream, SymbolNameFor(job.request.asm_data), job.request.asm_syntax);
     if (Status written = job.outputs.add_file(job.request.asm_data, text); !written.ok()) {
       return written;
     }

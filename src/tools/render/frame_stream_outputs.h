@@ -2,6 +2,9 @@
 // assembler forms, made from a record of the chip's writes after the playing.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/status.h"
 #include "tools/render/render_job.h"
 
@@ -9,6 +12,10 @@ namespace psgtune {
 
 // Whether the request names a PSG stream, a C array or assembler data.
 bool AsksForFrameStream(const RenderRequest& request);
+
+// The files the frame streams write: the PSG stream, the C array's source and header, the
+// assembler data, the cartridge image.
+std::vector<std::string> FrameStreamFiles(const RenderRequest& request);
 
 // Before the playing: begins each file (so one that cannot be written stops the render first).
 Status SetUpFrameStreams(RenderJob& job);

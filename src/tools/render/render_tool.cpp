@@ -82,7 +82,7 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionRowOf<RenderRequest>, 19> kRenderOptions{{
+constexpr std::array<OptionRowOf<RenderRequest>, 20> kRenderOptions{{
     {"--tempo", "T",
      "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise",
@@ -124,10 +124,24 @@ constexpr std::array<OptionRowOf<RenderRequest>, 19> kRenderOptions{{
      "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
      "--frame-rate)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.psg, "--psg", v); }},
-    {"--c-array", "FILE", "the PSG stream as a C array",
+    {"--c-array", "FILE",
+     "the PSG stream as C: FILE.c with the array, FILE.h with\nits extern declaration "
+     "(FILE without .c or .h)",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
-    {"--asm", "FILE", "the PSG stream as assembler data (.db lines)",
+    {"--asm", "FILE", "the PSG stream as assembler data",
      [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
+    {"--asm-syntax", "SYNTAX",
+     "the assembler of --asm: z80asm (default; pasmo and GNU as\ntake it too), gnu, sdas, "
+     "pasmo or wla",
+     [](RenderRequest& r, const std::string& v) {
+       const std::optional<AsmSyntax> syntax = AsmSyntaxNamed(v);
+       if (!syntax) {
+         return Status::Error("--asm-syntax needs z80asm, gnu, sdas, pasmo or wla, not " + v);
+       }
+       r.asm_syntax = *syntax;
+       r.asm_syntax_given = true;
+       return Status();
+     }},
     {"--rom", "FILE",
      "a cartridge image that plays the tune when the machine\nis switched on (FILE.sms: "
      "Master System, FILE.sg: SG-1000)",
@@ -236,14 +250,7 @@ constexpr std::array<OutputKind, 4> kOutputKinds{{
        return r.midi.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.midi};
      },
      SetUpMidi},
-    {[](const RenderRequest& r, int) {
-       std::vector<std::string> files;
-       for (const std::string* name : {&r.psg, &r.c_array, &r.asm_data, &r.rom}) {
-         if (!name->empty()) files.push_back(*name);
-       }
-       return files;
-     },
-     SetUpFrameStreams},
+    {[](const RenderRequest& r, int) { return FrameStreamFiles(r); }, SetUpFrameStreams},
 }};
 
 bool AsksForOutput(const RenderRequest& request) {
@@ -259,6 +266,9 @@ Status OptionsFitTogether(const RenderRequest& request) {
     return Status::Error(
         "--frame-rate shapes --wav, --vgm, --stems, --psg, --c-array, --asm and --rom (not "
         "--midi): name one of them");
+  }
+  if (request.asm_syntax_given && request.asm_data.empty()) {
+    return Status::Error("--asm-syntax is the assembler of --asm: name --asm");
   }
   if (request.loops && !request.loop_from) {
     return Status::Error("--loops needs --loop-from: the measure the loop begins with");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/cartridge_image.h"
+#include "formats/psg_stream.h"
 #include "platform/setup/options.h"
 #include "tools/tool_support.h"
 
@@ -25,12 +26,14 @@ struct RenderRequest {
   std::string stems;  // a folder: voice1.wav, voice2.wav, ...
   long delay_unit_us = 1000;
   // For the real machines: VGM synced to video frames, a loop, the frame stream formats.
-  std::optional<int> frame_rate;   // 50 or 60; the VGM keeps exact times when not given
-  std::optional<int> loop_from;    // the measure the loop begins with
-  std::optional<int> loops;        // passes of the loop in the WAV files, 1 when not given
-  std::string psg;                 // the PSG stream of sound drivers
-  std::string c_array;             // the same as a C array
-  std::string asm_data;            // the same as assembler data
+  std::optional<int> frame_rate;  // 50 or 60; the VGM keeps exact times when not given
+  std::optional<int> loop_from;   // the measure the loop begins with
+  std::optional<int> loops;       // passes of the loop in the WAV files, 1 when not given
+  std::string psg;                // the PSG stream of sound drivers
+  std::string c_array;            // the same as a C array
+  std::string asm_data;           // the same as assembler data
+  AsmSyntax asm_syntax = kDefaultAsmSyntax;  // its assembler's dialect
+  bool asm_syntax_given = false;
   std::string rom;                 // a cartridge image that plays the tune
   std::optional<Machine> machine;  // its machine, from --machine or the image's extension
   bool pal = false;                // its region: PAL (50 Hz) or NTSC (60 Hz)
