@@ -101,7 +101,9 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
       if (!writer.ok()) return Failed(*name, writer.why());
       outputs.wav = std::move(writer).value();
     } else {
-      auto writer = VgmWriter::Open(path, VgmChipOf(chip));
+      VgmChip vgm_chip = VgmChipOf(chip);
+      vgm_chip.title = title_;
+      auto writer = VgmWriter::Open(path, vgm_chip);
       if (!writer.ok()) return Failed(*name, writer.why());
       if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
       outputs.vgm = std::move(writer).value();

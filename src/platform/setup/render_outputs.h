@@ -45,6 +45,9 @@ class RenderOutputs {
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;
 
+  // The title the VGM files' tags give the track, for those added after.
+  void name_track(std::string title) { title_ = std::move(title); }
+
   // A folder for some of the files (its parent must exist), made when there is none.
   Status add_folder(const std::string& path);
 
@@ -92,6 +95,7 @@ class RenderOutputs {
   std::vector<std::unique_ptr<FanOutPort>> fan_outs_;  // each feeds the recordings of one playing
   std::vector<std::string> folders_made_;
   RenderTiming timing_;
+  std::string title_;
   std::unique_ptr<WriteRecorder> recorder_;
   bool repeating_ = false;
   bool committed_ = false;

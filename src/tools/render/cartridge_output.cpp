@@ -23,10 +23,12 @@ struct MachineFacts {
   std::string_view name;
   ChipVariant chip;
   std::string_view chip_option;  // as --chip names it
+  std::string_view system;       // as a VGM file's tag names it
 };
 constexpr MachineFacts kMachines[] = {
-    {Machine::kSg1000, "sg1000", "the SG-1000", ChipVariant::kTi, "ti"},
-    {Machine::kMasterSystem, "sms", "the Master System", ChipVariant::kSega, "sega"},
+    {Machine::kSg1000, "sg1000", "the SG-1000", ChipVariant::kTi, "ti", "Sega SG-1000"},
+    {Machine::kMasterSystem, "sms", "the Master System", ChipVariant::kSega, "sega",
+     "Sega Master System"},
 };
 
 const MachineFacts& FactsOf(Machine machine) {
@@ -104,6 +106,7 @@ Status SetUpForMachine(RenderRequest& request) {
   const RegionTiming& timing = TimingOf(request);
   request.chip.clock_hz = timing.clock_hz;
   request.chip.variant = facts.chip;
+  request.chip.machine = std::string(facts.system);
   request.frame_rate = timing.frame_rate;
   return Status();
 }

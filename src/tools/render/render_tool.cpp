@@ -389,6 +389,8 @@ int Render(const RenderRequest& request, const std::string& file) {
   if (request.frame_rate) timing.frame_rate = *request.frame_rate;
   RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {},
                 nullptr, {}};
+  // The VGM files' tag names the track after the tune file: "ode-to-joy" for songs/ode-to-joy.tun.
+  job.outputs.name_track(std::filesystem::path(file).stem().string());
   for (const OutputKind& kind : kOutputKinds) {
     if (Status set_up = kind.set_up(job); !set_up.ok()) {
       return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
