@@ -321,6 +321,16 @@ def loops(binary, folder, tune):
               "%d passes: %d samples, not %d + %d x %d" % (passes, samples, intro, passes, length))
         check(abs(intro / 48000 - loop_sample / VGM_RATE) < 1 / 40000, "the WAV's loop begins elsewhere")
     check(len(one[b"data"]) == len(plain[b"data"]), "one pass lasts other than the plain render")
+    # At a clock whose chip steps do not fall on whole microseconds, and synced to frames, the
+    # loop still ends with the file's last sample.
+    for options in (["--clock", "3579545"], ["--frame-rate", "60"], ["--frame-rate", "50"]):
+        status, error = render(binary, folder, tune, "--wav", "c.wav", "--loop-from", "3", *options)
+        if not check(status == 0, "loop render %s: %s" % (options, error)):
+            continue
+        chunks = wav_chunks(os.path.join(folder, "c.wav"))
+        fields = struct.unpack_from("<9I6I", chunks[b"smpl"])
+        check(fields[12] == len(chunks[b"data"]) // 2 - 1,
+              "%s: the loop ends at sample %d of %d" % (options, fields[12], len(chunks[b"data"]) // 2))
 
 
 def refusals(binary, folder, fixtures, tune):

@@ -98,8 +98,9 @@ class TimelinePort final : public SoundPort {
 
   long delay_unit_us_;
   std::int64_t time_us_ = 0;
-  std::int64_t clock_hz_;   // the chip's clock
-  std::int64_t steps_ = 0;  // chip steps the renderer has run
+  std::int64_t clock_hz_;         // the chip's clock
+  std::int64_t steps_ = 0;        // chip steps the renderer has run
+  std::int64_t wav_samples_ = 0;  // output samples delivered
   ChipRenderer renderer_;
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<VgmWriter> vgm_;

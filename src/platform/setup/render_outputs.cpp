@@ -153,9 +153,9 @@ const ChipWriteRecord& RenderOutputs::record() {
 void RenderOutputs::play_frames(const SoundPort* recording, const FramedWrites& writes,
                                 int passes) {
   const std::int64_t rate = timing_.frame_rate;
-  const auto start_us = [&](std::int64_t frame) {
-    return (2 * frame * kMicrosecondsPerSecond + rate) / (2 * rate);
-  };
+  // Frame n starts at n / rate seconds, in whole microseconds rounded down, so that the first
+  // 48 kHz sample at or after it, and the VGM sample nearest to it, are the frame's own.
+  const auto start_us = [&](std::int64_t frame) { return frame * kMicrosecondsPerSecond / rate; };
   // The timelines and the VGM files start in the chip's power-up state, which the frames write
   // first: the first frame goes on after it.
   const auto& frames = writes.frames;
