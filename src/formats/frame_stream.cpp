@@ -25,22 +25,13 @@ bool IsVolumeOn(std::uint8_t byte) { return (byte & kAttenuationOff) != kAttenua
 struct ChannelWrite {
   std::uint8_t byte;
   int channel;
+  int moves = 0;  // frames it was moved on by
 };
-using Frame = std::vector<ChannelWrite>;
 
-// Where a frame's writes for `channel` change its volume a second time, counted from `heard`
-// (whether it sounded in the frame before); the index in `frame`, or its size for nowhere.
-// Writes before `first` are not looked at for the change itself.
-std::size_t SecondVolumeChange(const Frame& frame, int channel, bool heard, std::size_t first) {
-  int changes = 0;
-  for (std::size_t i = 0; i < frame.size(); ++i) {
-    if (frame[i].channel != channel || !IsVolume(frame[i].byte)) continue;
-    if (IsVolumeOn(frame[i].byte) == heard) continue;
-    heard = !heard;
-    if (++changes == 2 && i >= first) return i;
-  }
-  return frame.size();
-}
+// The most frames a write moves on: a note shorter than a frame moved on with the break before
+// it may move once more, so that it sounds.
+constexpr int kMostMoves = 2;
+using Frame = std::vector<ChannelWrite>;
 
 // Whether `frame` changes the volume of `channel` from `heard`.
 bool ChangesVolume(const Frame& frame, int channel, bool heard) {
@@ -57,37 +48,58 @@ bool HeardAfter(const Frame& frame, int channel, bool heard) {
   return heard;
 }
 
-// The re-attack rule (GroupIntoFrames): the second volume change of a channel in a frame, and
-// its writes after it, to the start of the next frame, where that frame allows it. Writes moved
-// into a frame are not moved again, so the frames keep the timeline's pace.
+// Where the writes of `channel` in `frame` move on to the next frame, `next` (from `heard`, the
+// state the frame before left): from its second volume change, or a later one, that may still
+// move. A volume-on keeps its break only where the next frame leaves the voice alone, otherwise
+// it stays (the note sounds without its break rather than not at all) and a volume-off after it
+// moves, so that the note sounds for the frame; one that ends a note begun in the frame always
+// moves. The frame's size where nothing moves.
+std::size_t WhereToMoveOn(const Frame& frame, const Frame& next, int channel, bool heard) {
+  int changes = 0;
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (frame[i].channel != channel || !IsVolume(frame[i].byte)) continue;
+    if (IsVolumeOn(frame[i].byte) == heard) continue;
+    heard = !heard;
+    if (++changes < 2 || frame[i].moves >= kMostMoves) continue;
+    if (!heard) return i;
+    const Frame part(frame.begin() + static_cast<std::ptrdiff_t>(i), frame.end());
+    if (!ChangesVolume(next, channel, HeardAfter(part, channel, heard))) return i;
+  }
+  return frame.size();
+}
+
+// The re-attack rule (GroupIntoFrames): from a channel's second volume change in a frame, its
+// writes to the start of the next frame. A write moves on by at most kMostMoves frames, so the
+// frames keep the timeline's pace.
 void KeepEveryAttack(std::vector<Frame>& frames, std::optional<std::size_t> loop_frame) {
   std::array<bool, kChannels> heard{};  // the power-up state: every channel off
-  std::size_t carried = 0;              // writes at the frame's start moved from the frame before
   for (std::size_t f = 0; f < frames.size(); ++f) {
     Frame& frame = frames[f];
     std::vector<bool> move(frame.size(), false);
     const bool can_move = f + 1 < frames.size() && loop_frame != f + 1;
     for (int channel = 0; can_move && channel < kChannels; ++channel) {
-      const bool before = heard[static_cast<std::size_t>(channel)];
-      const std::size_t at = SecondVolumeChange(frame, channel, before, carried);
-      if (at == frame.size()) continue;
-      const Frame kept(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(at));
-      const Frame part(frame.begin() + static_cast<std::ptrdiff_t>(at), frame.end());
-      const bool after_part = HeardAfter(part, channel, HeardAfter(kept, channel, before));
-      if (ChangesVolume(frames[f + 1], channel, after_part)) continue;
-      for (std::size_t i = at; i < frame.size(); ++i)
+      const std::size_t at =
+          WhereToMoveOn(frame, frames[f + 1], channel, heard[static_cast<std::size_t>(channel)]);
+      for (std::size_t i = at; i < frame.size(); ++i) {
         move[i] = move[i] || frame[i].channel == channel;
+      }
     }
     Frame kept;
     Frame moved;
-    for (std::size_t i = 0; i < frame.size(); ++i) (move[i] ? moved : kept).push_back(frame[i]);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+      if (move[i]) {
+        moved.push_back(frame[i]);
+        ++moved.back().moves;
+      } else {
+        kept.push_back(frame[i]);
+      }
+    }
     frame = std::move(kept);
     for (int channel = 0; channel < kChannels; ++channel) {
       auto& state = heard[static_cast<std::size_t>(channel)];
       state = HeardAfter(frame, channel, state);
     }
     if (!moved.empty()) frames[f + 1].insert(frames[f + 1].begin(), moved.begin(), moved.end());
-    carried = moved.size();
   }
 }
 
@@ -114,7 +126,7 @@ FrameStream GroupIntoFrames(std::span<const ChipWrite> writes, int rate, std::in
     } else {
       frame = frame_of_latch;  // a data byte joins its latch's frame
     }
-    frames[frame].push_back({write.byte, latched});
+    frames[frame].push_back({write.byte, latched, 0});
   }
   KeepEveryAttack(frames, stream.loop_frame);
   stream.frames.resize(frames.size());

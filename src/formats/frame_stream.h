@@ -33,9 +33,10 @@ struct FrameStream {
 // - Every re-attack is heard: where a voice's volume changes twice in one frame (off, then on
 //   again for its next note; or on, then off, a note shorter than the frame), the second change
 //   and the voice's writes after it move to the start of the next frame, so the break (or the
-//   note) lasts one frame. They stay where they are when the next frame changes that voice's
-//   volume again (a slot shorter than two frames) or is the loop's first: the frames keep the
-//   timeline's pace, and the note still sounds.
+//   note) lasts one frame. A volume-on stays where it is when the next frame changes that
+//   voice's volume itself (a slot shorter than two frames): the note then sounds without its
+//   break rather than not at all. Nothing moves into the loop's first frame, nor by more than
+//   one frame: the frames keep the timeline's pace.
 FrameStream GroupIntoFrames(std::span<const ChipWrite> writes, int rate, std::int64_t end_sample,
                             std::optional<std::int64_t> loop_sample = std::nullopt);
 

@@ -86,6 +86,19 @@ TEST(FrameStream, AReattackKeepsItsBreakWhereTheNextFrameHasRoom) {
   }
 }
 
+TEST(FrameStream, ANoteWhoseBreakHasNoRoomStillSoundsForAFrame) {
+  // Voice 1 sounding; in frame 1 its next note's off and on and that note's end; frame 2 turns
+  // it on again: the on stays without its break, the off after it moves, so the note sounds
+  // through frame 1; the note after it gets its break in frame 2.
+  const std::vector<ChipWrite> writes = {{0, 0x96},    {800, 0x9F},  {810, 0x8C},
+                                         {820, 0x08},  {900, 0x96},  {1400, 0x9F},
+                                         {1410, 0x8D}, {1420, 0x08}, {1600, 0x96}};
+  const FrameStream stream = GroupIntoFrames(writes, 60, 2940);
+  EXPECT_EQ(stream.frames[1], (std::vector<std::uint8_t>{0x9F, 0x8C, 0x08, 0x96}));
+  EXPECT_EQ(stream.frames[2], (std::vector<std::uint8_t>{0x9F, 0x8D, 0x08}));
+  EXPECT_EQ(stream.frames[3], (std::vector<std::uint8_t>{0x96}));
+}
+
 TEST(FrameStream, ANoteShorterThanAFrameSoundsForOne) {
   // Voice 1 on and off again within frame 1: the volume-off moves to frame 2.
   const std::vector<ChipWrite> writes = {{800, 0x8E}, {810, 0x08}, {820, 0x96}, {1000, 0x9F}};
