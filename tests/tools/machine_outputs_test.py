@@ -347,6 +347,21 @@ def refusals(binary, folder, fixtures, tune):
         (["--psg", "x.psg"], "--psg"),
         (["--frame-rate", "60", "--wav", "x.wav"], "--frame-rate"),
         (["open", tune, "--loop-from", "2"], "--loop-from"),
+        (["render", tune, "--rom", "x.sms", "--clock", "2000000"], "--clock 2000000 contradicts"),
+        (["render", tune, "--rom", "x.sms", "--region", "pal", "--clock", "3579545"], "--clock"),
+        (["render", tune, "--rom", "x.sg", "--chip", "sega"], "--chip contradicts"),
+        (["render", tune, "--rom", "x.sms", "--frame-rate", "50"], "--frame-rate 50 contradicts"),
+        (["render", tune, "--rom", "x.sms", "--region", "pal", "--frame-rate", "60"], "--frame-rate"),
+        (["render", tune, "--rom", "x.bin"], "--machine"),
+        (["render", tune, "--rom", "x.sg", "--machine", "sms"], "differ"),
+        (["render", tune, "--rom", "x.sms", "--machine", "genesis"], "--machine"),
+        (["render", tune, "--rom", "x.sms", "--region", "secam"], "--region"),
+        (["render", tune, "--wav", "x.wav", "--machine", "sms"], "--machine"),
+        (["render", tune, "--wav", "x.wav", "--region", "pal"], "--region"),
+        (["render", tune, "--psg", "x.psg", "--asm-syntax", "gnu"], "--asm-syntax"),
+        (["render", tune, "--asm", "x.s", "--asm-syntax", "tasm"], "--asm-syntax"),
+        (["--rom", "x.sms"], "--rom"),
+        (["--asm-syntax", "gnu"], "--asm-syntax"),
     ]
     for arguments, said in cases:
         run = subprocess.run([binary, *arguments], cwd=folder, capture_output=True,
@@ -355,6 +370,38 @@ def refusals(binary, folder, fixtures, tune):
         check(run.returncode == 2, "%s: exit status %d" % (" ".join(arguments), run.returncode))
         check(error.count("\n") == 1 and said in error, "%s: said %r" % (" ".join(arguments), error))
         check(os.listdir(folder) == [], "%s left %s" % (" ".join(arguments), os.listdir(folder)))
+
+
+def cartridge_limits(binary, folder):
+    """A tune whose PSG stream outgrows an SG-1000 cartridge (48 KiB): refused in one line naming
+    its size, exit status 1, nothing written; the same tune fits a Master System image, which
+    uses the Sega mapper's banks and says so in its header's size code."""
+    slots, count = 256, 20
+    lines = [b" 1  %d  %d  3  0 \n" % (slots, count)]
+    for m in range(count):
+        lines.append(bytes(72 + (j * 7 + v * 5 + m) % 36 for v in range(3) for j in range(slots)) + b"\n")
+    with open(os.path.join(folder, "big.tun"), "wb") as out:
+        out.write(b"".join(lines))
+    run = subprocess.run([binary, "render", "big.tun", "--rom", "big.sg"], cwd=folder,
+                         capture_output=True)
+    error = run.stderr.decode(errors="replace")
+    check(run.returncode == 1, "an SG-1000 tune over 48 KiB: exit status %d" % run.returncode)
+    check(error.count("\n") == 1 and "48 KiB" in error and "bytes" in error,
+          "an SG-1000 tune over 48 KiB said %r" % error)
+    check(sorted(os.listdir(folder)) == ["big.tun"], "a refused image left %s" % os.listdir(folder))
+    run = subprocess.run([binary, "render", "big.tun", "--rom", "big.sms", "--psg", "big.psg"],
+                         cwd=folder, capture_output=True)
+    if check(run.returncode == 0, "the Master System image: %s" % run.stderr.decode(errors="replace")):
+        image = open(os.path.join(folder, "big.sms"), "rb").read()
+        psg = open(os.path.join(folder, "big.psg"), "rb").read()
+        sizes = {0xE: 64, 0xF: 128, 0x0: 256, 0x1: 512, 0x2: 1024}
+        check(image[0x7FF0:0x7FF8] == b"TMR SEGA", "no TMR SEGA")
+        check(sizes.get(image[0x7FFF] & 0x0F, 0) * 1024 == len(image) and len(image) > 48 * 1024,
+              "the size code %#x for %d bytes" % (image[0x7FFF], len(image)))
+        start = image[0x10] | image[0x11] << 8  # the player's parameter: the stream's address
+        fixed = 0x7F00 - start  # the stream stops clear of the header, and goes on in bank 2
+        check(image[start:0x7F00] == psg[:fixed] and image[0x8000:0x8000 + len(psg) - fixed] == psg[fixed:],
+              "the image does not hold the PSG stream where its parameters say")
 
 
 def main():
@@ -370,6 +417,8 @@ def main():
             frame_rules(binary, folder, os.path.join(examples, name))
     with tempfile.TemporaryDirectory() as folder:
         refusals(binary, folder, fixtures, tune)
+    with tempfile.TemporaryDirectory() as folder:
+        cartridge_limits(binary, folder)
     for failure in failures:
         print("FAIL: " + failure)
     print("ok" if not failures else "%d failures" % len(failures))

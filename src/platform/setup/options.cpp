@@ -36,8 +36,12 @@ constexpr char kLoops[] = "--loops";
 constexpr char kPsg[] = "--psg";
 constexpr char kCArray[] = "--c-array";
 constexpr char kAsm[] = "--asm";
+constexpr char kAsmSyntax[] = "--asm-syntax";
+constexpr char kRom[] = "--rom";
+constexpr char kMachine[] = "--machine";
+constexpr char kRegion[] = "--region";
 
-constexpr std::array<OptionRow, 17> kEditorOptions{{
+constexpr std::array<OptionRow, 21> kEditorOptions{{
     {"--no-sound", "", "no audio device; playback is not paced in real time",
      [](Options& o, const std::string&) {
        o.no_sound = true;
@@ -91,6 +95,10 @@ constexpr std::array<OptionRow, 17> kEditorOptions{{
     {kPsg, "FILE", "", RenderOnly<kPsg>},
     {kCArray, "FILE", "", RenderOnly<kCArray>},
     {kAsm, "FILE", "", RenderOnly<kAsm>},
+    {kAsmSyntax, "SYNTAX", "", RenderOnly<kAsmSyntax>},
+    {kRom, "FILE", "", RenderOnly<kRom>},
+    {kMachine, "sms|sg1000", "", RenderOnly<kMachine>},
+    {kRegion, "ntsc|pal", "", RenderOnly<kRegion>},
 }};
 
 }  // namespace
