@@ -1,5 +1,5 @@
 # Sourced by the scripts: installs the Debian packages the build needs when any is missing.
-# Why each is there: see "Dependencies" in README.md.
+# Why each is there: see docs/dependencies.md.
 psgtune_packages=(
   build-essential cmake ninja-build pkg-config  # the build
   clang-format                                  # scripts/test: the code's layout (.clang-format)

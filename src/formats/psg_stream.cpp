@@ -80,7 +80,7 @@ std::string SymbolNameFor(std::string_view path) {
   return name;
 }
 
-CArrayFiles CArrayFilesFor(std::string_view path) {
+CArrayPaths CArrayFilesFor(std::string_view path) {
   std::string stem(path);
   for (const std::string_view ending : {".c", ".h"}) {
     if (stem.size() > ending.size() && stem.ends_with(ending)) stem.resize(stem.size() - 2);

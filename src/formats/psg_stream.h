@@ -38,11 +38,11 @@ std::string SymbolNameFor(std::string_view path);
 // arrays, and an extern declaration) and a source file with the one definition, which includes
 // the header by its file name. Both are named after `path` without a ".c" or ".h" ending:
 // "music/song.c", "music/song.h" and "music/song" all give music/song.c and music/song.h.
-struct CArrayFiles {
+struct CArrayPaths {
   std::string source_path;
   std::string header_path;
 };
-CArrayFiles CArrayFilesFor(std::string_view path);
+CArrayPaths CArrayFilesFor(std::string_view path);
 
 // `bytes` as the header and the source of CArrayFilesFor(): "const unsigned char NAME[]",
 // sixteen bytes a line. `header_name` is what the source includes ("song.h").

@@ -47,10 +47,10 @@ void AppendVgmFrameWait(std::vector<std::uint8_t>& commands, std::int64_t frames
 // allow: 0x62 (735), 0x63 (882), 0x70-0x7F (1 to 16), else 0x61 with a 16-bit count.
 void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
 
-// What the header tells players of the chip: its clock and its noise generator, the discrete
-// TI part at 2 MHz unless told.
+// What the header tells players of the chip: its clock (always given) and its noise generator,
+// the discrete TI part's unless told.
 struct VgmChip {
-  std::uint32_t clock_hz = 2'000'000;
+  std::uint32_t clock_hz = 0;
   // The shift register bits whose XOR feeds back in white noise, and the register's width:
   // 0x0003 and 15 on the TI part, 0x0009 and 16 on the Sega one.
   std::uint16_t noise_feedback = 0x0003;

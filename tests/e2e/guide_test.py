@@ -3,8 +3,8 @@
 
     guide_test.py BINARY SOURCE_DIR [--show]
 
-Reads the "Typing notes" section of README.md (and nothing else of that file) and all of
-docs/guide.md. An HTML comment right before a fenced block or a table says what it is:
+Reads the "Typing notes" section of README.md (and nothing else of that file), all of
+docs/guide.md, and every other document in docs/ that holds one of the comments below. An HTML comment right before a fenced block or a table says what it is:
 
   <!-- session NAME -->  a fenced block: part of a session as it stands on the terminal, the
                          answers typed behind the prompts. All blocks of one NAME in a file are
@@ -184,7 +184,8 @@ def terminal_after(transcript):
 
 def checked_text(source_dir):
     """(name, lines, number of lines before them) of the checked documents: README.md's
-    Typing notes and docs/guide.md."""
+    Typing notes, docs/guide.md, and every other document of docs/ that holds an example (a
+    comment above that names one), wherever an example moves."""
     with open(os.path.join(source_dir, "README.md")) as f:
         readme = f.read().split("\n")
     try:
@@ -193,9 +194,15 @@ def checked_text(source_dir):
         raise Failure('README.md has no section "## Typing notes"')
     end = next((i for i in range(start + 1, len(readme)) if readme[i].startswith("## ")),
                len(readme))
-    with open(os.path.join(source_dir, "docs", "guide.md")) as f:
-        guide = f.read().split("\n")
-    return [("README.md", readme[start:end], start), ("docs/guide.md", guide, 0)]
+    documents = [("README.md", readme[start:end], start)]
+    docs = os.path.join(source_dir, "docs")
+    for name in ["guide.md"] + sorted(n for n in os.listdir(docs)
+                                      if n.endswith(".md") and n != "guide.md"):
+        with open(os.path.join(docs, name)) as f:
+            lines = f.read().split("\n")
+        if name == "guide.md" or any(MARKER.match(line) for line in lines):
+            documents.append(("docs/" + name, lines, 0))
+    return documents
 
 
 def items_of(lines, where, offset):

@@ -125,7 +125,7 @@ TEST(PsgStream, TheCArrayIsAHeaderToIncludeAnywhereAndOneDefinition) {
 
 TEST(PsgStream, TheCArraysFilesAreNamedAfterTheOneGiven) {
   for (const char* given : {"music/song.c", "music/song.h", "music/song"}) {
-    const CArrayFiles files = CArrayFilesFor(given);
+    const CArrayPaths files = CArrayFilesFor(given);
     EXPECT_EQ(files.source_path, "music/song.c") << given;
     EXPECT_EQ(files.header_path, "music/song.h") << given;
   }

@@ -50,9 +50,10 @@ struct TimelineOutputs {
 
 class TimelinePort final : public SoundPort {
  public:
-  // `chip` sets the chip model heard and recorded to WAV: its clock (2 MHz unless told) and its
-  // variant.
-  TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip = {});
+  // `chip` sets the chip model heard and recorded to WAV: its clock (the system's unless told)
+  // and its variant.
+  TimelinePort(long delay_unit_us, TimelineOutputs outputs,
+               ChipRendererOptions chip = {.clock_hz = kSystemChipClock});
 
   // Ends the sound as finish() does, unless it was called.
   ~TimelinePort() override;

@@ -10,17 +10,12 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_access.h"
+
 namespace psgtune {
 namespace {
 
 constexpr mode_t kAnyWriteBit = 0222;
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path) {
   const auto slash = path.rfind('/');

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,36 +30,10 @@ constexpr int kTemporaryNamesTried = 1000;
 
 Status Failure(int error) { return Status::Error(std::strerror(error)); }
 
-// The folder that holds `name` ("." for a bare name), where the temporary file must live so
-// that rename() replaces the file in one step.
-std::string FolderOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-std::string InFolder(const std::string& folder, std::string_view name) {
-  return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
-}
-
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
-}
-
-// Writes all of `bytes`, going on after short writes and interruptions.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // Fills the file open as `fd`: the content, the usual mode of a new file, on disk.
@@ -239,6 +214,23 @@ Result<std::string> CreateTemporary(const std::string& folder, FilePieces pieces
 }
 
 }  // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd watched{fd, POLLOUT, 0};
+      poll(&watched, 1, -1);
+    } else {
+      return written < 0 ? errno : EIO;  // a write of nothing at all: the device is gone
+    }
+  }
+  return 0;
+}
 
 Result<std::string> PosixFileAccess::write_temporary(const std::string& folder, FilePieces pieces) {
   return CreateTemporary(folder, pieces, temporaries_made_);

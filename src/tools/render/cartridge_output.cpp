@@ -45,16 +45,16 @@ Status FitsTheMachine(const RenderRequest& request, const MachineFacts& facts) {
   const RegionTiming& timing = TimingOf(request);
   const std::string machine = std::string(facts.name) + " (" + std::string(timing.name) + ")";
   if (request.clock_given && request.chip.clock_hz != timing.clock_hz) {
-    return Status::Error("--clock " + std::to_string(request.chip.clock_hz) +
+    return Status::Usage("--clock " + std::to_string(request.chip.clock_hz) +
                          " contradicts --rom: " + machine + " runs its chip at " +
                          std::to_string(timing.clock_hz) + " Hz");
   }
   if (request.chip_given && request.chip.variant != facts.chip) {
-    return Status::Error("--chip contradicts --rom: " + machine + " has the chip of --chip " +
+    return Status::Usage("--chip contradicts --rom: " + machine + " has the chip of --chip " +
                          std::string(facts.chip_option));
   }
   if (request.frame_rate && *request.frame_rate != timing.frame_rate) {
-    return Status::Error("--frame-rate " + std::to_string(*request.frame_rate) +
+    return Status::Usage("--frame-rate " + std::to_string(*request.frame_rate) +
                          " contradicts --rom: " + machine + " plays " +
                          std::to_string(timing.frame_rate) + " frames a second");
   }
@@ -70,12 +70,12 @@ Status TakeMachine(RenderRequest& request, const std::string& value) {
       return Status();
     }
   }
-  return Status::Error("--machine needs sms (the Master System, Mark III) or sg1000, not " + value);
+  return Status::Usage("--machine needs sms (the Master System, Mark III) or sg1000, not " + value);
 }
 
 Status TakeRegion(RenderRequest& request, const std::string& value) {
   if (value != "ntsc" && value != "pal") {
-    return Status::Error(
+    return Status::Usage(
         "--region needs ntsc (60 Hz, 3579545 Hz) or pal (50 Hz, 3546893 Hz), not " + value);
   }
   request.pal = value == "pal";
@@ -84,20 +84,20 @@ Status TakeRegion(RenderRequest& request, const std::string& value) {
 }
 
 Status SetUpForMachine(RenderRequest& request) {
-  if (request.rom.empty()) {
-    if (request.machine) return Status::Error("--machine names the machine of --rom: give --rom");
-    if (request.region_given) return Status::Error("--region is the region of --rom: give --rom");
+  if (request.files.rom.empty()) {
+    if (request.machine) return Status::Usage("--machine names the machine of --rom: give --rom");
+    if (request.region_given) return Status::Usage("--region is the region of --rom: give --rom");
     return Status();
   }
-  const std::optional<Machine> named = MachineOfImageName(request.rom);
+  const std::optional<Machine> named = MachineOfImageName(request.files.rom);
   if (request.machine && named && *request.machine != *named) {
-    return Status::Error("--machine " + std::string(FactsOf(*request.machine).option) +
-                         " and the name " + request.rom + " (an image for " +
+    return Status::Usage("--machine " + std::string(FactsOf(*request.machine).option) +
+                         " and the name " + request.files.rom + " (an image for " +
                          std::string(FactsOf(*named).name) + ") differ");
   }
   if (!request.machine) request.machine = named;
   if (!request.machine) {
-    return Status::Error("--rom " + request.rom +
+    return Status::Usage("--rom " + request.files.rom +
                          ": name the machine with --machine sms|sg1000, or end the name in .sms "
                          "or .sg");
   }
@@ -109,13 +109,6 @@ Status SetUpForMachine(RenderRequest& request) {
   request.chip.machine = std::string(facts.system);
   request.frame_rate = timing.frame_rate;
   return Status();
-}
-
-Result<std::vector<std::uint8_t>> CartridgeFor(const RenderRequest& request,
-                                               std::span<const std::uint8_t> psg_stream) {
-  CartridgeImage image = BuildCartridgeImage(*request.machine, psg_stream);
-  if (!image.refusal.empty()) return Status::Error(request.rom + ": " + image.refusal);
-  return std::move(image.bytes);
 }
 
 }  // namespace psgtune

@@ -1,10 +1,8 @@
 // The render tool's cartridge image (--rom FILE, --machine, --region): the machine and region
-// that the whole render is then made for (the chip's clock and variant, the frame rate), and
-// the image itself, made from the render's PSG stream.
+// that the whole render is then made for (the chip's clock and variant, the frame rate). The
+// image itself is a frame stream output (platform/setup/render_output_table.h).
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 
 #include "formats/cartridge_image.h"
@@ -24,10 +22,5 @@ Status TakeRegion(RenderRequest& request, const std::string& value);
 // extension differ, when --machine or --region come without --rom, or when --clock, --chip or
 // --frame-rate contradict the machine and region.
 Status SetUpForMachine(RenderRequest& request);
-
-// The image that plays `psg_stream` on the request's machine; why not when the tune does not
-// fit in one (its size said).
-Result<std::vector<std::uint8_t>> CartridgeFor(const RenderRequest& request,
-                                               std::span<const std::uint8_t> psg_stream);
 
 }  // namespace psgtune

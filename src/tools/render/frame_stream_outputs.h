@@ -1,21 +1,13 @@
-// The render tool's files for the sound drivers of real machines: the PSG stream and its C and
-// assembler forms, made from a record of the chip's writes after the playing.
+// The render tool's files for the sound drivers of real machines (the outputs of source
+// kFrameStream: the PSG stream, its C and assembler forms, the cartridge image), made from a
+// record of the chip's writes after the playing; and, synced to frames, the WAV and VGM
+// recordings and the stems played from the same frames.
 #pragma once
-
-#include <string>
-#include <vector>
 
 #include "platform/status.h"
 #include "tools/render/render_job.h"
 
 namespace psgtune {
-
-// Whether the request names a PSG stream, a C array or assembler data.
-bool AsksForFrameStream(const RenderRequest& request);
-
-// The files the frame streams write: the PSG stream, the C array's source and header, the
-// assembler data, the cartridge image.
-std::vector<std::string> FrameStreamFiles(const RenderRequest& request);
 
 // Before the playing: begins each file (so one that cannot be written stops the render first).
 Status SetUpFrameStreams(RenderJob& job);

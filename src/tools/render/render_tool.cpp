@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <variant>
+#include <utility>
 
 #include "core/numbers.h"
 #include "files/tune_file_commands.h"
 #include "formats/frame_stream.h"
 #include "platform/setup/options.h"
+#include "platform/setup/render_output_table.h"
 #include "platform/setup/render_outputs.h"
 #include "platform/setup/tool_setup.h"
 #include "sound/measure_player.h"
@@ -30,17 +31,11 @@ namespace {
 constexpr std::string_view kTool = "render";
 constexpr std::string_view kCannotWrite = "CANNOT WRITE";
 
-Status TakeName(std::string& name, std::string_view option, const std::string& value) {
-  if (value.empty()) return Status::Error(std::string(option) + " needs a file name");
-  name = value;
-  return Status();
-}
-
 Status TakeTempo(RenderRequest& request, const std::string& value) {
   float tempo = 0;
-  if (!ParseNumber(value, tempo)) return Status::Error("--tempo needs a number, not " + value);
+  if (!ParseNumber(value, tempo)) return Status::Usage("--tempo needs a number, not " + value);
   if (tempo > kSlowestTempo)
-    return Status::Error("--tempo " + value + ": the tempo is at most 100");
+    return Status::Usage("--tempo " + value + ": the tempo is at most 100");
   request.tempo = tempo;
   return Status();
 }
@@ -65,7 +60,7 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
   float number = 0;
   if (!ParseNumber(value, number) || number != static_cast<float>(RoundToWhole(number)) ||
       number < static_cast<float>(lowest) || number > static_cast<float>(highest)) {
-    return Status::Error(std::string(option) + " " + value + ": a whole number from " +
+    return Status::Usage(std::string(option) + " " + value + ": a whole number from " +
                          std::to_string(lowest) + " to " + std::to_string(highest) + " is needed");
   }
   return RoundToWhole(number);
@@ -73,7 +68,7 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
 
 Status TakeFrameRate(RenderRequest& request, const std::string& value) {
   if (value != "50" && value != "60") {
-    return Status::Error("--frame-rate " + value + ": the frame rate is 50 or 60");
+    return Status::Usage("--frame-rate " + value + ": the frame rate is 50 or 60");
   }
   request.frame_rate = value == "50" ? kPalFrameRate : kNtscFrameRate;
   return Status();
@@ -82,27 +77,37 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionRowOf<RenderRequest>, 20> kRenderOptions{{
+// An output's option: the name of its file (or folder) into the request.
+template <std::size_t kRow>
+Status TakeOutputName(RenderRequest& request, const std::string& value) {
+  const RenderOutput& output = kRenderOutputs[kRow];
+  if (value.empty()) return Status::Usage(std::string(output.option) + " needs a file name");
+  request.files.*output.name = value;
+  return Status();
+}
+
+template <std::size_t... kRows>
+constexpr std::array<OptionRowOf<RenderRequest>, sizeof...(kRows)> OutputOptions(
+    std::index_sequence<kRows...>) {
+  return {{{kRenderOutputs[kRows].option, kRenderOutputs[kRows].value_name,
+            kRenderOutputs[kRows].help, TakeOutputName<kRows>}...}};
+}
+
+// What to play, then the outputs, then how they keep time and the chip they are made for.
+constexpr std::array<OptionRowOf<RenderRequest>, 2> kWhatToPlay{{
     {"--tempo", "T",
      "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise",
      TakeTempo},
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
-    {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.wav, "--wav", v); }},
-    {"--vgm", "FILE", "the port bytes as a VGM 1.51 file",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.vgm, "--vgm", v); }},
-    {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.midi, "--midi", v); }},
-    {"--stems", "DIR",
-     "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
-     "made when there is none)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.stems, "--stems", v); }},
+}};
+
+constexpr std::array<OptionRowOf<RenderRequest>, 11> kHowTheyPlay{{
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
     {"--frame-rate", "50|60",
-     "sync the VGM to video frames: every write at the start\nof its "
-     "frame, every wait whole frames",
+     "sync the VGM, WAV and stems to video frames: every write\nat the start of its frame, "
+     "every wait whole frames",
      TakeFrameRate},
     {"--loop-from", "M",
      "loop from measure M to the end: the VGM's loop, the WAV's\nsmpl chunk, "
@@ -120,32 +125,18 @@ constexpr std::array<OptionRowOf<RenderRequest>, 20> kRenderOptions{{
        r.loops = *loops;
        return Status();
      }},
-    {"--psg", "FILE",
-     "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
-     "--frame-rate)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.psg, "--psg", v); }},
-    {"--c-array", "FILE",
-     "the PSG stream as C: FILE.c with the array, FILE.h with\nits extern declaration "
-     "(FILE without .c or .h)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
-    {"--asm", "FILE", "the PSG stream as assembler data",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
     {"--asm-syntax", "SYNTAX",
      "the assembler of --asm: z80asm (default; pasmo and GNU as\ntake it too), gnu, sdas, "
      "pasmo or wla",
      [](RenderRequest& r, const std::string& v) {
        const std::optional<AsmSyntax> syntax = AsmSyntaxNamed(v);
        if (!syntax) {
-         return Status::Error("--asm-syntax needs z80asm, gnu, sdas, pasmo or wla, not " + v);
+         return Status::Usage("--asm-syntax needs z80asm, gnu, sdas, pasmo or wla, not " + v);
        }
        r.asm_syntax = *syntax;
        r.asm_syntax_given = true;
        return Status();
      }},
-    {"--rom", "FILE",
-     "a cartridge image that plays the tune when the machine\nis switched on (FILE.sms: "
-     "Master System, FILE.sg: SG-1000)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.rom, "--rom", v); }},
     {"--machine", "sms|sg1000", "the machine of --rom, when its name does not say", TakeMachine},
     {"--region", "ntsc|pal",
      "the region of --rom: ntsc (60 Hz, 3579545 Hz; default)\nor pal (50 Hz, 3546893 Hz)",
@@ -163,18 +154,15 @@ constexpr std::array<OptionRowOf<RenderRequest>, 20> kRenderOptions{{
     kHelpRow<RenderRequest>,
 }};
 
-// A stem's file: DIR/voiceN.wav.
-std::string StemName(const std::string& folder, int voice) {
-  std::string name = folder;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  return name + "/voice" + std::to_string(voice) + ".wav";
-}
+constexpr auto kRenderOptions = JoinedTables(
+    kWhatToPlay, OutputOptions(std::make_index_sequence<kRenderOutputs.size()>()), kHowTheyPlay);
 
 // The timeline heard as a whole: WAV and VGM.
 Status SetUpMix(RenderJob& job) {
-  if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
-  Result<SoundPort*> port = job.outputs.add_recording(job.request.wav, job.request.vgm,
-                                                      job.request.delay_unit_us, job.request.chip);
+  const RenderFileNames& files = job.request.files;
+  if (!AsksForOutputFrom(files, RenderSource::kMix)) return Status();
+  Result<SoundPort*> port =
+      job.outputs.add_recording(files.wav, files.vgm, job.request.delay_unit_us, job.request.chip);
   if (!port.ok()) return port.status();
   if (job.synced_to_frames()) {
     job.framed_mix = *port;
@@ -186,12 +174,13 @@ Status SetUpMix(RenderJob& job) {
 
 // One WAV per voice played, each on a timeline of its own behind a StemPort.
 Status SetUpStems(RenderJob& job) {
-  if (job.request.stems.empty()) return Status();
-  if (Status folder = job.outputs.add_folder(job.request.stems); !folder.ok()) return folder;
+  const std::string& folder = job.request.files.stems;
+  if (folder.empty()) return Status();
+  if (Status made = job.outputs.add_folder(folder); !made.ok()) return made;
   const int voices = VoicesPlayed(job.tool.state().tune);
   for (int v = 1; v <= voices; ++v) {
     Result<SoundPort*> port = job.outputs.add_recording(
-        StemName(job.request.stems, v), "", job.request.delay_unit_us, job.request.chip);
+        StemName(folder, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
     if (job.synced_to_frames()) {
       job.framed_stems.push_back(*port);
@@ -205,7 +194,7 @@ Status SetUpStems(RenderJob& job) {
 
 // The MIDI file, made from the tune at the play command's nominal slot length.
 Status SetUpMidi(RenderJob& job) {
-  if (job.request.midi.empty()) return Status();
+  if (job.request.files.midi.empty()) return Status();
   const State& state = job.tool.state();
   const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
   const MidiFile midi = MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
@@ -221,60 +210,31 @@ Status SetUpMidi(RenderJob& job) {
          "no MIDI time signature shows a measure of this length: the MIDI file has "
          "none (a sequencer then shows 4/4 bars)");
   }
-  return job.outputs.add_file(job.request.midi, midi.bytes);
+  return job.outputs.add_file(job.request.files.midi, midi.bytes);
 }
 
-// Every kind of output: the files it writes for a request (none when not asked for), and its
-// set-up before the playing.
-struct OutputKind {
-  std::vector<std::string> (*files)(const RenderRequest& request, int voices);
-  Status (*set_up)(RenderJob& job);
-};
-
-constexpr std::array<OutputKind, 4> kOutputKinds{{
-    {[](const RenderRequest& r, int) {
-       std::vector<std::string> files;
-       for (const std::string* name : {&r.wav, &r.vgm}) {
-         if (!name->empty()) files.push_back(*name);
-       }
-       return files;
-     },
-     SetUpMix},
-    {[](const RenderRequest& r, int voices) {
-       std::vector<std::string> files;
-       for (int v = 1; !r.stems.empty() && v <= voices; ++v) files.push_back(StemName(r.stems, v));
-       return files;
-     },
-     SetUpStems},
-    {[](const RenderRequest& r, int) {
-       return r.midi.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.midi};
-     },
-     SetUpMidi},
-    {[](const RenderRequest& r, int) { return FrameStreamFiles(r); }, SetUpFrameStreams},
-}};
-
-bool AsksForOutput(const RenderRequest& request) {
-  return !request.wav.empty() || !request.vgm.empty() || !request.midi.empty() ||
-         !request.stems.empty() || AsksForFrameStream(request);
-}
+// The set-up before the playing of the outputs from each source (RenderSource), in order.
+constexpr std::array<Status (*)(RenderJob& job), 4> kSetUps{SetUpMix, SetUpStems, SetUpMidi,
+                                                            SetUpFrameStreams};
 
 // Why not when the options for the real machines do not fit together: each needs the outputs it
 // shapes.
 Status OptionsFitTogether(const RenderRequest& request) {
-  if (request.frame_rate && request.vgm.empty() && request.wav.empty() && request.stems.empty() &&
-      !AsksForFrameStream(request)) {
-    return Status::Error(
+  const RenderFileNames& files = request.files;
+  if (request.frame_rate && !AsksForOutputFrom(files, RenderSource::kMix) && files.stems.empty() &&
+      !AsksForOutputFrom(files, RenderSource::kFrameStream)) {
+    return Status::Usage(
         "--frame-rate shapes --wav, --vgm, --stems, --psg, --c-array, --asm and --rom (not "
         "--midi): name one of them");
   }
-  if (request.asm_syntax_given && request.asm_data.empty()) {
-    return Status::Error("--asm-syntax is the assembler of --asm: name --asm");
+  if (request.asm_syntax_given && files.asm_data.empty()) {
+    return Status::Usage("--asm-syntax is the assembler of --asm: name --asm");
   }
   if (request.loops && !request.loop_from) {
-    return Status::Error("--loops needs --loop-from: the measure the loop begins with");
+    return Status::Usage("--loops needs --loop-from: the measure the loop begins with");
   }
-  if (request.loops && request.wav.empty() && request.stems.empty()) {
-    return Status::Error("--loops repeats the loop in the WAV files: name --wav or --stems");
+  if (request.loops && files.wav.empty() && files.stems.empty()) {
+    return Status::Usage("--loops repeats the loop in the WAV files: name --wav or --stems");
   }
   return Status();
 }
@@ -282,15 +242,15 @@ Status OptionsFitTogether(const RenderRequest& request) {
 // Why not when two outputs name the same file (also as "./a.wav" and "a.wav").
 Status EachFileOnce(const RenderRequest& request, int voices) {
   std::vector<std::pair<std::filesystem::path, std::string>> seen;
-  for (const OutputKind& kind : kOutputKinds) {
-    for (const std::string& name : kind.files(request, voices)) {
+  for (const RenderOutput& output : kRenderOutputs) {
+    for (const std::string& name : RenderOutputFiles(output, request.files, voices)) {
       std::error_code error;
       std::filesystem::path path =
           std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
       if (error) path = std::filesystem::path(name).lexically_normal();
       for (const auto& [other_path, other] : seen) {
         if (other_path == path)
-          return Status::Error(name + " is named twice (also as " + other + ")");
+          return Status::Usage(name + " is named twice (also as " + other + ")");
       }
       seen.emplace_back(path, name);
     }
@@ -317,8 +277,7 @@ void TakeOverHeldVoices(Session& session, int first) {
 Status TakeTempoOf(const RenderRequest& request, State& state, const std::string& file) {
   const float tempo = request.tempo.value_or(state.tune.tempo);
   if (tempo > kSlowestTempo) {
-    std::string shown = NumberForm(tempo);
-    return Status::Error("the tempo of " + file + "," + shown.substr(0, shown.size() - 1) +
+    return Status::Error("the tempo of " + file + ", " + NumberText(tempo) +
                          ", is above 100, the slowest the play command takes: give --tempo");
   }
   SetTempo(state, tempo);
@@ -326,28 +285,21 @@ Status TakeTempoOf(const RenderRequest& request, State& state, const std::string
 }
 
 // Loads the tune into the tool's session and checks the request against it: the measures to
-// play, or the exit status of a refusal, its line told.
-std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const std::string& file,
-                                             ToolSession& tool) {
+// play, or why not.
+Result<MeasureRange> LoadAndCheck(const RenderRequest& request, const std::string& file,
+                                  ToolSession& tool) {
   State& state = tool.state();
-  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) return loaded;
   const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
-  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (!measures.ok()) return measures.status();
   if (request.loop_from &&
       (*request.loop_from < measures->first || *request.loop_from > measures->last)) {
-    return Fail(kTool,
-                "--loop-from " + std::to_string(*request.loop_from) + ": the measures played are " +
-                    std::to_string(measures->first) + " to " + std::to_string(measures->last),
-                kExitUsage);
+    return Status::Usage("--loop-from " + std::to_string(*request.loop_from) +
+                         ": the measures played are " + std::to_string(measures->first) + " to " +
+                         std::to_string(measures->last));
   }
-  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) {
-    return Fail(kTool, once.why(), kExitUsage);
-  }
-  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
-    return Fail(kTool, tempo.why(), kExitFailure);
-  }
+  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) return once;
+  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) return tempo;
   return *measures;
 }
 
@@ -371,7 +323,7 @@ Status Play(RenderJob& job) {
   if (!loop_from) return Status();
   job.tool.port().remove(loop);
   if (!job.outputs.end_first_pass()) {
-    return Status::Error("the loop from measure " + std::to_string(*loop_from) +
+    return Status::Usage("the loop from measure " + std::to_string(*loop_from) +
                          " to the end takes no time, and players hang on an empty loop");
   }
   for (int pass = 2; pass <= job.request.loops.value_or(1) && !session.stop.requested(); ++pass) {
@@ -381,61 +333,54 @@ Status Play(RenderJob& job) {
   return Status();
 }
 
-int Render(const RenderRequest& request, const std::string& file) {
+// Why a file could not be written, as the render says it.
+Status CannotWrite(const Status& why) {
+  return Status::Error(std::string(kCannotWrite) + " " + why.why());
+}
+
+Status Render(const RenderRequest& request, const std::string& file) {
   ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
-  const auto checked = LoadAndCheck(request, file, tool);
-  if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  const Result<MeasureRange> measures = LoadAndCheck(request, file, tool);
+  if (!measures.ok()) return measures.status();
   RenderTiming timing;
   if (request.frame_rate) timing.frame_rate = *request.frame_rate;
-  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {},
-                nullptr, {}};
+  RenderJob job{request, tool, *measures, RenderOutputs(timing), {}, nullptr, {}};
   // The VGM files' tag names the track after the tune file: "ode-to-joy" for songs/ode-to-joy.tun.
   job.outputs.name_track(std::filesystem::path(file).stem().string());
-  for (const OutputKind& kind : kOutputKinds) {
-    if (Status set_up = kind.set_up(job); !set_up.ok()) {
-      return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
-    }
+  for (const auto set_up_outputs : kSetUps) {
+    if (Status set_up = set_up_outputs(job); !set_up.ok()) return CannotWrite(set_up);
   }
   SetUpWriteRecord(job);
   const Status played = Play(job);
   // Stopped by a signal: the files begun are dropped with the job.
-  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
-  if (!played.ok()) return Fail(kTool, played.why(), kExitUsage);
-  if (Status streams = WriteFrameStreams(job); !streams.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + streams.why(), kExitFailure);
-  }
-  if (Status committed = job.outputs.commit(); !committed.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
-  }
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
+  if (!played.ok()) return played;
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) return CannotWrite(streams);
+  if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
   // Told once the files are in place, so that a render that fails says only why.
   if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
       !remark.empty()) {
     Tell(kTool, remark);
   }
-  return kExitSuccess;
+  return Status();
 }
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& arguments) {
+Status RunRender(const std::vector<std::string>& arguments) {
   RenderRequest request;
-  if (const auto ended = TakeToolOptions<RenderRequest>(kTool, arguments, kRenderOptions, request,
-                                                        &request.operands, RenderHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<RenderRequest>(arguments, kRenderOptions, request,
+                                                    &request.operands, RenderHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
-  if (!AsksForOutput(request)) {
-    return Fail(
-        kTool,
-        "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array, --asm or --rom",
-        kExitUsage);
+  if (!file.ok()) return file.status();
+  if (!AsksForOutput(request.files)) {
+    return Status::Usage("name at least one output: " + RenderOutputOptionList());
   }
-  if (Status machine = SetUpForMachine(request); !machine.ok()) {
-    return Fail(kTool, machine.why(), kExitUsage);
-  }
-  if (Status fit = OptionsFitTogether(request); !fit.ok())
-    return Fail(kTool, fit.why(), kExitUsage);
+  if (Status machine = SetUpForMachine(request); !machine.ok()) return machine;
+  if (Status fit = OptionsFitTogether(request); !fit.ok()) return fit;
   return Render(request, *file);
 }
 

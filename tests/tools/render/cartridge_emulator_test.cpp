@@ -198,7 +198,7 @@ class CartridgeEmulatorTest : public ::testing::Test {
     image = folder.path(machine == "sms" ? "song.sms" : "song.sg");
     options.insert(options.begin(), {Tune(tune), "--rom", image, "--wav", folder.path("song.wav"),
                                      "--vgm", folder.path("song.vgm")});
-    ASSERT_EQ(RunRender(options), 0);
+    ASSERT_TRUE(RunRender(options).ok());
     const std::string command = "HOME=" + folder.path("home") + " " + kMame + " " +
                                 (machine == "sms" ? "sg1000m3" : "sg1000") + " -cart " + image +
                                 " -video none -sound none -wavwrite " + folder.path("mame.wav") +

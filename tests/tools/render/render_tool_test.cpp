@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/exit_status.h"
 #include "support/child_process.h"
 #include "support/onsets.h"
 #include "support/recordings.h"
@@ -31,7 +32,7 @@ class RenderToolTest : public ::testing::Test {
 
   int Render(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), tune);
-    return RunRender(arguments);
+    return ExitStatusOf(RunRender(arguments));
   }
 
   // The names in the scratch folder, the tune file's among them.
@@ -74,8 +75,8 @@ TEST_F(RenderToolTest, TheStemsAddUpToTheMix) {
 // exact-time VGM) shows a break of a frame in its voice's frame-synced stem.
 TEST_F(RenderToolTest, TheStemsOfAFrameSyncedRenderBreakBeforeEveryReattack) {
   const std::string round = std::string(PSGTUNE_EXAMPLES) + "/frere-jacques.tun";
-  ASSERT_EQ(RunRender({round, "--vgm", folder.path("exact.vgm")}), 0);
-  ASSERT_EQ(RunRender({round, "--stems", folder.path("stems"), "--frame-rate", "60"}), 0);
+  ASSERT_TRUE(RunRender({round, "--vgm", folder.path("exact.vgm")}).ok());
+  ASSERT_TRUE(RunRender({round, "--stems", folder.path("stems"), "--frame-rate", "60"}).ok());
   const auto writes = test_support::ReadVgmData(ReadBytes(folder.path("exact.vgm"))).writes;
   int reattacks = 0;
   for (int voice = 1; voice <= 3; ++voice) {

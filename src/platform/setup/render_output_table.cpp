@@ -1,0 +1,79 @@
+#include "platform/setup/render_output_table.h"
+
+#include <algorithm>
+
+#include "formats/psg_stream.h"
+
+namespace psgtune {
+
+Result<std::vector<RenderFile>> PsgStreamFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name, const FrameStreamForm&) {
+  return std::vector<RenderFile>{{name, std::string(stream.begin(), stream.end())}};
+}
+
+std::vector<std::string> CArrayFileNames(const std::string& name) {
+  const CArrayPaths files = CArrayFilesFor(name);
+  return {files.source_path, files.header_path};
+}
+
+Result<std::vector<RenderFile>> CArrayFiles(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm&) {
+  const CArrayPaths names = CArrayFilesFor(name);
+  const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
+  CArraySource c = FormatCArray(stream, SymbolNameFor(names.source_path), header_name);
+  return std::vector<RenderFile>{{names.source_path, std::move(c.source)},
+                                 {names.header_path, std::move(c.header)}};
+}
+
+Result<std::vector<RenderFile>> AsmDataFile(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm& form) {
+  return std::vector<RenderFile>{
+      {name, FormatAsmData(stream, SymbolNameFor(name), form.asm_syntax)}};
+}
+
+Result<std::vector<RenderFile>> CartridgeFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name,
+                                              const FrameStreamForm& form) {
+  CartridgeImage image = BuildCartridgeImage(form.machine, stream);
+  if (!image.refusal.empty()) return Status::Error(name + ": " + image.refusal);
+  return std::vector<RenderFile>{{name, std::string(image.bytes.begin(), image.bytes.end())}};
+}
+
+std::vector<std::string> RenderOutputFiles(const RenderOutput& output, const RenderFileNames& names,
+                                           int voices) {
+  const std::string& name = names.*output.name;
+  if (name.empty()) return {};
+  if (output.files_of != nullptr) return output.files_of(name);
+  if (output.source != RenderSource::kStems) return {name};
+  std::vector<std::string> files;
+  for (int v = 1; v <= voices; ++v) files.push_back(StemName(name, v));
+  return files;
+}
+
+std::string StemName(const std::string& folder, int voice) {
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name + "/voice" + std::to_string(voice) + ".wav";
+}
+
+bool AsksForOutput(const RenderFileNames& names) {
+  return std::any_of(kRenderOutputs.begin(), kRenderOutputs.end(),
+                     [&](const RenderOutput& output) { return !(names.*output.name).empty(); });
+}
+
+bool AsksForOutputFrom(const RenderFileNames& names, RenderSource source) {
+  return std::any_of(kRenderOutputs.begin(), kRenderOutputs.end(), [&](const RenderOutput& output) {
+    return output.source == source && !(names.*output.name).empty();
+  });
+}
+
+std::string RenderOutputOptionList() {
+  std::string list;
+  for (std::size_t i = 0; i < kRenderOutputs.size(); ++i) {
+    if (i > 0) list += i + 1 == kRenderOutputs.size() ? " or " : ", ";
+    list += kRenderOutputs[i].option;
+  }
+  return list;
+}
+
+}  // namespace psgtune
