@@ -43,7 +43,7 @@ constexpr std::array<Tool, 6> kTools{{
     {"open", "open FILE [OPTION]...", "the editor with FILE loaded (also: psgtune FILE.tun)",
      nullptr, NoValues, OpenHelp},
     {"render", "render FILE.tun [OPTION]...",
-     "play the tune into WAV, VGM, MIDI, stems or a PSG stream", RunRender, RenderTakesValue,
+     "play the tune into WAV, VGM, MIDI, stems, a PSG stream or a ROM", RunRender, RenderTakesValue,
      RenderHelp},
     {"list", "list FILE.tun [--measures A-B]", "the tune's listing, as menu choice 6 prints it",
      RunList, ListTakesValue, ListHelp},

@@ -116,8 +116,8 @@ inline constexpr std::array<RenderShapingOption, 6> kRenderShapingOptions{{
     {"--frame-rate", "50|60"},
     {"--loop-from", "M"},
     {"--loops", "N"},
-    {"--asm-syntax", "SYNTAX"},
-    {"--machine", "sms|sg1000"},
+    {"--asm-syntax", "NAME"},
+    {"--machine", "NAME"},
     {"--region", "ntsc|pal"},
 }};
 

@@ -125,7 +125,7 @@ constexpr std::array<OptionRowOf<RenderRequest>, 11> kHowTheyPlay{{
        r.loops = *loops;
        return Status();
      }},
-    {"--asm-syntax", "SYNTAX",
+    {"--asm-syntax", "NAME",
      "the assembler of --asm: z80asm (default; pasmo and GNU as\ntake it too), gnu, sdas, "
      "pasmo or wla",
      [](RenderRequest& r, const std::string& v) {
@@ -137,7 +137,8 @@ constexpr std::array<OptionRowOf<RenderRequest>, 11> kHowTheyPlay{{
        r.asm_syntax_given = true;
        return Status();
      }},
-    {"--machine", "sms|sg1000", "the machine of --rom, when its name does not say", TakeMachine},
+    {"--machine", "NAME", "the machine of --rom, sms or sg1000, when its name does\nnot say",
+     TakeMachine},
     {"--region", "ntsc|pal",
      "the region of --rom: ntsc (60 Hz, 3579545 Hz; default)\nor pal (50 Hz, 3546893 Hz)",
      TakeRegion},
