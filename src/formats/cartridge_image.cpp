@@ -32,9 +32,13 @@ constexpr SizeCode kSegaSizeCodes[] = {{32 * kKiB, 0xC},  {64 * kKiB, 0xE},  {12
 
 // "49,152" for 49152.
 std::string WithCommas(std::size_t number) {
-  std::string digits = std::to_string(number);
-  for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
 }
 
 std::string SizeText(std::size_t bytes) {
