@@ -58,8 +58,13 @@ std::vector<std::uint32_t> CodePoints(std::string_view text) {
                      : (lead >> 4) == 0xE  ? 2
                      : (lead >> 3) == 0x1E ? 3
                                            : -1;
-    std::uint32_t point = more == 0 ? lead : lead & (0x3F >> more);
-    bool whole = more >= 0 && at + static_cast<std::size_t>(more) < text.size();
+    if (more < 0) {
+      points.push_back(0xFFFD);
+      ++at;
+      continue;
+    }
+    std::uint32_t point = more == 0 ? lead : lead & (0x3Fu >> more);
+    bool whole = at + static_cast<std::size_t>(more) < text.size();
     for (int i = 1; whole && i <= more; ++i) {
       const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
       whole = (next & 0xC0) == 0x80;
