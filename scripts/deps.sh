@@ -14,6 +14,8 @@ psgtune_packages=(
   groff-base man-db                             # tests only: the manual page read as man reads it
   python3                                       # tests only: the guide's examples typed into the editor
   python3-mido midicsv                          # tests only: independent readers of MIDI files
+  abcmidi lilypond                              # tests only: independent writers of MIDI files
+  librsvg2-bin                                  # tests only: rsvg-convert draws the piano roll's SVG to PNG
   z80asm pasmo binutils-z80 sdcc                # tests only: the Z80 assemblers and C compiler that
                                                 # build the player, the C array and the asm data
   mame                                          # tests only: the cartridge images played headless

@@ -48,7 +48,9 @@ class NoFiles final : public FileAccess {
   }
 };
 
-std::int64_t PlayingDelayUnits(const State& state) {
+}  // namespace
+
+std::int64_t PlayingDelayUnits(const State& state, float first, float last) {
   NullConsole console;
   TimeCountingPort port;
   NoFiles files;
@@ -56,12 +58,10 @@ std::int64_t PlayingDelayUnits(const State& state) {
   Session session(console, port, files, stop);
   session.state = state;
   SetTempo(session.state, state.tune.tempo);
-  PlayMeasures(session, 1, state.tune.measure_count, nullptr);
+  PlayMeasures(session, first, last, nullptr);
   SilenceAllVoices(session);
   return port.delay_units();
 }
-
-}  // namespace
 
 TuneFacts FactsOf(const State& state) {
   const Tune& tune = state.tune;
@@ -97,8 +97,29 @@ TuneFacts FactsOf(const State& state) {
   }
   for (const auto& [code, entry] : unknown) facts.unknown_codes.push_back(entry);
   facts.length_slots = static_cast<std::int64_t>(std::max(0, count)) * slots;
-  facts.length_delay_units = PlayingDelayUnits(state);
+  facts.length_delay_units = PlayingDelayUnits(state, 1, tune.measure_count);
   return facts;
+}
+
+std::vector<int> NotesPlayed(const Tune& tune, int first, int last) {
+  const int voices = VoicesPlayed(tune);
+  const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
+  std::vector<bool> played(kNoteCount, false);
+  for (int m = std::max(first, 0); m <= std::min(last, kHighestMeasure); ++m) {
+    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
+    for (int v = 1; v <= voices; ++v) {
+      for (int j = 1; j <= slots; ++j) {
+        const SlotAction action = ActionOf(SlotCodeAt(measure, slots, v, j));
+        if (action.kind == SlotAction::kNote)
+          played[static_cast<std::size_t>(action.note_index)] = true;
+      }
+    }
+  }
+  std::vector<int> notes;
+  for (int n = 0; n < kNoteCount; ++n) {
+    if (played[static_cast<std::size_t>(n)]) notes.push_back(n);
+  }
+  return notes;
 }
 
 }  // namespace psgtune

@@ -20,11 +20,14 @@ docs/guide.md, and every other document in docs/ that holds one of the comments 
   <!-- notes -->         a table whose first column holds the lines typed (code spans) into a
                          new voice of a new tune, shortest note E unless the comment says
                          "shortest note S" (or another letter), and whose last column holds
-                         what the listing then shows for that voice (a code span, the slots
-                         never entered left out) and any messages shown ("in double quotes").
+                         what the listing then shows for that voice (a code span; the rest
+                         that a Q puts in the slots after it is left out)
+                         and any messages shown ("in double quotes").
   <!-- pitches -->       a table of the editor's note names as the listing shows them, the lines
                          typed for each (code spans), scientific names, their Hz, and the Hz the
                          chip plays, read from the bytes the program writes to the sound port.
+  <!-- roll ARGUMENTS -->  a fenced block: exactly what `psgtune roll ARGUMENTS` writes into a pipe
+                         (the plain-text grid), run in the folder that holds examples/.
 
 Every fenced block must carry one of these comments, so no example goes unchecked. The program
 runs with --no-sound in a fresh folder holding a copy of examples/; its terminal output is the
@@ -48,7 +51,8 @@ PROMPTS = [
     "OK? ? ", "WHICH MEASURE? ", "FILE NAME? ",
 ]
 ROWS, COLUMNS = 24, 80
-MARKER = re.compile(r"^<!-- (session|screen) ([\w-]+) -->$|^<!-- (notes|pitches)([^>]*)-->$")
+MARKER = re.compile(r"^<!-- (session|screen) ([\w-]+) -->$|^<!-- (notes|pitches)([^>]*)-->$"
+                    r"|^<!-- roll ([^>]*)-->$")
 
 
 class Failure(Exception):
@@ -219,13 +223,14 @@ def items_of(lines, where, offset):
         while at < len(lines) and not lines[at].strip():
             at += 1
         first = at
-        if m.group(1):
+        if m.group(1) or m.group(5):
             if at >= len(lines) or not lines[at].startswith("```"):
                 raise Failure(f"{where}:{offset + at + 1}: no fenced block after the marker")
             end = next((i for i in range(at + 1, len(lines)) if lines[i].startswith("```")), None)
             if end is None:
                 raise Failure(f"{where}:{offset + at + 1}: the fenced block does not end")
-            items.append((m.group(1), m.group(2), lines[at + 1:end], offset + first + 1))
+            kind, name = (m.group(1), m.group(2)) if m.group(1) else ("roll", m.group(5).strip())
+            items.append((kind, name, lines[at + 1:end], offset + first + 1))
             at = end + 1
         else:
             end = at
@@ -326,6 +331,20 @@ def check_sessions(program, items, where, show):
                               "\n".join(terminal.everything()[-30:]))
 
 
+def check_roll(program, arguments, content, where, line, show):
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copytree(program.examples, os.path.join(work, "examples"))
+        result = subprocess.run([program.binary, "roll", *arguments.split()], cwd=work,
+                                capture_output=True, timeout=60)
+    shown = result.stdout.decode().rstrip("\n").split("\n")
+    if show:
+        print(f"--- {where}:{line}: roll {arguments}")
+        print("\n".join(shown))
+    elif result.returncode != 0 or [l.rstrip() for l in content] != shown:
+        raise Failure(f"{where}:{line}: psgtune roll {arguments} writes (exit status "
+                      f"{result.returncode}):\n" + "\n".join(shown))
+
+
 def check_notes(program, options, rows, where, line):
     m = re.search(r"shortest note ([SEQHW])", options)
     shortest = m.group(1) if m else "E"
@@ -337,19 +356,32 @@ def check_notes(program, options, rows, where, line):
         expected_listing = " ".join(code_spans(shown))
         expected_messages = re.findall(r'"([^"]*)"', shown)
         # The voice under test is the alto of a two-voice tune whose soprano is a rest: its
-        # line can be ended early with Q and still be kept.
+        # line can be ended early with Q and still be kept (the slots after the Q a rest).
         soprano = ["R,W"] * {"S": 1, "E": 2, "Q": 4, "H": 8, "W": 16}[shortest]
         answers = ["1", shortest, "16", "1", "2", "4", "1"] + soprano + typed + ["Q", "6", "-1"]
         output, _ = program.run(answers, raw=True)
         output = output.decode("latin-1")
         alto = output[output.index("ALTO LINE\n") + len("ALTO LINE\n"):]
-        alto = re.split(r"OK\? \? |OPTIONS:", alto)[0].replace("PITCH, DURATION: ", "")
+        alto = re.split(r"OK\? \? |OPTIONS:", alto)[0]
+        # When the last answer read in the line was a Q (one typed in the row, or the one behind
+        # it), a rest fills the slots after it: one rest code and hold codes, the last cells.
+        read = (typed + ["Q"])[:alto.count("PITCH, DURATION: ")]
+        quit = bool(read) and read[-1].startswith("Q")
+        alto = alto.replace("PITCH, DURATION: ", "")
         messages = [m for m in alto.split("\n") if m]
         listing = output[output.index("No. of voices :"):].split("\n")
-        entries = listing[3].replace("\x9c", "\u266f")
-        while entries.rstrip().endswith("-"):
-            entries = entries.rstrip()[:-1]
-        entries = entries.rstrip()
+        row = listing[3].replace("\x9c", "\u266f")
+        slots = [row[i:i + 5].rstrip() for i in range(0, len(row), 5)]
+        while slots and slots[-1] in ("", "-"):
+            slots.pop()
+        if quit:
+            while slots and slots[-1].startswith("T"):
+                slots.pop()
+            if not slots or not slots[-1].startswith("R"):
+                raise Failure(f"{where}:{line}: typing {' then '.join(read)} lists "
+                              f"`{row.rstrip()}`, with no rest after the Q")
+            slots.pop()
+        entries = "  ".join(slots)
         if entries != expected_listing or messages != expected_messages:
             raise Failure(f"{where}:{line}: typing {' then '.join(typed)} lists `{entries}`"
                           + "".join(f' "{m}"' for m in messages) + f", the guide says: {shown}")
@@ -408,6 +440,8 @@ def main():
                     check_notes(program, options, content, where, line)
                 elif kind == "pitches" and not show:
                     check_pitches(program, content, where, line)
+                elif kind == "roll":
+                    check_roll(program, options, content, where, line, show)
             print(f"ok {where}: {len(items)} examples")
     except (Failure, subprocess.TimeoutExpired) as failure:
         print(f"FAIL: {failure}")

@@ -1,6 +1,7 @@
 #include "platform/terminal/console_io.h"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -11,6 +12,12 @@
 namespace psgtune {
 
 bool IsTerminal(int fd) { return isatty(fd) != 0; }
+
+std::optional<int> TerminalColumns(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
 
 std::string LocaleCharacterSet() {
   std::setlocale(LC_CTYPE, "");

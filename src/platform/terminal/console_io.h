@@ -1,7 +1,8 @@
 // The terminal's descriptors for the consoles: standard input and output, whether each is a
-// terminal, the locale's character set, and output written at once and whole.
+// terminal and how wide, the locale's character set, and output written at once and whole.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ inline constexpr int kStandardOutput = 1;
 
 // Whether `fd` is a terminal.
 bool IsTerminal(int fd);
+
+// The columns of the terminal `fd`, when it is one and tells them.
+std::optional<int> TerminalColumns(int fd);
 
 // The character set of the locale the environment chooses for characters (LC_CTYPE, set for
 // the whole process here): "UTF-8", "ANSI_X3.4-1968", ...
