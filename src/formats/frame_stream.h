@@ -26,8 +26,17 @@ struct FrameStream {
 
 // Groups `writes` (in time order) into the frames of `rate` that cover the run up to
 // `end_sample` (its length in VGM samples, rounded up to whole frames), so that a run's silence
-// at its end keeps its frames. `loop_sample`, when given, makes
-// its frame the loop's first.
+// at its end keeps its frames. `loop_sample`, when given, makes its frame the loop's first.
+// Two rules keep the music a driver plays from the frames whole:
+// - A data byte stands in the frame of the byte before it, its latch: a driver that starts a
+//   frame with a data byte would send it to whatever register was latched last.
+// - Every re-attack is heard: where a voice's volume changes twice in one frame (off, then on
+//   again for its next note; or on, then off, a note shorter than the frame), the second change
+//   and the voice's writes after it move to the start of the next frame, so the break (or the
+//   note) lasts one frame. A volume-on stays where it is when the next frame changes that
+//   voice's volume itself (a slot shorter than two frames): the note then sounds without its
+//   break rather than not at all. Nothing moves into the loop's first frame, nor by more than
+//   one frame: the frames keep the timeline's pace.
 FrameStream GroupIntoFrames(std::span<const ChipWrite> writes, int rate, std::int64_t end_sample,
                             std::optional<std::int64_t> loop_sample = std::nullopt);
 

@@ -80,26 +80,94 @@ std::string SymbolNameFor(std::string_view path) {
   return name;
 }
 
-std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name) {
+CArrayPaths CArrayFilesFor(std::string_view path) {
+  std::string stem(path);
+  for (const std::string_view ending : {".c", ".h"}) {
+    if (stem.size() > ending.size() && stem.ends_with(ending)) stem.resize(stem.size() - 2);
+  }
+  return {stem + ".c", stem + ".h"};
+}
+
+CArraySource FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name,
+                          std::string_view header_name) {
   const std::string symbol(name);
-  std::string text =
+  std::string guard = "PSGTUNE_";
+  for (const char c : symbol) guard += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  guard += "_H";
+  const std::string comment =
       "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
       "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
-  text += "#define " + symbol + "_length " + std::to_string(bytes.size()) + "\n";
-  text += "const unsigned char " + symbol + "[] = {\n";
-  text += ByteLines(bytes, "  ", "0x", true);
-  text += "};\n";
+  CArraySource files;
+  files.header = comment + "#ifndef " + guard + "\n#define " + guard + "\n\n#define " + symbol +
+                 "_length " + std::to_string(bytes.size()) + "\nextern const unsigned char " +
+                 symbol + "[" + symbol + "_length];\n\n#endif\n";
+  files.source = comment + "#include \"" + std::string(header_name) + "\"\n\nconst unsigned char " +
+                 symbol + "[" + symbol + "_length] = {\n" + ByteLines(bytes, "  ", "0x", true) +
+                 "};\n";
+  return files;
+}
+
+namespace {
+
+// How one assembler writes the data: the lines before the data, the length constant ({name}
+// stands for the symbol, {count} for the length), the data directive and its bytes' prefix.
+struct AsmDialect {
+  AsmSyntax syntax;
+  std::string_view name;
+  std::string_view prologue;
+  std::string_view length;
+  std::string_view data;
+  std::string_view hex_prefix;
+};
+
+constexpr AsmDialect kAsmDialects[] = {
+    {AsmSyntax::kZ80asm, "z80asm", "", "{name}_length: equ {count}\n", "  db ", "0x"},
+    {AsmSyntax::kGnu, "gnu", "  .global {name}\n  .global {name}_length\n  .section .rodata\n",
+     "  .equ {name}_length, {count}\n", "  .db ", "0x"},
+    {AsmSyntax::kSdas, "sdas",
+     "  .module {name}\n  .globl {name}\n  .globl {name}_length\n  .area _CODE\n",
+     "{name}_length = {count}\n", "  .db ", "0x"},
+    {AsmSyntax::kPasmo, "pasmo", "", "{name}_length equ {count}\n", "  defb ", "$"},
+    {AsmSyntax::kWla, "wla", "", ".DEFINE {name}_length {count}\n", "  .DB ", "$"},
+};
+
+// `pattern` with {name} and {count} filled in.
+std::string Filled(std::string_view pattern, const std::string& symbol, std::size_t count) {
+  std::string text(pattern);
+  for (const auto& [field, value] : {std::pair<std::string_view, std::string>{"{name}", symbol},
+                                     {"{count}", std::to_string(count)}}) {
+    for (auto at = text.find(field); at != std::string::npos; at = text.find(field, at)) {
+      text.replace(at, field.size(), value);
+      at += value.size();
+    }
+  }
   return text;
 }
 
-std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name) {
+}  // namespace
+
+std::optional<AsmSyntax> AsmSyntaxNamed(std::string_view name) {
+  for (const AsmDialect& dialect : kAsmDialects) {
+    if (dialect.name == name) return dialect.syntax;
+  }
+  return std::nullopt;
+}
+
+std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name,
+                          AsmSyntax syntax) {
+  const AsmDialect* dialect = &kAsmDialects[0];
+  for (const AsmDialect& row : kAsmDialects) {
+    if (row.syntax == syntax) dialect = &row;
+  }
   const std::string symbol(name);
-  std::string text =
-      "; PSG stream written by psgtune: one byte per chip write, a control byte\n"
-      "; ($38 + n) at the end of each frame, $01 at the loop, $00 at the end.\n";
-  text += symbol + "_length = " + std::to_string(bytes.size()) + "\n";
+  std::string text = "; PSG stream written by psgtune (" + std::string(dialect->name) +
+                     " syntax): one byte per chip write, a control\n"
+                     "; byte (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the "
+                     "end.\n";
+  text += Filled(dialect->prologue, symbol, bytes.size());
+  text += Filled(dialect->length, symbol, bytes.size());
   text += symbol + ":\n";
-  text += ByteLines(bytes, "  .db ", "$", false);
+  text += ByteLines(bytes, dialect->data, dialect->hex_prefix, false);
   return text;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,12 +33,38 @@ std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream);
 // ("music/level-1.h" gives "level_1").
 std::string SymbolNameFor(std::string_view path);
 
-// `bytes` as C source: "const unsigned char NAME[] = {...};" with the length constant
-// "NAME_length" ("#define"d, so it can size other arrays), sixteen bytes a line.
-std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name);
+// The two files of the stream as C: a header that any number of translation units include
+// (an include guard, the length constant "NAME_length", #defined so that it can size other
+// arrays, and an extern declaration) and a source file with the one definition, which includes
+// the header by its file name. Both are named after `path` without a ".c" or ".h" ending:
+// "music/song.c", "music/song.h" and "music/song" all give music/song.c and music/song.h.
+struct CArrayPaths {
+  std::string source_path;
+  std::string header_path;
+};
+CArrayPaths CArrayFilesFor(std::string_view path);
 
-// `bytes` as assembler data: a label "NAME:" and ".db" lines of sixteen bytes, and the length
-// as "NAME_length = N" (the ".db" / "label:" syntax of the usual Z80 and 6502 assemblers).
-std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name);
+// `bytes` as the header and the source of CArrayFilesFor(): "const unsigned char NAME[]",
+// sixteen bytes a line. `header_name` is what the source includes ("song.h").
+struct CArraySource {
+  std::string header;
+  std::string source;
+};
+CArraySource FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name,
+                          std::string_view header_name);
+
+// The assembler dialects the data is written in: each assembler's own directives for the
+// length constant, the label and the data lines. z80asm's (the default) is taken by z80asm,
+// pasmo and GNU as alike.
+enum class AsmSyntax { kZ80asm, kGnu, kSdas, kPasmo, kWla };
+inline constexpr AsmSyntax kDefaultAsmSyntax = AsmSyntax::kZ80asm;
+
+// The syntax of a name as --asm-syntax takes it ("gnu", "sdas", "z80asm", "pasmo", "wla"), if any.
+std::optional<AsmSyntax> AsmSyntaxNamed(std::string_view name);
+
+// `bytes` as assembler data in `syntax`: the length as the constant "NAME_length", the label
+// "NAME:" and data lines of sixteen bytes.
+std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name,
+                          AsmSyntax syntax = kDefaultAsmSyntax);
 
 }  // namespace psgtune

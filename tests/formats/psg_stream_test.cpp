@@ -105,25 +105,60 @@ TEST(PsgStream, SymbolNamesAreCIdentifiersFromTheFileName) {
   for (const auto& c : cases) EXPECT_EQ(SymbolNameFor(c.path), c.symbol) << c.path;
 }
 
-TEST(PsgStream, CArrayAndAssemblerDataHoldTheBytesAndTheirLength) {
+TEST(PsgStream, TheCArrayIsAHeaderToIncludeAnywhereAndOneDefinition) {
   std::vector<std::uint8_t> bytes(18);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
-  const std::string c = FormatCArray(bytes, "song");
-  EXPECT_NE(c.find("#define song_length 18\n"), std::string::npos) << c;
-  EXPECT_NE(c.find("const unsigned char song[] = {\n"
-                   "  0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa, 0xfb, "
-                   "0xfc, 0xfd, 0xfe, 0xff,\n"
-                   "  0x00, 0x01\n"
-                   "};\n"),
+  const CArraySource c = FormatCArray(bytes, "song", "song.h");
+  EXPECT_NE(c.header.find("#ifndef PSGTUNE_SONG_H\n#define PSGTUNE_SONG_H\n\n"
+                          "#define song_length 18\n"
+                          "extern const unsigned char song[song_length];\n\n#endif\n"),
             std::string::npos)
-      << c;
-  const std::string asm_text = FormatAsmData(bytes, "song");
-  EXPECT_NE(asm_text.find("song_length = 18\nsong:\n"
-                          "  .db $f0, $f1, $f2, $f3, $f4, $f5, $f6, $f7, $f8, $f9, $fa, $fb, "
-                          "$fc, $fd, $fe, $ff\n"
-                          "  .db $00, $01\n"),
+      << c.header;
+  EXPECT_NE(c.source.find("#include \"song.h\"\n\nconst unsigned char song[song_length] = {\n"
+                          "  0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa, "
+                          "0xfb, 0xfc, 0xfd, 0xfe, 0xff,\n"
+                          "  0x00, 0x01\n"
+                          "};\n"),
             std::string::npos)
-      << asm_text;
+      << c.source;
+}
+
+TEST(PsgStream, TheCArraysFilesAreNamedAfterTheOneGiven) {
+  for (const char* given : {"music/song.c", "music/song.h", "music/song"}) {
+    const CArrayPaths files = CArrayFilesFor(given);
+    EXPECT_EQ(files.source_path, "music/song.c") << given;
+    EXPECT_EQ(files.header_path, "music/song.h") << given;
+  }
+  EXPECT_EQ(CArrayFilesFor("song.inc").source_path, "song.inc.c");
+  EXPECT_EQ(CArrayFilesFor(".h").header_path, ".h.h");
+}
+
+TEST(PsgStream, AssemblerDataInEachSyntax) {
+  const std::vector<std::uint8_t> bytes = {0x9F, 0x01, 0x00};
+  struct Case {
+    const char* name;
+    const char* lines;  // after the comment
+  };
+  const Case cases[] = {
+      {"z80asm", "song_length: equ 3\nsong:\n  db 0x9f, 0x01, 0x00\n"},
+      {"gnu",
+       "  .global song\n  .global song_length\n  .section .rodata\n  .equ song_length, 3\n"
+       "song:\n  .db 0x9f, 0x01, 0x00\n"},
+      {"sdas",
+       "  .module song\n  .globl song\n  .globl song_length\n  .area _CODE\nsong_length = 3\n"
+       "song:\n  .db 0x9f, 0x01, 0x00\n"},
+      {"pasmo", "song_length equ 3\nsong:\n  defb $9f, $01, $00\n"},
+      {"wla", ".DEFINE song_length 3\nsong:\n  .DB $9f, $01, $00\n"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<AsmSyntax> syntax = AsmSyntaxNamed(c.name);
+    ASSERT_TRUE(syntax) << c.name;
+    const std::string text = FormatAsmData(bytes, "song", *syntax);
+    const std::string lines = text.substr(text.find(".\n", text.find("0x00 at the end")) + 2);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+  EXPECT_EQ(AsmSyntaxNamed("GNU"), std::nullopt);
+  EXPECT_EQ(FormatAsmData(bytes, "song"), FormatAsmData(bytes, "song", AsmSyntax::kZ80asm));
 }
 
 }  // namespace

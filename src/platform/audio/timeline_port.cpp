@@ -10,6 +10,11 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 // steadily and never more than a piece runs ahead of the lead.
 constexpr std::int64_t kRenderPieceUs = 5'000;
 
+// The first output sample at or after `us`: sample k stands for time k / 48,000 s.
+std::int64_t FirstSampleFrom(std::int64_t us) {
+  return (us * kOutputRate + kMicrosecondsPerSecond - 1) / kMicrosecondsPerSecond;
+}
+
 }  // namespace
 
 TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip)
@@ -30,9 +35,16 @@ TimelinePort::~TimelinePort() {
 Status TimelinePort::finish() {
   finished_ = true;
   if (wav_ || pacer_) {
-    // Made on threads, the last samples come a stretch at a time.
-    for (auto samples = renderer_.finish(); !samples.empty(); samples = renderer_.more()) {
-      deliver(samples);
+    // The renderer runs whole chip steps, so its output may reach a sample past the timeline's
+    // end (at clocks whose steps do not fall on whole microseconds): the WAV file stops at the
+    // end, so that its length, and a loop's last sample, are the timeline's. Made on threads,
+    // the last samples come a stretch at a time.
+    for (auto rest = renderer_.finish(); !rest.empty(); rest = renderer_.more()) {
+      const std::int64_t room = std::max<std::int64_t>(0, FirstSampleFrom(time_us_) - wav_samples_);
+      const auto kept = rest.first(std::min<std::size_t>(rest.size(), room));
+      wav_samples_ += static_cast<std::int64_t>(kept.size());
+      if (wav_) wav_->append(kept);
+      if (pacer_) pacer_->play(rest);
     }
   }
   Status status;
@@ -59,10 +71,14 @@ void TimelinePort::write_now(std::uint8_t byte) {
   if (log_) log_->chip_write(write);
 }
 
-void TimelinePort::mark_loop() {
+void TimelinePort::begin_loop() {
   loop_us_ = time_us_;
   if (vgm_) vgm_->mark_loop(VgmSampleAt(time_us_));
   if (log_) log_->loop_starts(VgmSampleAt(time_us_));
+}
+
+void TimelinePort::mark_loop() {
+  begin_loop();
   loop_state_ = renderer_.chip().register_writes();
   for (const std::uint8_t byte : loop_state_) write_now(byte);
 }
@@ -71,10 +87,7 @@ bool TimelinePort::end_first_pass() {
   if (loop_us_ < 0 || time_us_ == loop_us_) return false;
   if (!wav_) return true;
   // Sample k stands for time k / 48,000 s.
-  const auto sample_at = [](std::int64_t us) {
-    return (us * kOutputRate + kMicrosecondsPerSecond / 2) / kMicrosecondsPerSecond;
-  };
-  wav_->set_loop(sample_at(loop_us_), sample_at(time_us_) - 1);
+  wav_->set_loop(FirstSampleFrom(loop_us_), FirstSampleFrom(time_us_) - 1);
   return true;
 }
 
@@ -123,6 +136,7 @@ void TimelinePort::advance(std::int64_t microseconds) {
 }
 
 void TimelinePort::deliver(std::span<const std::int16_t> samples) {
+  wav_samples_ += static_cast<std::int64_t>(samples.size());
   if (wav_) wav_->append(samples);
   if (pacer_) pacer_->play(samples);
 }

@@ -68,6 +68,13 @@ class TimelinePort final : public SoundPort {
   // The timeline's time, in microseconds since the start of the run.
   std::int64_t now_us() const { return time_us_; }
 
+  // For writes already laid out in time (a render synced to video frames): `byte` written now,
+  // taking no time; the timeline moved on to `time_us` (not before now); a loop begins here,
+  // its chip state written by the caller.
+  void place(std::uint8_t byte) { write_now(byte); }
+  void advance_to(std::int64_t time_us) { advance(time_us - time_us_); }
+  void begin_loop();
+
   // Here a loop begins: the VGM file's loop points at this moment, and the whole chip state as
   // it stands (every period, the noise control, every volume) is written at once, taking no
   // time, so that every pass of the loop starts alike. The WAV file gets the loop as a "smpl"
@@ -92,8 +99,9 @@ class TimelinePort final : public SoundPort {
 
   long delay_unit_us_;
   std::int64_t time_us_ = 0;
-  std::int64_t clock_hz_;   // the chip's clock
-  std::int64_t steps_ = 0;  // chip steps the renderer has run
+  std::int64_t clock_hz_;         // the chip's clock
+  std::int64_t steps_ = 0;        // chip steps the renderer has run
+  std::int64_t wav_samples_ = 0;  // output samples delivered
   ChipRenderer renderer_;
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<VgmWriter> vgm_;

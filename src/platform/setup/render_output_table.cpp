@@ -6,22 +6,44 @@
 
 namespace psgtune {
 
-std::string PsgStreamFile(std::span<const std::uint8_t> stream, const std::string&) {
-  return std::string(stream.begin(), stream.end());
+Result<std::vector<RenderFile>> PsgStreamFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name, const FrameStreamForm&) {
+  return std::vector<RenderFile>{{name, std::string(stream.begin(), stream.end())}};
 }
 
-std::string CArrayFile(std::span<const std::uint8_t> stream, const std::string& name) {
-  return FormatCArray(stream, SymbolNameFor(name));
+std::vector<std::string> CArrayFileNames(const std::string& name) {
+  const CArrayPaths files = CArrayFilesFor(name);
+  return {files.source_path, files.header_path};
 }
 
-std::string AsmDataFile(std::span<const std::uint8_t> stream, const std::string& name) {
-  return FormatAsmData(stream, SymbolNameFor(name));
+Result<std::vector<RenderFile>> CArrayFiles(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm&) {
+  const CArrayPaths names = CArrayFilesFor(name);
+  const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
+  CArraySource c = FormatCArray(stream, SymbolNameFor(names.source_path), header_name);
+  return std::vector<RenderFile>{{names.source_path, std::move(c.source)},
+                                 {names.header_path, std::move(c.header)}};
+}
+
+Result<std::vector<RenderFile>> AsmDataFile(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm& form) {
+  return std::vector<RenderFile>{
+      {name, FormatAsmData(stream, SymbolNameFor(name), form.asm_syntax)}};
+}
+
+Result<std::vector<RenderFile>> CartridgeFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name,
+                                              const FrameStreamForm& form) {
+  CartridgeImage image = BuildCartridgeImage(form.machine, stream);
+  if (!image.refusal.empty()) return Status::Error(name + ": " + image.refusal);
+  return std::vector<RenderFile>{{name, std::string(image.bytes.begin(), image.bytes.end())}};
 }
 
 std::vector<std::string> RenderOutputFiles(const RenderOutput& output, const RenderFileNames& names,
                                            int voices) {
   const std::string& name = names.*output.name;
   if (name.empty()) return {};
+  if (output.files_of != nullptr) return output.files_of(name);
   if (output.source != RenderSource::kStems) return {name};
   std::vector<std::string> files;
   for (int v = 1; v <= voices; ++v) files.push_back(StemName(name, v));

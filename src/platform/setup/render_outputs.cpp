@@ -41,6 +41,8 @@ struct RenderOutputs::WriteRecorder final : ChipWriteLog {
 
 namespace {
 
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
 // Threads besides the playing's own that make a WAV file's samples: four keep ahead of the file
 // on a fast disk (bench/process_bench.py), where the processor has as many to spare.
 int RenderThreads() {
@@ -109,7 +111,9 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
       if (!writer.ok()) return Failed(*name, writer.why());
       outputs.wav = std::move(writer).value();
     } else {
-      auto writer = VgmWriter::Open(path, VgmChipOf(chip));
+      VgmChip vgm_chip = VgmChipOf(chip);
+      vgm_chip.title = title_;
+      auto writer = VgmWriter::Open(path, vgm_chip);
       if (!writer.ok()) return Failed(*name, writer.why());
       if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
       outputs.vgm = std::move(writer).value();
@@ -158,14 +162,49 @@ const ChipWriteRecord& RenderOutputs::record() {
   return recorder_->record;
 }
 
+void RenderOutputs::play_frames(const SoundPort* recording, const FramedWrites& writes,
+                                int passes) {
+  const std::int64_t rate = timing_.frame_rate;
+  // Frame n starts at n / rate seconds, in whole microseconds rounded down, so that the first
+  // 48 kHz sample at or after it, and the VGM sample nearest to it, are the frame's own.
+  const auto start_us = [&](std::int64_t frame) { return frame * kMicrosecondsPerSecond / rate; };
+  // The timelines and the VGM files start in the chip's power-up state, which the frames write
+  // first: the first frame goes on after it.
+  const auto& frames = writes.frames;
+  const bool power_up_first =
+      !frames.empty() && frames[0].size() >= kChipPowerUpWrites.size() &&
+      std::equal(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end(), frames[0].begin());
+  for (const auto& played : recordings_) {
+    if (played->fan_out != recording) continue;
+    TimelinePort& port = *played->port;
+    std::int64_t frame = 0;  // frames played so far, over all passes
+    const auto play = [&](std::size_t from, bool first_pass) {
+      for (std::size_t f = from; f < frames.size(); ++f) {
+        if (first_pass && writes.loop_frame == f) port.begin_loop();
+        const std::size_t skip = f == 0 && power_up_first ? kChipPowerUpWrites.size() : 0;
+        for (std::size_t i = skip; i < frames[f].size(); ++i) port.place(frames[f][i]);
+        port.advance_to(start_us(++frame));
+      }
+    };
+    play(0, true);
+    if (!writes.loop_frame || played->vgm) continue;
+    port.end_first_pass();
+    for (int pass = 2; pass <= passes; ++pass) play(*writes.loop_frame, false);
+  }
+}
+
 void RenderOutputs::mark_loop() {
-  for (const auto& recording : recordings_) recording->port->mark_loop();
+  for (const auto& recording : recordings_) {
+    if (timing_.frame_rate == 0) recording->port->mark_loop();
+  }
   if (recorder_) recorder_->port->mark_loop();
 }
 
 bool RenderOutputs::end_first_pass() {
   bool lasts = false;
-  for (const auto& recording : recordings_) lasts = recording->port->end_first_pass() || lasts;
+  for (const auto& recording : recordings_) {
+    if (timing_.frame_rate == 0) lasts = recording->port->end_first_pass() || lasts;
+  }
   if (recorder_) lasts = recorder_->port->end_first_pass() || lasts;
   return lasts;
 }
@@ -181,7 +220,7 @@ void RenderOutputs::repeat_loop_start() {
     }
   }
   for (const auto& recording : recordings_) {
-    if (!recording->vgm) recording->port->repeat_loop_start();
+    if (!recording->vgm && timing_.frame_rate == 0) recording->port->repeat_loop_start();
   }
 }
 

@@ -23,7 +23,16 @@ namespace psgtune {
 
 // How the recordings of a render keep time for the machines that play them.
 struct RenderTiming {
-  int frame_rate = 0;  // VGM synced to video frames of this rate (50 or 60 Hz); 0: exact times
+  // The recordings synced to video frames of this rate (50 or 60 Hz): they take no events of
+  // the playing, only the frames given to play_frames(); 0: exact times, the playing's own.
+  int frame_rate = 0;
+};
+
+// A run's chip writes laid out in video frames, as a sound driver plays them: the bytes written
+// at the start of each frame, and the loop's first frame.
+struct FramedWrites {
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::optional<std::size_t> loop_frame;
 };
 
 class RenderOutputs {
@@ -35,6 +44,9 @@ class RenderOutputs {
   ~RenderOutputs();
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;
+
+  // The title the VGM files' tags give the track, for those added after.
+  void name_track(std::string title) { title_ = std::move(title); }
 
   // A folder for some of the files (its parent must exist), made when there is none.
   Status add_folder(const std::string& path);
@@ -53,6 +65,11 @@ class RenderOutputs {
   // complete after the playing.
   SoundPort* add_write_record(long delay_unit_us);
   const ChipWriteRecord& record();
+
+  // Synced to frames: `writes` played into the recordings of `recording` (a port add_recording
+  // returned), each frame's bytes at its start (frame n at n / rate seconds); the WAV files
+  // then play the loop `passes` times in all, the VGM files hold one pass.
+  void play_frames(const SoundPort* recording, const FramedWrites& writes, int passes);
 
   // Loops (see TimelinePort): a loop begins now on every timeline; its first pass ends now; the
   // VGM files and write records take no more events, and another pass begins on the WAV files'
@@ -78,6 +95,7 @@ class RenderOutputs {
   std::vector<std::unique_ptr<FanOutPort>> fan_outs_;  // each feeds the recordings of one playing
   std::vector<std::string> folders_made_;
   RenderTiming timing_;
+  std::string title_;
   std::unique_ptr<WriteRecorder> recorder_;
   bool repeating_ = false;
   bool committed_ = false;

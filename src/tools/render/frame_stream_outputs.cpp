@@ -6,38 +6,89 @@
 #include "formats/frame_stream.h"
 #include "formats/psg_stream.h"
 #include "platform/setup/render_output_table.h"
+#include "tools/render/stem_port.h"
 
 namespace psgtune {
+namespace {
 
-// The chip's writes of the playing, recorded for the frame streams, which are made after it.
+bool NeedsWriteRecord(const RenderJob& job) {
+  return AsksForOutputFrom(job.request.files, RenderSource::kFrameStream) ||
+         job.framed_mix != nullptr || !job.framed_stems.empty();
+}
+
+// The frames of a stem: the volume-on codes of every other voice turned into their volume-off
+// codes, as StemPort does with the playing.
+FramedWrites StemFrames(const FrameStream& mix, const ToneTables& tables, int voice) {
+  struct Collect final : SoundPort {
+    void write(std::uint8_t byte) override { bytes->push_back(byte); }
+    void wait(std::int64_t) override {}
+    std::vector<std::uint8_t>* bytes = nullptr;
+  } collect;
+  StemPort stem(tables, voice, collect);
+  FramedWrites framed{{}, mix.loop_frame};
+  framed.frames.resize(mix.frames.size());
+  for (std::size_t f = 0; f < mix.frames.size(); ++f) {
+    collect.bytes = &framed.frames[f];
+    for (const std::uint8_t byte : mix.frames[f]) stem.write(byte);
+  }
+  return framed;
+}
+
+// Synced to frames: the frames played into the mix's recordings and into each stem's.
+void PlayFramedRecordings(RenderJob& job, const FrameStream& frames) {
+  const int passes = job.request.loops.value_or(1);
+  if (job.framed_mix != nullptr) {
+    job.outputs.play_frames(job.framed_mix, FramedWrites{frames.frames, frames.loop_frame}, passes);
+  }
+  for (std::size_t v = 0; v < job.framed_stems.size(); ++v) {
+    job.outputs.play_frames(job.framed_stems[v],
+                            StemFrames(frames, job.tool.state().tables, static_cast<int>(v) + 1),
+                            passes);
+  }
+}
+
+}  // namespace
+
 Status SetUpFrameStreams(RenderJob& job) {
   const RenderFileNames& files = job.request.files;
-  if (!AsksForOutputFrom(files, RenderSource::kFrameStream)) return Status();
   // Each file is begun now, so that one that cannot be written stops the render before the
   // playing.
   for (const RenderOutput& output : kRenderOutputs) {
-    const std::string& name = files.*output.name;
-    if (output.source != RenderSource::kFrameStream || name.empty()) continue;
-    if (Status begun = job.outputs.add_file(name, ""); !begun.ok()) return begun;
+    if (output.source != RenderSource::kFrameStream) continue;
+    for (const std::string& name : RenderOutputFiles(output, files, 0)) {
+      if (Status begun = job.outputs.add_file(name, ""); !begun.ok()) return begun;
+    }
   }
-  job.tool.port().add(*job.outputs.add_write_record(job.request.delay_unit_us));
   return Status();
 }
 
-// The PSG stream of the chip's writes, at the frame rate asked for (60 Hz when none is), in the
-// form of each frame stream output.
+void SetUpWriteRecord(RenderJob& job) {
+  if (!NeedsWriteRecord(job)) return;
+  job.tool.port().add(*job.outputs.add_write_record(job.request.delay_unit_us));
+}
+
 Status WriteFrameStreams(RenderJob& job) {
+  if (!NeedsWriteRecord(job)) return Status();
   const RenderFileNames& files = job.request.files;
-  if (!AsksForOutputFrom(files, RenderSource::kFrameStream)) return Status();
   const ChipWriteRecord& record = job.outputs.record();
   const int rate = job.request.frame_rate.value_or(kNtscFrameRate);
-  const std::vector<std::uint8_t> stream =
-      EncodePsgStream(GroupIntoFrames(record.writes, rate, record.end_sample, record.loop_sample));
+  const FrameStream frames =
+      GroupIntoFrames(record.writes, rate, record.end_sample, record.loop_sample);
+  PlayFramedRecordings(job, frames);
+  if (!AsksForOutputFrom(files, RenderSource::kFrameStream)) return Status();
+  const std::vector<std::uint8_t> stream = EncodePsgStream(frames);
+  FrameStreamForm form;
+  form.asm_syntax = job.request.asm_syntax;
+  if (job.request.machine) form.machine = *job.request.machine;
   for (const RenderOutput& output : kRenderOutputs) {
     const std::string& name = files.*output.name;
     if (output.source != RenderSource::kFrameStream || name.empty()) continue;
-    if (Status written = job.outputs.add_file(name, output.encode(stream, name)); !written.ok()) {
-      return written;
+    const Result<std::vector<RenderFile>> made = output.encode(stream, name, form);
+    if (!made.ok()) return made.status();
+    for (const RenderFile& file : *made) {
+      if (Status written = job.outputs.add_file(file.name, file.bytes); !written.ok()) {
+        return written;
+      }
     }
   }
   return Status();

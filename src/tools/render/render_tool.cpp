@@ -18,6 +18,7 @@
 #include "sound/tone_tables.h"
 #include "sound/voices.h"
 #include "tools/note_facts.h"
+#include "tools/render/cartridge_output.h"
 #include "tools/render/frame_stream_outputs.h"
 #include "tools/render/loop_events.h"
 #include "tools/render/played_timing.h"
@@ -114,7 +115,7 @@ constexpr std::array<OptionRowOf<RenderRequest>, 2> kWhatToPlay{{
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
 }};
 
-constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
+constexpr std::array<OptionRowOf<RenderRequest>, 12> kHowTheyPlay{{
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
     {"--midi-timing", "nominal|played",
@@ -122,8 +123,8 @@ constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
      "tempo changes so that every\nnote starts and ends where it does in the WAV file",
      TakeMidiTiming},
     {"--frame-rate", "50|60",
-     "sync the VGM to video frames: every write at the start\nof its "
-     "frame, every wait whole frames",
+     "sync the VGM, WAV and stems to video frames: every write\nat the start of its frame, "
+     "every wait whole frames",
      TakeFrameRate},
     {"--loop-from", "M",
      "loop from measure M to the end: the VGM's loop, the WAV's\nsmpl chunk, "
@@ -141,8 +142,33 @@ constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
        r.loops = *loops;
        return Status();
      }},
-    {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
-    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
+    {"--asm-syntax", "NAME",
+     "the assembler of --asm: z80asm (default; pasmo and GNU as\ntake it too), gnu, sdas, "
+     "pasmo or wla",
+     [](RenderRequest& r, const std::string& v) {
+       const std::optional<AsmSyntax> syntax = AsmSyntaxNamed(v);
+       if (!syntax) {
+         return Status::Usage("--asm-syntax needs z80asm, gnu, sdas, pasmo or wla, not " + v);
+       }
+       r.asm_syntax = *syntax;
+       r.asm_syntax_given = true;
+       return Status();
+     }},
+    {"--machine", "NAME", "the machine of --rom, sms or sg1000, when its name does\nnot say",
+     TakeMachine},
+    {"--region", "ntsc|pal",
+     "the region of --rom: ntsc (60 Hz, 3579545 Hz; default)\nor pal (50 Hz, 3546893 Hz)",
+     TakeRegion},
+    {"--clock", "HZ", kClockHelp,
+     [](RenderRequest& r, const std::string& v) {
+       r.clock_given = true;
+       return TakeChipClock<RenderRequest>(r, v);
+     }},
+    {"--chip", "ti|sega", kChipHelp,
+     [](RenderRequest& r, const std::string& v) {
+       r.chip_given = true;
+       return TakeChipVariant<RenderRequest>(r, v);
+     }},
     kHelpRow<RenderRequest>,
 }};
 
@@ -156,7 +182,11 @@ Status SetUpMix(RenderJob& job) {
   Result<SoundPort*> port =
       job.outputs.add_recording(files.wav, files.vgm, job.request.delay_unit_us, job.request.chip);
   if (!port.ok()) return port.status();
-  job.tool.port().add(**port);
+  if (job.synced_to_frames()) {
+    job.framed_mix = *port;
+  } else {
+    job.tool.port().add(**port);
+  }
   return Status();
 }
 
@@ -170,6 +200,10 @@ Status SetUpStems(RenderJob& job) {
     Result<SoundPort*> port = job.outputs.add_recording(
         StemName(folder, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
+    if (job.synced_to_frames()) {
+      job.framed_stems.push_back(*port);
+      continue;
+    }
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
   }
@@ -213,9 +247,14 @@ constexpr std::array<Status (*)(RenderJob& job), 4> kSetUps{SetUpMix, SetUpStems
 // shapes.
 Status OptionsFitTogether(const RenderRequest& request) {
   const RenderFileNames& files = request.files;
-  if (request.frame_rate && files.vgm.empty() &&
+  if (request.frame_rate && !AsksForOutputFrom(files, RenderSource::kMix) && files.stems.empty() &&
       !AsksForOutputFrom(files, RenderSource::kFrameStream)) {
-    return Status::Usage("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+    return Status::Usage(
+        "--frame-rate shapes --wav, --vgm, --stems, --psg, --c-array, --asm and --rom (not "
+        "--midi): name one of them");
+  }
+  if (request.asm_syntax_given && files.asm_data.empty()) {
+    return Status::Usage("--asm-syntax is the assembler of --asm: name --asm");
   }
   const bool played_midi = request.midi_timing == MidiTiming::kPlayed;
   if (played_midi && files.midi.empty()) {
@@ -324,11 +363,14 @@ Status Render(const RenderRequest& request, const std::string& file) {
   const Result<MeasureRange> measures = LoadAndCheck(request, file, tool);
   if (!measures.ok()) return measures.status();
   RenderTiming timing;
-  if (request.frame_rate && !request.files.vgm.empty()) timing.frame_rate = *request.frame_rate;
-  RenderJob job{request, tool, *measures, RenderOutputs(timing), {}};
+  if (request.frame_rate) timing.frame_rate = *request.frame_rate;
+  RenderJob job{request, tool, *measures, RenderOutputs(timing), {}, nullptr, {}};
+  // The VGM files' tag names the track after the tune file: "ode-to-joy" for songs/ode-to-joy.tun.
+  job.outputs.name_track(std::filesystem::path(file).stem().string());
   for (const auto set_up_outputs : kSetUps) {
     if (Status set_up = set_up_outputs(job); !set_up.ok()) return CannotWrite(set_up);
   }
+  SetUpWriteRecord(job);
   const Status played = Play(job);
   // Stopped by a signal: the files begun are dropped with the job.
   if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
@@ -361,6 +403,7 @@ Status RunRender(const std::vector<std::string>& arguments) {
   if (!AsksForOutput(request.files)) {
     return Status::Usage("name at least one output: " + RenderOutputOptionList());
   }
+  if (Status machine = SetUpForMachine(request); !machine.ok()) return machine;
   if (Status fit = OptionsFitTogether(request); !fit.ok()) return fit;
   return Render(request, *file);
 }
