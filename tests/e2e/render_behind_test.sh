@@ -72,9 +72,10 @@ fi
 
 # strace counts each thread's writes apart: the writing thread's third write is the third
 # megabyte of samples (the playing's thread writes the header, and nothing more until it knows of
-# the failure).
+# the failure). A sanitized build's leak check cannot run under ptrace: it is left out there.
 if strace -f -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=99 true 2>/dev/null; then
-  (cd out && exec strace -f -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=3 \
+  (cd out && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -f -qq \
+    -o /dev/null -e trace=write -e inject=write:error=EIO:when=3 \
     "$bin" render ../long.tun --wav out.wav) 2>err.txt
   status=$?
   fails_behind "an I/O error on the third megabyte" "Input/output error"
