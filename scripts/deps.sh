@@ -19,6 +19,7 @@ psgtune_packages=(
   z80asm pasmo binutils-z80 sdcc                # tests only: the Z80 assemblers and C compiler that
                                                 # build the player, the C array and the asm data
   mame                                          # tests only: the cartridge images played headless
+  strace                                        # tests only: a write failed on the render's writing thread
 )
 
 psgtune_install_deps() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "platform/audio/timeline_port.h"
 #include "platform/audio/vgm_writer.h"
@@ -41,6 +42,14 @@ struct RenderOutputs::WriteRecorder final : ChipWriteLog {
 namespace {
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
+// Threads besides the playing's own that make a WAV file's samples: four keep ahead of the file
+// on a fast disk (bench/process_bench.py), where the processor has as many to spare.
+int RenderThreads() {
+  constexpr unsigned kMost = 4;
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  return static_cast<int>(std::min(cores - 1, kMost));
+}
 
 Status Failed(const std::string& name, const std::string& why) {
   return Status::Error(name + ": " + why);
@@ -97,7 +106,8 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
     const std::string& path = (*staged)->file->path();
     TimelineOutputs outputs;
     if (name == &wav) {
-      auto writer = WavWriter::Open(path);
+      // Rendered as fast as the machine can: the file's writes go on behind the rendering.
+      auto writer = WavWriter::Open(path, {}, WavWriter::Writing::kBehind);
       if (!writer.ok()) return Failed(*name, writer.why());
       outputs.wav = std::move(writer).value();
     } else {
@@ -108,8 +118,10 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
       if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
       outputs.vgm = std::move(writer).value();
     }
-    auto port =
-        std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs), ChipModelOf(chip));
+    ChipRendererOptions model = ChipModelOf(chip);
+    // Nothing plays a render as it is made: its samples are made on threads of their own.
+    if (name == &wav) model.threads = RenderThreads();
+    auto port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs), model);
     both->add(*port);
     recordings_.push_back(
         std::make_unique<Recording>(Recording{*name, std::move(port), name == &vgm, both.get()}));
