@@ -121,8 +121,8 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, Warn
   writer->reserving_ = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
   writer->reserve(kHeaderBytes);
   const auto header = Header(0);
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
-      std::fflush(file) != 0) {
+  if (writer->recording() && (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+                              std::fflush(file) != 0)) {
     writer->stop(errno);
   }
   return writer;
@@ -156,11 +156,16 @@ Status WavWriter::close() {
     }
   }
   if (file_ != nullptr) {
-    release();
-    const bool closed = std::fclose(file_) == 0;
-    const int error = errno;
-    file_ = nullptr;  // closed all the same; what it still held reached the file in part or not
-    if (!closed) stop(error);
+    // Space set aside that cannot be given back fails the file: a render then removes it, and
+    // the space with it.
+    if (const int error = release(); error != 0) {
+      stop(error);
+    } else {
+      const bool closed = std::fclose(file_) == 0;
+      const int close_error = errno;
+      file_ = nullptr;  // closed all the same; what it still held reached the file in part or not
+      if (!closed) stop(close_error);
+    }
   }
   if (write_error_ != 0) return Status::Error(std::strerror(write_error_));
   return Status();
@@ -172,7 +177,7 @@ Status WavWriter::close() {
 void WavWriter::stop(int error) {
   if (write_error_ == 0) write_error_ = error != 0 ? error : EIO;
   if (file_ != nullptr) {
-    release();
+    (void)release();  // the file is cut to its samples below, which gives the space back
     std::fclose(file_);
   }
   file_ = nullptr;
@@ -206,17 +211,18 @@ void WavWriter::reserve(std::int64_t end) {
     return;
   }
 #endif
-  release();
   reserving_ = false;
+  if (const int error = release(); error != 0) stop(error);
 }
 
 // The space beyond the file's length goes when the file is cut to that length. Only what was
 // flushed counts: what the buffer still holds lengthens the file as it is written.
-void WavWriter::release() {
-  if (reserved_ == 0) return;
+int WavWriter::release() {
+  if (reserved_ == 0) return 0;
   reserved_ = 0;
   struct stat info {};
-  if (fstat(fileno(file_), &info) == 0) (void)ftruncate(fileno(file_), info.st_size);
+  if (fstat(fileno(file_), &info) != 0 || ftruncate(fileno(file_), info.st_size) != 0) return errno;
+  return 0;
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
@@ -225,6 +231,7 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   if (samples.size() > room) samples = samples.first(room);
   if (samples.empty()) return;
   reserve(kHeaderBytes + (samples_ + static_cast<std::int64_t>(samples.size())) * kBytesPerSample);
+  if (!recording()) return;
   bool written = false;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples lie in memory as the file holds them.

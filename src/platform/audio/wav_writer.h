@@ -60,8 +60,8 @@ class WavWriter {
   // for every page it is given, nor write the whole file out at its close or rename to make up
   // for having waited. Where it cannot, it stops trying and gives back what it set aside.
   void reserve(std::int64_t end);
-  // Gives back the space set aside beyond the file's length.
-  void release();
+  // Gives back the space set aside beyond the file's length: 0, or the errno when it could not.
+  int release();
 
   std::FILE* file_;  // null once the recording stopped or was closed
   // The file's buffer: samples go to the file a megabyte at a time, as each write costs far more
