@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   // A tool (render, list, info, tones, help) runs and ends here; otherwise the editor's part.
   const CommandLine command_line = RunTools(std::vector<std::string>(argv + 1, argv + argc));
   if (command_line.exit_status) return *command_line.exit_status;
-  const auto options = ParseOptions(command_line.editor_arguments);
+  const auto options =
+      ParseOptions(command_line.editor_arguments, EditorOptions(), command_line.tune_file);
   if (!options.ok()) {
     std::fprintf(stderr, "psgtune: %s\n", options.why().c_str());
     return kExitUsage;

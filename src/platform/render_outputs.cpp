@@ -9,6 +9,7 @@
 #include "platform/chip_choice.h"
 #include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
+#include "platform/output_check.h"
 
 namespace psgtune {
 
@@ -57,6 +58,12 @@ Status WriteWhole(const std::string& path, std::string_view bytes) {
 }
 
 }  // namespace
+
+Status CheckRenderFiles(std::span<const std::string> files, const std::string& tune_file) {
+  if (Status distinct = CheckOutputsDistinct(files); !distinct.ok()) return distinct;
+  const std::string inputs[] = {tune_file};
+  return CheckOutputsAreNotInputs(files, inputs);
+}
 
 RenderOutputs::RenderOutputs(RenderTiming timing) : timing_(timing) { TakeFileSizeLimitAsError(); }
 
@@ -180,11 +187,9 @@ Status RenderOutputs::commit() {
       return Failed(recording->name, finished.why());
     }
   }
-  for (const auto& staged : staged_) {
-    if (Status renamed = staged->file->commit(); !renamed.ok()) {
-      return Failed(staged->file->target(), renamed.why());
-    }
-  }
+  std::vector<StagedFile*> files;
+  for (const auto& staged : staged_) files.push_back(staged->file.get());
+  if (Status placed = StagedFile::CommitAll(files); !placed.ok()) return placed;
   committed_ = true;
   return Status();
 }

@@ -2,15 +2,19 @@
 // played as fast as the machine can, and files made whole from bytes (MIDI).
 //
 // Every file is written under a temporary name beside its own (StagedFile) and put in place by
-// commit() only once all of them are complete. A render that fails, or is dropped before the
-// commit, leaves no file under any of the names (an earlier file there stays as it was) and
-// removes the folders it made. Messages name the file and say why, "out/song.wav: No space left
-// on device", for the caller to put after its own words.
+// commit() only once all of them are complete, all or none. A render that fails, or is dropped
+// before the commit, leaves no file under any of the names (an earlier file there stays as it
+// was) and removes the folders it made. Each file keeps the rules of every written file: a
+// symbolic link stays and the file it names is replaced; folders, write-protected files, what
+// the real open refuses and anything but a regular file are refused before anything is written.
+// Messages name the file and say why, "out/song.wav: No space left on device", for the caller to
+// put after its own words.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +40,11 @@ struct ChipWriteRecord {
   std::optional<std::int64_t> loop_sample;  // where the loop begins, if one was marked
   std::int64_t end_sample = 0;              // the end of the run
 };
+
+// Why the files `files` of a render of `tune_file` cannot be asked for, in one line: one of them
+// named twice (through a link, "./"), or one that is the tune file itself (through any link, a
+// hard link too). Both are a command line that cannot run.
+Status CheckRenderFiles(std::span<const std::string> files, const std::string& tune_file);
 
 class RenderOutputs {
  public:
@@ -72,8 +81,9 @@ class RenderOutputs {
   bool end_first_pass();
   void repeat_loop_start();
 
-  // Completes every recording (nothing may be played afterwards) and puts every file in place.
-  // On a failure nothing more is put in place, and what was not is removed.
+  // Completes every recording (nothing may be played afterwards) and puts every file in place,
+  // all or none (StagedFile::CommitAll). On a failure the earlier files are put back and the new
+  // ones removed.
   Status commit();
 
  private:

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <variant>
 
@@ -29,8 +28,15 @@ namespace {
 constexpr std::string_view kTool = "render";
 constexpr std::string_view kCannotWrite = "CANNOT WRITE";
 
+// A render's files are put in place when complete, so standard output cannot take one: "-" is
+// refused rather than taken as a file's name.
 Status TakeName(std::string& name, std::string_view option, const std::string& value) {
   if (value.empty()) return Status::Error(std::string(option) + " needs a file name");
+  if (value == "-") {
+    return Status::Error(std::string(option) +
+                         " -: a render writes files, put in place when complete, not standard "
+                         "output (./- names a file called -)");
+  }
   name = value;
   return Status();
 }
@@ -241,23 +247,13 @@ Status OptionsFitTogether(const RenderRequest& request) {
   return Status();
 }
 
-// Why not when two outputs name the same file (also as "./a.wav" and "a.wav").
-Status EachFileOnce(const RenderRequest& request, int voices) {
-  std::vector<std::pair<std::filesystem::path, std::string>> seen;
+// Every file the request names, the stems' one per voice.
+std::vector<std::string> FilesOf(const RenderRequest& request, int voices) {
+  std::vector<std::string> files;
   for (const OutputKind& kind : kOutputKinds) {
-    for (const std::string& name : kind.files(request, voices)) {
-      std::error_code error;
-      std::filesystem::path path =
-          std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
-      if (error) path = std::filesystem::path(name).lexically_normal();
-      for (const auto& [other_path, other] : seen) {
-        if (other_path == path)
-          return Status::Error(name + " is named twice (also as " + other + ")");
-      }
-      seen.emplace_back(path, name);
-    }
+    for (std::string& name : kind.files(request, voices)) files.push_back(std::move(name));
   }
-  return Status();
+  return files;
 }
 
 // A voice that holds a note, or a rest, into the range's first measure in the whole tune does so
@@ -304,8 +300,9 @@ std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const
                     std::to_string(measures->first) + " to " + std::to_string(measures->last),
                 kExitUsage);
   }
-  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) {
-    return Fail(kTool, once.why(), kExitUsage);
+  if (Status apart = CheckRenderFiles(FilesOf(request, VoicesPlayed(state.tune)), file);
+      !apart.ok()) {
+    return Fail(kTool, apart.why(), kExitUsage);
   }
   if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
     return Fail(kTool, tempo.why(), kExitFailure);
