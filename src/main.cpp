@@ -7,9 +7,10 @@
 
 #include "core/state.h"
 #include "editor.h"
-#include "platform/options.h"
+#include "platform/exit_status.h"
 #include "platform/os/signals.h"
-#include "platform/platform.h"
+#include "platform/setup/options.h"
+#include "platform/setup/platform.h"
 #include "rescue.h"
 #include "tools/note_facts.h"
 #include "tools/tools.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
   auto opened = Platform::Open(*options, ReportWarning);
   if (!opened.ok()) {
     std::fprintf(stderr, "psgtune: %s\n", opened.why().c_str());
-    return kExitFailed;
+    return kExitFailure;
   }
   Platform& platform = *opened.value();
   Session session(platform.console(), platform.port(), platform.files(), platform.stop());

@@ -8,7 +8,7 @@
 #include "core/state.h"
 #include "files/tune_file.h"
 #include "platform/os/signals.h"
-#include "platform/platform.h"
+#include "platform/setup/platform.h"
 
 namespace psgtune {
 namespace {
@@ -91,8 +91,8 @@ bool RescueUnsavedTune(State& state, FileAccess& files, const RunEnd& end,
 
 int ExitStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok) {
   if (end.signal != 0) return kExitSignalBase + end.signal;
-  if (end.output_error != 0 || !rescue_ok || !recordings_ok) return kExitFailed;
-  return kExitOk;
+  if (end.output_error != 0 || !rescue_ok || !recordings_ok) return kExitFailure;
+  return kExitSuccess;
 }
 
 int EndRun(Session& session, Platform& platform, const WarningSink& report) {

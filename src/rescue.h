@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_status.h"
 #include "platform/status.h"
 
 namespace psgtune {
@@ -14,14 +15,6 @@ class FileAccess;
 class Platform;
 struct Session;
 struct State;
-
-// The program's exit statuses.
-inline constexpr int kExitOk = 0;
-// An output named on the command line could not be written, or a recording stopped on the way;
-// standard output could not be written; a tune that had to be rescued could not be.
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;         // a bad command line
-inline constexpr int kExitSignalBase = 128;  // ended by signal N: 128 + N, as shells report it
 
 // How the run ended, once the editor has returned.
 struct RunEnd {
@@ -44,8 +37,8 @@ std::vector<std::string> RescueFolders();
 bool RescueUnsavedTune(State& state, FileAccess& files, const RunEnd& end,
                        std::span<const std::string> folders, const WarningSink& report);
 
-// The exit status of a run that ended as `end` says: 128 + the signal, else kExitFailed when
-// standard output failed, the rescue failed or a recording failed, else kExitOk.
+// The exit status of a run that ended as `end` says: 128 + the signal, else kExitFailure when
+// standard output failed, the rescue failed or a recording failed, else kExitSuccess.
 int ExitStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok);
 
 // All of the end of a run, after the editor has returned: the rescue, the recordings completed,

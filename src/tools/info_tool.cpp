@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "core/numbers.h"
-#include "export/midi_file.h"
 #include "files/tune_file_commands.h"
-#include "platform/options.h"
+#include "platform/setup/options.h"
 #include "sound/play_command.h"
 #include "tools/note_facts.h"
 #include "tools/tool_support.h"
 #include "tools/tune_facts.h"
+#include "tools/tune_midi.h"
 
 namespace psgtune {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "export/midi_file.h"
 #include "listing/tune_listing.h"
 #include "sound/tone_tables.h"
+#include "tools/tune_midi.h"
 
 namespace psgtune {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/options.h"
+#include "platform/setup/options.h"
 #include "sound/tone_tables.h"
 #include "tools/note_facts.h"
 #include "tools/tool_support.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "listing/tune_listing.h"
-#include "platform/console_setup.h"
-#include "platform/tool_setup.h"
+#include "platform/setup/console_setup.h"
+#include "platform/setup/tool_setup.h"
 #include "sound/tone_tables.h"
 
 namespace psgtune {

@@ -13,18 +13,14 @@
 #include "core/state.h"
 #include "core/tune.h"
 #include "platform/console.h"
+#include "platform/exit_status.h"
 #include "platform/file_access.h"
-#include "platform/options.h"
 #include "platform/playback_stop.h"
+#include "platform/setup/options.h"
 #include "platform/sound_port.h"
 #include "platform/status.h"
 
 namespace psgtune {
-
-inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitFailure = 1;       // a file that does not load, an output not written
-inline constexpr int kExitUsage = 2;         // a bad command line
-inline constexpr int kExitSignalBase = 128;  // ended by signal N: 128 + N, as shells report it
 
 // Writes "psgtune TOOL: message" and a line end to standard error.
 void Tell(std::string_view tool, std::string_view message);

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "files/tune_file_commands.h"
-#include "platform/options.h"
+#include "platform/setup/options.h"
 #include "tools/info_tool.h"
 #include "tools/list_tool.h"
-#include "tools/render_tool.h"
+#include "tools/render/render_tool.h"
 #include "tools/tones_tool.h"
 #include "tools/tool_support.h"
 

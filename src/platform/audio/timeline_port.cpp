@@ -33,7 +33,7 @@ Status TimelinePort::finish() {
   Status status;
   if (wav_) status = wav_->close();
   if (vgm_) {
-    vgm_->update(time_us_);
+    vgm_->update(VgmSampleAt(time_us_));
     Status vgm_status = vgm_->close();
     if (status.ok()) status = std::move(vgm_status);
   }
@@ -48,14 +48,16 @@ void TimelinePort::write(std::uint8_t byte) {
 void TimelinePort::write_now(std::uint8_t byte) {
   start_sound();
   renderer_.write(byte);
-  if (vgm_) vgm_->write(time_us_, byte);
-  if (log_) log_->chip_write(time_us_, byte);
+  if (!vgm_ && !log_) return;
+  const ChipWrite write{VgmSampleAt(time_us_), byte};
+  if (vgm_) vgm_->write(write);
+  if (log_) log_->chip_write(write);
 }
 
 void TimelinePort::mark_loop() {
   loop_us_ = time_us_;
-  if (vgm_) vgm_->mark_loop(time_us_);
-  if (log_) log_->loop_starts(time_us_);
+  if (vgm_) vgm_->mark_loop(VgmSampleAt(time_us_));
+  if (log_) log_->loop_starts(VgmSampleAt(time_us_));
   loop_state_ = renderer_.chip().register_writes();
   for (const std::uint8_t byte : loop_state_) write_now(byte);
 }
@@ -83,7 +85,7 @@ void TimelinePort::wait(std::int64_t delay_units) {
 
 void TimelinePort::idle() {
   if (wav_) wav_->update_header();
-  if (vgm_) vgm_->update(time_us_);
+  if (vgm_) vgm_->update(VgmSampleAt(time_us_));
   if (pacer_) pacer_->idle();
 }
 

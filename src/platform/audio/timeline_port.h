@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "formats/chip_write.h"
 #include "platform/audio/audio_device.h"
 #include "platform/audio/pacing.h"
 #include "platform/audio/vgm_writer.h"
@@ -25,13 +26,13 @@
 
 namespace psgtune {
 
-// A record of the chip's writes at their moments on the timeline (for the frame streams that
+// A record of the chip's writes at their VGM samples on the timeline (for the frame streams that
 // sound drivers play), and of where a loop begins.
 class ChipWriteLog {
  public:
   virtual ~ChipWriteLog() = default;
-  virtual void chip_write(std::int64_t time_us, std::uint8_t byte) = 0;
-  virtual void loop_starts(std::int64_t time_us) = 0;
+  virtual void chip_write(const ChipWrite& write) = 0;
+  virtual void loop_starts(std::int64_t sample) = 0;
 };
 
 // What a timeline port sends its sound to; every part is optional.

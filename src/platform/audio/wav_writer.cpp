@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -15,99 +14,33 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/wav_file.h"
 #include "platform/chip/chip_renderer.h"
 
 namespace psgtune {
 namespace {
 
-// The canonical 44-byte header: "RIFF" chunk, a 16-byte "fmt " chunk, then the "data" chunk.
-constexpr std::uint32_t kHeaderBytes = 44;
-// The RIFF chunk's size counts what follows its id and size field ("RIFF" and 4 bytes).
-constexpr std::uint32_t kRiffIdAndSizeBytes = 8;
-constexpr std::uint32_t kFmtChunkBytes = 16;  // the PCM format chunk, without its id and size
-constexpr long kRiffSizeOffset = 4;           // file length - kRiffIdAndSizeBytes
-constexpr long kDataSizeOffset = 40;          // bytes of samples
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kChannels = 1;
-constexpr std::uint16_t kBitsPerSample = 16;
-constexpr std::uint16_t kBytesPerSample = kBitsPerSample / 8;
 // The samples reach the file a megabyte at a time, into space set aside eight megabytes ahead.
 constexpr std::size_t kFileBufferBytes = std::size_t{1} << 20;
 constexpr std::int64_t kReservedAhead = std::int64_t{8} << 20;
 // The data size field is 32 bits: a recording stops growing at the largest whole sample count.
 constexpr std::int64_t kMostSamples =
-    (std::numeric_limits<std::uint32_t>::max() - kHeaderBytes) / kBytesPerSample;
-
-void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-void PutText(std::vector<std::uint8_t>& bytes, const char* text) {
-  bytes.insert(bytes.end(), text, text + std::strlen(text));
-}
-
-// The sampler chunk: one forward loop that plays for ever, for samplers and players that loop.
-constexpr std::uint32_t kSamplerChunkBytes =
-    36 + 24;  // its fields and one loop, without id and size
-constexpr std::uint32_t kSamplePeriodNs = 1'000'000'000 / kOutputRate;  // 20,833 ns at 48 kHz
-constexpr std::uint32_t kUnityNote = 60;  // MIDI note of the recording as it is (middle C)
-constexpr std::uint32_t kForwardLoop = 0;
-constexpr std::uint32_t kLoopForEver = 0;  // play count 0
-
-std::vector<std::uint8_t> SamplerChunk(std::uint32_t first, std::uint32_t last) {
-  std::vector<std::uint8_t> chunk;
-  PutText(chunk, "smpl");
-  PutLittleEndian(chunk, kSamplerChunkBytes, 4);
-  for (const std::uint32_t field : {0u, 0u, kSamplePeriodNs, kUnityNote, 0u, 0u, 0u, 1u, 0u}) {
-    PutLittleEndian(chunk, field, 4);  // manufacturer, product, period, note, fraction, SMPTE x2,
-  }                                    // loops, sampler data
-  for (const std::uint32_t field : {0u, kForwardLoop, first, last, 0u, kLoopForEver}) {
-    PutLittleEndian(chunk, field, 4);  // cue point id, type, start, end, fraction, play count
-  }
-  return chunk;
-}
-
-std::vector<std::uint8_t> Header(std::uint32_t data_bytes) {
-  std::vector<std::uint8_t> header;
-  PutText(header, "RIFF");
-  PutLittleEndian(header, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes, 4);
-  PutText(header, "WAVEfmt ");
-  PutLittleEndian(header, kFmtChunkBytes, 4);
-  PutLittleEndian(header, kFormatPcm, 2);
-  PutLittleEndian(header, kChannels, 2);
-  PutLittleEndian(header, kOutputRate, 4);
-  PutLittleEndian(header, kOutputRate * kChannels * kBytesPerSample, 4);
-  PutLittleEndian(header, kChannels * kBytesPerSample, 2);
-  PutLittleEndian(header, kBitsPerSample, 2);
-  PutText(header, "data");
-  PutLittleEndian(header, data_bytes, 4);
-  return header;
-}
+    (std::numeric_limits<std::uint32_t>::max() - kWavHeaderBytes) / kWavBytesPerSample;
 
 // False when the write failed (errno says why).
 bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
-  std::array<std::uint8_t, 4> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  const std::vector<std::uint8_t> bytes = WavField(value);
   return std::fseek(file, offset, SEEK_SET) == 0 &&
          std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 bool WriteHeaderSizes(std::FILE* file, std::int64_t samples) {
-  const auto data_bytes = static_cast<std::uint32_t>(samples * kBytesPerSample);
-  return WriteAt(file, kRiffSizeOffset, kHeaderBytes - kRiffIdAndSizeBytes + data_bytes) &&
-         WriteAt(file, kDataSizeOffset, data_bytes);
+  const auto data_bytes = static_cast<std::uint32_t>(samples * kWavBytesPerSample);
+  return WriteAt(file, kWavRiffSizeOffset, WavRiffSize(data_bytes)) &&
+         WriteAt(file, kWavDataSizeOffset, data_bytes);
 }
 
 }  // namespace
-
-void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std::uint8_t> bytes) {
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    const auto bits = static_cast<std::uint16_t>(samples[i]);
-    bytes[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
-  }
-}
 
 Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, WarningSink report) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -119,8 +52,8 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, Warn
   std::setvbuf(file, writer->buffer_.get(), _IOFBF, kFileBufferBytes);
   struct stat info {};
   writer->reserving_ = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-  writer->reserve(kHeaderBytes);
-  const auto header = Header(0);
+  writer->reserve(kWavHeaderBytes);
+  const auto header = WavHeader(kOutputRate, 0);
   if (writer->recording() && (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
                               std::fflush(file) != 0)) {
     writer->stop(errno);
@@ -143,13 +76,12 @@ Status WavWriter::close() {
     update_header();
     if (recording() && loop_first_ >= 0) {
       // After the samples (an even count of bytes, so no pad byte); the RIFF size grows by it.
-      const auto chunk = SamplerChunk(static_cast<std::uint32_t>(loop_first_),
-                                      static_cast<std::uint32_t>(loop_last_));
-      const auto data_bytes = static_cast<std::uint32_t>(samples_ * kBytesPerSample);
+      const auto chunk = WavSamplerChunk(kOutputRate, static_cast<std::uint32_t>(loop_first_),
+                                         static_cast<std::uint32_t>(loop_last_));
+      const auto data_bytes = static_cast<std::uint32_t>(samples_ * kWavBytesPerSample);
       if (std::fwrite(chunk.data(), 1, chunk.size(), file_) != chunk.size() ||
-          !WriteAt(file_, kRiffSizeOffset,
-                   kHeaderBytes - kRiffIdAndSizeBytes + data_bytes +
-                       static_cast<std::uint32_t>(chunk.size())) ||
+          !WriteAt(file_, kWavRiffSizeOffset,
+                   WavRiffSize(data_bytes, static_cast<std::uint32_t>(chunk.size()))) ||
           std::fflush(file_) != 0) {
         stop(errno);
       }
@@ -185,10 +117,12 @@ void WavWriter::stop(int error) {
   const auto size = std::filesystem::file_size(path_, failed);
   if (!failed && std::filesystem::is_regular_file(path_, failed)) {
     const std::int64_t on_disk =
-        size < kHeaderBytes ? -1 : static_cast<std::int64_t>(size - kHeaderBytes) / kBytesPerSample;
+        size < kWavHeaderBytes
+            ? -1
+            : static_cast<std::int64_t>(size - kWavHeaderBytes) / kWavBytesPerSample;
     const std::int64_t kept = std::min(samples_, on_disk);
-    const auto kept_bytes = static_cast<std::uintmax_t>(kept) * kBytesPerSample;
-    std::filesystem::resize_file(path_, kept < 0 ? 0 : kHeaderBytes + kept_bytes, failed);
+    const auto kept_bytes = static_cast<std::uintmax_t>(kept) * kWavBytesPerSample;
+    std::filesystem::resize_file(path_, kept < 0 ? 0 : kWavHeaderBytes + kept_bytes, failed);
     std::FILE* file = kept < 0 ? nullptr : std::fopen(path_.c_str(), "r+b");
     if (file != nullptr) {
       WriteHeaderSizes(file, kept);  // over bytes already in the file: no room is needed
@@ -230,7 +164,8 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   if (samples.size() > room) samples = samples.first(room);
   if (samples.empty()) return;
-  reserve(kHeaderBytes + (samples_ + static_cast<std::int64_t>(samples.size())) * kBytesPerSample);
+  reserve(kWavHeaderBytes +
+          (samples_ + static_cast<std::int64_t>(samples.size())) * kWavBytesPerSample);
   if (!recording()) return;
   bool written = false;
   if constexpr (std::endian::native == std::endian::little) {

@@ -1,4 +1,5 @@
-// A WAV file of the chip's sound (48 kHz, 16-bit, mono PCM), written as the sound is made.
+// A WAV file of the chip's sound (48 kHz, 16-bit, mono PCM), written as the sound is made: the
+// bytes of formats/wav_file.h streamed to the file.
 // The header's sizes are brought up to date on every update_header() and when the writer is
 // destroyed, so a run ended at any prompt leaves a playable file. The first write that fails
 // (a full disk, a file size limit, /dev/full) stops the recording: it is reported once, and the
@@ -15,10 +16,6 @@
 #include "platform/status.h"
 
 namespace psgtune {
-
-// The 16-bit samples as a WAV file holds them, low byte first, into `bytes` (twice as many). The
-// writer's way on hosts that keep their numbers high byte first.
-void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std::uint8_t> bytes);
 
 class WavWriter {
  public:

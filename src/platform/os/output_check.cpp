@@ -1,4 +1,4 @@
-#include "platform/output_check.h"
+#include "platform/os/output_check.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

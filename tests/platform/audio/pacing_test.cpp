@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/audio/timeline_port.h"
-#include "platform/chip_output_setup.h"
+#include "platform/setup/chip_output_setup.h"
 #include "support/recordings.h"
 
 namespace psgtune {

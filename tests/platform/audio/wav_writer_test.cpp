@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/wav_file.h"
 #include "platform/audio/timeline_port.h"
 #include "support/recordings.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/os/posix_file_access.h"
-#include "platform/output_check.h"
+#include "platform/os/output_check.h"
 
 namespace psgtune {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -75,9 +76,12 @@ TEST(PlainConsole, ReadsLinesEndedByLfOrCrLfAndALastLineWithoutEnd) {
 TEST(PlainConsole, CtrlCAtAPromptShowsThePromptAgain) {
   PipedConsole pipes;
   PlainConsole& console = pipes.console;
-  std::thread user([&pipes] {
+  // The signal goes to the thread at the prompt, as Ctrl-C reaches the program's one thread; sent
+  // to the process, it could be taken by the typing thread and leave the read unbroken.
+  const pthread_t reader = pthread_self();
+  std::thread user([&pipes, reader] {
     pipes.shown_once_it_holds("TEMPO: ");
-    kill(getpid(), SIGINT);
+    pthread_kill(reader, SIGINT);
     pipes.shown_once_it_holds("TEMPO: \nTEMPO: ");
     pipes.type("2\n");
   });

@@ -1,0 +1,154 @@
+// The Standard MIDI File: a header chunk (MThd) and one track chunk (MTrk) per track; every event
+// is a variable-length delta time in ticks and the event's bytes.
+#include "formats/midi_file.h"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace psgtune {
+namespace {
+
+constexpr int kFormatMultiTrack = 1;  // format 1: tracks played together
+constexpr std::int64_t kTicksPerWhole = 4 * kMidiTicksPerQuarter;
+constexpr int kLongestNumerator = 255;              // the time signature's numerator is one byte
+constexpr std::int64_t kLongestDelta = 0x0FFFFFFF;  // 28 bits: four bytes of a delta time
+
+constexpr std::uint8_t kNoteOff = 0x80;
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kProgramChange = 0xC0;
+constexpr std::uint8_t kMeta = 0xFF;
+constexpr std::uint8_t kMetaText = 0x01;
+constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaTimeSignature = 0x58;
+// The metronome clicks once a quarter (24 MIDI clocks); eight 32nds make a quarter.
+constexpr std::uint8_t kClocksPerClick = 24;
+constexpr std::uint8_t kThirtySecondsPerQuarter = 8;
+
+// The events of one track, with their delta times.
+class Track {
+ public:
+  // An event of `bytes` at `tick` (never before the last event's).
+  void add(std::int64_t tick, std::initializer_list<std::uint8_t> bytes) {
+    put_delta(tick - tick_);
+    tick_ = tick;
+    events_.insert(events_.end(), bytes.begin(), bytes.end());
+  }
+  void add_meta(std::int64_t tick, std::uint8_t type, std::string_view data) {
+    add(tick, {kMeta, type});
+    put_number(static_cast<std::int64_t>(data.size()));
+    events_.insert(events_.end(), data.begin(), data.end());
+  }
+  // The track chunk, ended by the end-of-track event at `end_tick`.
+  std::string chunk(std::int64_t end_tick) {
+    add_meta(end_tick, kMetaEndOfTrack, "");
+    std::string bytes = "MTrk";
+    PutBigEndian(bytes, events_.size(), 4);
+    bytes.append(events_.begin(), events_.end());
+    return bytes;
+  }
+
+  static void PutBigEndian(std::string& bytes, std::uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+  }
+
+ private:
+  // A delta longer than four bytes hold is made of empty text events.
+  void put_delta(std::int64_t delta) {
+    while (delta > kLongestDelta) {
+      put_number(kLongestDelta);
+      events_.insert(events_.end(), {kMeta, kMetaText, 0});
+      delta -= kLongestDelta;
+    }
+    put_number(delta);
+  }
+  // A variable-length number: seven bits a byte, the highest first, bit 7 set on all but the last.
+  void put_number(std::int64_t value) {
+    std::uint8_t groups[5];
+    int count = 0;
+    do {
+      groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+      value >>= 7;
+    } while (value > 0);
+    while (count > 1) events_.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
+    events_.push_back(groups[0]);
+  }
+
+  std::vector<std::uint8_t> events_;
+  std::int64_t tick_ = 0;
+};
+
+std::string Bytes(std::initializer_list<std::uint8_t> bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+int Log2(int power_of_two) {
+  int exponent = 0;
+  while ((1 << exponent) < power_of_two) ++exponent;
+  return exponent;
+}
+
+std::string TempoTrack(const MidiSequence& sequence) {
+  Track track;
+  if (const auto& signature = sequence.time_signature) {
+    track.add_meta(0, kMetaTimeSignature,
+                   Bytes({static_cast<std::uint8_t>(signature->numerator),
+                          static_cast<std::uint8_t>(Log2(signature->denominator)), kClocksPerClick,
+                          kThirtySecondsPerQuarter}));
+  }
+  const auto quarter = static_cast<std::uint64_t>(sequence.microseconds_per_quarter);
+  track.add_meta(
+      0, kMetaTempo,
+      Bytes({static_cast<std::uint8_t>(quarter >> 16), static_cast<std::uint8_t>(quarter >> 8),
+             static_cast<std::uint8_t>(quarter)}));
+  return track.chunk(sequence.end_tick);
+}
+
+std::string NoteTrack(const MidiTrack& notes, std::int64_t end_tick) {
+  const auto on = static_cast<std::uint8_t>(kNoteOn | notes.channel);
+  const auto off = static_cast<std::uint8_t>(kNoteOff | notes.channel);
+  Track track;
+  track.add_meta(0, kMetaTrackName, notes.name);
+  if (notes.program) {
+    track.add(0, {static_cast<std::uint8_t>(kProgramChange | notes.channel), *notes.program});
+  }
+  for (const MidiNote& note : notes.notes) {
+    const auto key = static_cast<std::uint8_t>(note.key);
+    track.add(note.on, {on, key, notes.velocity});
+    track.add(note.off, {off, key, 0});
+  }
+  return track.chunk(end_tick);
+}
+
+}  // namespace
+
+std::optional<MidiTimeSignature> TimeSignatureOf(std::int64_t measure_ticks) {
+  if (measure_ticks <= 0) return std::nullopt;
+  // Sixteenths, thirty-seconds, 64ths, 128ths: the units whose ticks are whole (120, 60, 30, 15).
+  for (std::int64_t denominator = 16; denominator <= 128; denominator *= 2) {
+    const std::int64_t unit = kTicksPerWhole / denominator;
+    if (measure_ticks % unit != 0) continue;
+    std::int64_t numerator = measure_ticks / unit;
+    while (numerator % 2 == 0 && denominator > 4) {
+      numerator /= 2;
+      denominator /= 2;
+    }
+    if (numerator > kLongestNumerator) return std::nullopt;
+    return MidiTimeSignature{static_cast<int>(numerator), static_cast<int>(denominator)};
+  }
+  return std::nullopt;
+}
+
+std::string EncodeMidiFile(const MidiSequence& sequence) {
+  std::string bytes = "MThd";
+  Track::PutBigEndian(bytes, 6, 4);
+  Track::PutBigEndian(bytes, kFormatMultiTrack, 2);
+  Track::PutBigEndian(bytes, sequence.tracks.size() + 1, 2);
+  Track::PutBigEndian(bytes, kMidiTicksPerQuarter, 2);
+  bytes += TempoTrack(sequence);
+  for (const MidiTrack& track : sequence.tracks) bytes += NoteTrack(track, sequence.end_tick);
+  return bytes;
+}
+
+}  // namespace psgtune

@@ -1,0 +1,62 @@
+// A Standard MIDI File (format 1) as bytes, for sequencers and DAWs: a tempo track (the tempo and
+// the time signature), then one track of notes per part, on a grid of ticks. Pure: tracks of
+// notes in, the file's bytes out (tools/tune_midi.h makes the tracks of a tune).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace psgtune {
+
+// The file's division: ticks per quarter note.
+inline constexpr int kMidiTicksPerQuarter = 480;
+// The longest quarter a tempo event holds: 24 bits of microseconds (16.78 s).
+inline constexpr std::int64_t kLongestMidiQuarterUs = 0xFFFFFF;
+// The channel of percussion in General MIDI (channel 10, counted from 0), which takes no program.
+inline constexpr std::uint8_t kMidiPercussionChannel = 9;
+
+struct MidiTimeSignature {
+  int numerator;
+  int denominator;  // a power of two
+  bool operator==(const MidiTimeSignature&) const = default;
+};
+
+// The time signature that shows a measure of `measure_ticks` ticks as one bar: its length in
+// sixteenths over 16, or where that is no whole number in thirty-seconds over 32 (and so on down
+// to 128ths), halved while the numerator is even and the denominator above 4 (16/16 is 4/4, 12/16
+// is 3/4). nullopt when no signature MIDI holds (a numerator of 1 to 255) fits.
+std::optional<MidiTimeSignature> TimeSignatureOf(std::int64_t measure_ticks);
+
+// One note: `key` from tick `on` to tick `off`.
+struct MidiNote {
+  int key;  // 0 to 127
+  std::int64_t on;
+  std::int64_t off;
+};
+
+// One track of notes on one channel, named, with the program its channel plays (none on the
+// percussion channel).
+struct MidiTrack {
+  std::string name;
+  std::uint8_t channel;                 // 0 to 15
+  std::optional<std::uint8_t> program;  // a General MIDI program, 0 to 127
+  std::uint8_t velocity;                // of every note
+  std::vector<MidiNote> notes;          // in time order, each ending before or as the next starts
+};
+
+// What the file holds: the tempo, the time signature (none: a sequencer shows 4/4), the tracks,
+// all ending at `end_tick`.
+struct MidiSequence {
+  std::int64_t microseconds_per_quarter = 500'000;  // at most kLongestMidiQuarterUs
+  std::optional<MidiTimeSignature> time_signature;
+  std::vector<MidiTrack> tracks;
+  std::int64_t end_tick = 0;
+};
+
+// The file's bytes: the tempo track, then a track for each of `sequence`'s. A delta time longer
+// than the four bytes of a MIDI delta hold is made of empty text events.
+std::string EncodeMidiFile(const MidiSequence& sequence);
+
+}  // namespace psgtune

@@ -1,0 +1,155 @@
+#include "formats/vgm_file.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace psgtune {
+namespace {
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
+// Header fields (little-endian); the offsets in them count from the field's own position.
+constexpr std::string_view kIdent = "Vgm ";      // the file's first four bytes
+constexpr std::uint32_t kEofOffsetField = 0x04;  // file length - 4
+constexpr std::uint32_t kVersionField = 0x08;    // BCD
+constexpr std::uint32_t kSn76489ClockField = 0x0C;
+constexpr std::uint32_t kGd3OffsetField = 0x14;
+constexpr std::uint32_t kTotalSamplesField = 0x18;
+constexpr std::uint32_t kLoopOffsetField = 0x1C;  // the loop's first command; 0 for none
+constexpr std::uint32_t kLoopSamplesField = 0x20;
+constexpr std::uint32_t kRateField = 0x24;        // the video frame rate the waits keep to
+constexpr std::uint32_t kFeedbackField = 0x28;    // 16 bits
+constexpr std::uint32_t kShiftWidthField = 0x2A;  // 8 bits
+constexpr std::uint32_t kFlagsField = 0x2B;       // 8 bits
+constexpr std::uint32_t kDataOffsetField = 0x34;
+
+constexpr std::uint32_t kVersion151 = 0x00000151;
+// The flags byte (period 0 as 0x400, stereo, clock divider) is for later versions: files of
+// version 1.51 and earlier leave it 0.
+constexpr std::uint8_t kNoFlags = 0x00;
+
+constexpr std::uint8_t kCommandChipWrite = 0x50;
+constexpr std::uint8_t kCommandWait = 0x61;
+constexpr std::uint8_t kCommandWait735 = 0x62;  // one 60 Hz frame
+constexpr std::uint8_t kCommandWait882 = 0x63;  // one 50 Hz frame
+constexpr std::int64_t kSamplesPer60HzFrame = kVgmSampleRate / 60;
+constexpr std::int64_t kSamplesPer50HzFrame = kVgmSampleRate / 50;
+static_assert(kSamplesPer60HzFrame == 735 && kSamplesPer50HzFrame == 882);
+constexpr std::uint8_t kCommandWaitShort = 0x70;  // 0x70 + n - 1 waits n, 1 to 16
+constexpr std::int64_t kLongestWait = 0xFFFF;
+constexpr std::int64_t kLongestShortWait = 16;
+
+constexpr std::uint32_t kGd3Version = 0x00000100;
+// The GD3 tag's eleven strings: track, game, system, author (English, then Japanese each),
+// date, converter, notes.
+constexpr std::string_view kGd3Strings[] = {"", "", "", "",        "SN76489", "",
+                                            "", "", "", "psgtune", ""};
+
+void PutAt(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) {
+    bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+void Append(std::vector<std::uint8_t>& bytes, std::uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace
+
+std::int64_t VgmSampleAt(std::int64_t time_us) {
+  return (time_us * kVgmSampleRate + kMicrosecondsPerSecond / 2) / kMicrosecondsPerSecond;
+}
+
+std::int64_t VgmFrameStart(std::int64_t frame, int rate) {
+  // round(frame x 44,100 / rate) in whole numbers (whole already at 50 and 60 Hz).
+  return (2 * frame * kVgmSampleRate + rate) / (2 * static_cast<std::int64_t>(rate));
+}
+
+std::int64_t VgmFrameOf(std::int64_t sample, int rate) {
+  // A first guess from the rate, then the last start not after the sample.
+  std::int64_t frame = sample * rate / kVgmSampleRate;
+  while (frame > 0 && VgmFrameStart(frame, rate) > sample) --frame;
+  while (VgmFrameStart(frame + 1, rate) <= sample) ++frame;
+  return frame;
+}
+
+void AppendVgmChipWrite(std::vector<std::uint8_t>& commands, std::uint8_t byte) {
+  commands.push_back(kCommandChipWrite);
+  commands.push_back(byte);
+}
+
+void AppendVgmFrameWait(std::vector<std::uint8_t>& commands, std::int64_t frames, int rate) {
+  const std::int64_t frame_samples = VgmFrameStart(1, rate);
+  const std::int64_t most_frames = kLongestWait / frame_samples;  // whole frames in one 0x61
+  while (frames > 0) {
+    if (frames == 1 &&
+        (frame_samples == kSamplesPer60HzFrame || frame_samples == kSamplesPer50HzFrame)) {
+      commands.push_back(frame_samples == kSamplesPer60HzFrame ? kCommandWait735 : kCommandWait882);
+      return;
+    }
+    const std::int64_t part = std::min(frames, most_frames);
+    commands.push_back(kCommandWait);
+    Append(commands, static_cast<std::uint32_t>(part * frame_samples), 2);
+    frames -= part;
+  }
+}
+
+void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples) {
+  while (samples > 0) {
+    if (samples == kSamplesPer60HzFrame) {
+      commands.push_back(kCommandWait735);
+      return;
+    }
+    if (samples == kSamplesPer50HzFrame) {
+      commands.push_back(kCommandWait882);
+      return;
+    }
+    if (samples <= 2 * kLongestShortWait) {
+      const std::int64_t part = std::min(samples, kLongestShortWait);
+      commands.push_back(static_cast<std::uint8_t>(kCommandWaitShort + part - 1));
+      samples -= part;
+      continue;
+    }
+    const std::int64_t part = std::min(samples, kLongestWait);
+    commands.push_back(kCommandWait);
+    Append(commands, static_cast<std::uint32_t>(part), 2);
+    samples -= part;
+  }
+}
+
+std::vector<std::uint8_t> VgmGd3Tag() {
+  std::vector<std::uint8_t> strings;
+  for (const std::string_view text : kGd3Strings) {
+    for (const char c : text) Append(strings, static_cast<std::uint8_t>(c), 2);
+    Append(strings, 0, 2);
+  }
+  std::vector<std::uint8_t> tag = {'G', 'd', '3', ' '};
+  Append(tag, kGd3Version, 4);
+  Append(tag, static_cast<std::uint32_t>(strings.size()), 4);
+  tag.insert(tag.end(), strings.begin(), strings.end());
+  return tag;
+}
+
+std::vector<std::uint8_t> VgmHeader(const VgmChip& chip, const VgmLayout& layout) {
+  std::vector<std::uint8_t> header(kVgmHeaderBytes, 0);
+  std::copy(kIdent.begin(), kIdent.end(), header.begin());
+  const std::uint32_t gd3_start = layout.data_end + 1;  // behind the end of data
+  PutAt(header, kEofOffsetField, gd3_start + layout.gd3_bytes - kEofOffsetField, 4);
+  PutAt(header, kVersionField, kVersion151, 4);
+  PutAt(header, kSn76489ClockField, chip.clock_hz, 4);
+  PutAt(header, kGd3OffsetField, gd3_start - kGd3OffsetField, 4);
+  PutAt(header, kTotalSamplesField, layout.total_samples, 4);
+  if (layout.loop) {
+    PutAt(header, kLoopOffsetField, layout.loop->data_offset - kLoopOffsetField, 4);
+    PutAt(header, kLoopSamplesField, layout.total_samples - layout.loop->sample, 4);
+  }
+  PutAt(header, kRateField, static_cast<std::uint32_t>(layout.frame_rate), 4);
+  PutAt(header, kFeedbackField, chip.noise_feedback, 2);
+  PutAt(header, kShiftWidthField, chip.shift_register_width, 1);
+  PutAt(header, kFlagsField, kNoFlags, 1);
+  PutAt(header, kDataOffsetField, kVgmHeaderBytes - kDataOffsetField, 4);
+  return header;
+}
+
+}  // namespace psgtune

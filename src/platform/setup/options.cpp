@@ -1,0 +1,205 @@
+#include "platform/setup/options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "platform/chip/chip_renderer.h"
+#include "platform/os/output_check.h"
+
+namespace psgtune {
+namespace {
+
+// The longest delay unit taken: one second, far slower than any tune needs.
+constexpr long kLongestDelayUnitUs = 1'000'000;
+static_assert(kSystemChipClock == kDefaultChipClockHz, "the tone tables' clock is the renderer's");
+// --help puts each option's text in a column this far in.
+constexpr std::size_t kHelpColumn = 22;
+
+Status TakeMicroseconds(Options& options, const std::string& text) {
+  const Result<long> value = DelayUnitFrom(text);
+  if (!value.ok()) return value.status();
+  options.delay_unit_us = *value;
+  return Status();
+}
+
+// The options for the real machines' files shape what a render makes; the editor's recordings
+// are of a live session, so they are refused there (not listed in --help).
+template <const char* kName>
+Status RenderOnly(Options&, const std::string&) {
+  return Status::Error(std::string(kName) +
+                       " applies to psgtune render only (psgtune render --help)");
+}
+constexpr char kFrameRate[] = "--frame-rate";
+constexpr char kLoopFrom[] = "--loop-from";
+constexpr char kLoops[] = "--loops";
+constexpr char kPsg[] = "--psg";
+constexpr char kCArray[] = "--c-array";
+constexpr char kAsm[] = "--asm";
+
+constexpr std::array<OptionRow, 17> kEditorOptions{{
+    {"--no-sound", "", "no audio device; playback is not paced in real time",
+     [](Options& o, const std::string&) {
+       o.no_sound = true;
+       return Status();
+     }},
+    {"--raw-terminal", "",
+     "write the editor's terminal bytes unchanged (ESC Y, ESC y 5,\nbyte 156 as the sharp mark)",
+     [](Options& o, const std::string&) {
+       o.raw_terminal = true;
+       return Status();
+     }},
+    {"--port-log", "FILE",
+     "write every sound port event to FILE, a line each\n(out N: byte N to port 80; wait N: N "
+     "delay units)",
+     [](Options& o, const std::string& value) {
+       o.port_log = value;
+       return Status();
+     }},
+    {"--wav", "FILE", "record the chip's sound as 48 kHz 16-bit mono WAV",
+     [](Options& o, const std::string& value) {
+       o.wav = value;
+       return Status();
+     }},
+    {"--vgm", "FILE", "record the port bytes as a VGM 1.51 file",
+     [](Options& o, const std::string& value) {
+       o.vgm = value;
+       return Status();
+     }},
+    {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
+     TakeMicroseconds},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<Options>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<Options>},
+    {"--help", "", "show this help and exit",
+     [](Options& o, const std::string&) {
+       o.help = true;
+       return Status();
+     }},
+    {"-h", "", "",  // the short form of --help, not listed
+     [](Options& o, const std::string&) {
+       o.help = true;
+       return Status();
+     }},
+    {"--version", "", "show the version and exit",
+     [](Options& o, const std::string&) {
+       o.version = true;
+       return Status();
+     }},
+    {kFrameRate, "50|60", "", RenderOnly<kFrameRate>},
+    {kLoopFrom, "M", "", RenderOnly<kLoopFrom>},
+    {kLoops, "N", "", RenderOnly<kLoops>},
+    {kPsg, "FILE", "", RenderOnly<kPsg>},
+    {kCArray, "FILE", "", RenderOnly<kCArray>},
+    {kAsm, "FILE", "", RenderOnly<kAsm>},
+}};
+
+}  // namespace
+
+std::span<const OptionRow> EditorOptions() { return kEditorOptions; }
+
+std::vector<std::string> OutputPaths(const Options& options) {
+  std::vector<std::string> paths;
+  for (const std::string* path : {&options.port_log, &options.wav, &options.vgm}) {
+    if (!path->empty()) paths.push_back(*path);
+  }
+  return paths;
+}
+
+Result<Options> ParseOptions(const std::vector<std::string>& arguments,
+                             std::span<const OptionRow> table, const std::string& tune_file) {
+  Options options;
+  if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
+  const std::vector<std::string> outputs = OutputPaths(options);
+  if (Status distinct = CheckOutputsDistinct(outputs); !distinct.ok()) return distinct;
+  const std::string inputs[] = {tune_file};
+  if (Status apart = CheckOutputsAreNotInputs(outputs, inputs); !apart.ok()) return apart;
+  return options;
+}
+
+Result<long> DelayUnitFrom(const std::string& text) {
+  long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 ||
+      value > kLongestDelayUnitUs) {
+    return Status::Error("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
+  }
+  return value;
+}
+
+Result<long> ChipClockFrom(const std::string& text) {
+  long value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
+      value < kLowestChipClockHz || value > kHighestChipClockHz) {
+    return Status::Error(
+        "--clock needs the chip's clock in Hz, a whole number from 500000 to "
+        "4500000 (3579545 for 60 Hz machines), not " +
+        text);
+  }
+  return value;
+}
+
+Result<ChipVariant> ChipVariantFrom(const std::string& text) {
+  if (text == "ti") return ChipVariant::kTi;
+  if (text == "sega") return ChipVariant::kSega;
+  return Status::Error("--chip needs ti (the discrete TI part) or sega (Sega's consoles), not " +
+                       text);
+}
+
+namespace options_detail {
+
+Status UnknownOption(const std::string& argument) {
+  return Status::Error("unknown option " + argument + " (try --help)");
+}
+
+Status MissingValue(const std::string& argument) {
+  return Status::Error("option " + argument + " needs a value");
+}
+
+std::string HelpLines(std::string_view name, std::string_view value_name, std::string_view help) {
+  if (help.empty()) return {};
+  std::string text;
+  std::string lead = "  " + std::string(name);
+  if (!value_name.empty()) lead += " " + std::string(value_name);
+  lead.resize(std::max(lead.size() + 1, kHelpColumn), ' ');
+  for (;;) {
+    const auto end = help.find('\n');
+    text += lead;
+    text += help.substr(0, end);
+    text += '\n';
+    if (end == std::string_view::npos) break;
+    help.remove_prefix(end + 1);
+    lead.assign(kHelpColumn, ' ');
+  }
+  return text;
+}
+
+}  // namespace options_detail
+
+std::string UsageText() {
+  return "Usage: psgtune [OPTION]...\n"
+         "A tune editor for the SN76489 sound generator: compose up to 200 measures in three\n"
+         "voices, hear them on the emulated chip, list, save and load them.\n"
+         "\n" +
+         OptionHelp(EditorOptions()) +
+         "\n"
+         "Answers are read from standard input, a line each. At the end of input the editor\n"
+         "ends as if -1 had been chosen at the menu. On a terminal, and at SIGHUP, SIGTERM or\n"
+         "a closed standard output, a tune with unsaved changes is first written to\n"
+         "psgtune-rescue.tun (or -2, -3, ...; in $HOME or $TMPDIR when the folder cannot take "
+         "it).\n"
+         "\n"
+         "Exit status: 0 at the end; 1 when an output cannot be written, a recording stopped,\n"
+         "standard output failed or a rescue could not be written; 2 for a bad command line;\n"
+         "128 + the signal after SIGHUP or SIGTERM.\n"
+         "\n" +
+         GuidePointers();
+}
+
+std::string GuidePointers() {
+  return "Typing notes: C#3,Q is a C sharp of octave 3, a quarter; see docs/guide.md.\n"
+         "Example tunes: examples/ (installed: share/psgtune/examples), loaded with 5.\n"
+         "The manual: man psgtune; at a number prompt ? or HELP tells what it asks.\n";
+}
+
+}  // namespace psgtune

@@ -1,0 +1,55 @@
+// Everything outside the system, opened for one run as the command line options say: the
+// console, the sound port (port log and chip outputs), file access and the playback stop.
+#pragma once
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/file_access.h"
+#include "platform/playback_stop.h"
+#include "platform/setup/options.h"
+#include "platform/sound_port.h"
+#include "platform/status.h"
+
+namespace psgtune {
+
+class Platform {
+ public:
+  // Opens everything the options ask for; fails when an output named on the command line cannot
+  // be written (every output is checked before any is created, CheckOutputsWritable), leaving
+  // every file as it was. What goes wrong later without ending the run is reported to
+  // `warnings`, a recording that stops on a failed write among it.
+  static Result<std::unique_ptr<Platform>> Open(const Options& options, WarningSink warnings);
+
+  ~Platform();
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
+
+  // The console brings the sound port's recordings up to date each time it waits for an answer:
+  // nothing sounds on the timeline until the next write or wait.
+  Console& console() { return *console_; }
+  SoundPort& port() { return port_; }
+  FileAccess& files() { return *files_; }
+  PlaybackStop& stop() { return *stop_; }
+
+  // Whether the answers are typed at a terminal (standard input is one), rather than piped.
+  bool interactive() const { return interactive_; }
+
+  // Completes the recordings (port log, WAV, VGM) and closes them; the sound port plays nothing
+  // afterwards. The first recording failure of the run, or ok; it was reported when it happened.
+  Status finish();
+
+ private:
+  Platform();
+
+  Status recording_failure_;  // the first, as the writers report it
+  bool interactive_ = false;
+  std::unique_ptr<SoundPort> port_log_;
+  std::unique_ptr<SoundPort> chip_output_;
+  FanOutPort port_;
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<FileAccess> files_;
+  std::unique_ptr<PlaybackStop> stop_;
+};
+
+}  // namespace psgtune

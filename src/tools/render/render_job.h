@@ -1,0 +1,23 @@
+// What one render of psgtune render works with, for the pieces of the render tool.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/setup/render_outputs.h"
+#include "platform/sound_port.h"
+#include "tools/render/render_tool.h"
+#include "tools/tool_support.h"
+
+namespace psgtune {
+
+// What one render works with while it sets up its outputs, plays and puts the files in place.
+struct RenderJob {
+  const RenderRequest& request;
+  ToolSession& tool;
+  MeasureRange measures;
+  RenderOutputs outputs;
+  std::vector<std::unique_ptr<SoundPort>> stems;  // between the playing and a stem's recording
+};
+
+}  // namespace psgtune

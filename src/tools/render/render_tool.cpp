@@ -1,0 +1,411 @@
+#include "tools/render/render_tool.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <variant>
+
+#include "core/numbers.h"
+#include "files/tune_file_commands.h"
+#include "formats/frame_stream.h"
+#include "platform/setup/options.h"
+#include "platform/setup/render_outputs.h"
+#include "platform/setup/tool_setup.h"
+#include "sound/measure_player.h"
+#include "sound/play_command.h"
+#include "sound/tone_tables.h"
+#include "sound/voices.h"
+#include "tools/note_facts.h"
+#include "tools/render/frame_stream_outputs.h"
+#include "tools/render/loop_events.h"
+#include "tools/render/render_job.h"
+#include "tools/render/stem_port.h"
+#include "tools/tune_midi.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::string_view kTool = "render";
+constexpr std::string_view kCannotWrite = "CANNOT WRITE";
+
+// A render's files are put in place when complete, so standard output cannot take one: "-" is
+// refused rather than taken as a file's name.
+Status TakeName(std::string& name, std::string_view option, const std::string& value) {
+  if (value.empty()) return Status::Error(std::string(option) + " needs a file name");
+  if (value == "-") {
+    return Status::Error(std::string(option) +
+                         " -: a render writes files, put in place when complete, not standard "
+                         "output (./- names a file called -)");
+  }
+  name = value;
+  return Status();
+}
+
+Status TakeTempo(RenderRequest& request, const std::string& value) {
+  float tempo = 0;
+  if (!ParseNumber(value, tempo)) return Status::Error("--tempo needs a number, not " + value);
+  if (tempo > kSlowestTempo)
+    return Status::Error("--tempo " + value + ": the tempo is at most 100");
+  request.tempo = tempo;
+  return Status();
+}
+
+Status TakeMeasures(RenderRequest& request, const std::string& value) {
+  Result<MeasureRange> range = ParseMeasureRange(value);
+  if (!range.ok()) return range.status();
+  request.measures = *range;
+  return Status();
+}
+
+Status TakeDelayUnit(RenderRequest& request, const std::string& value) {
+  const Result<long> unit = DelayUnitFrom(value);
+  if (!unit.ok()) return unit.status();
+  request.delay_unit_us = *unit;
+  return Status();
+}
+
+// A whole number from `lowest` to `highest` for `option`.
+Result<int> WholeNumber(std::string_view option, const std::string& value, int lowest,
+                        int highest) {
+  float number = 0;
+  if (!ParseNumber(value, number) || number != static_cast<float>(RoundToWhole(number)) ||
+      number < static_cast<float>(lowest) || number > static_cast<float>(highest)) {
+    return Status::Error(std::string(option) + " " + value + ": a whole number from " +
+                         std::to_string(lowest) + " to " + std::to_string(highest) + " is needed");
+  }
+  return RoundToWhole(number);
+}
+
+Status TakeFrameRate(RenderRequest& request, const std::string& value) {
+  if (value != "50" && value != "60") {
+    return Status::Error("--frame-rate " + value + ": the frame rate is 50 or 60");
+  }
+  request.frame_rate = value == "50" ? kPalFrameRate : kNtscFrameRate;
+  return Status();
+}
+
+// The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
+constexpr int kMostLoops = 100;
+
+constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
+    {"--tempo", "T",
+     "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
+     "otherwise",
+     TakeTempo},
+    {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
+    {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.wav, "--wav", v); }},
+    {"--vgm", "FILE", "the port bytes as a VGM 1.51 file",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.vgm, "--vgm", v); }},
+    {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.midi, "--midi", v); }},
+    {"--stems", "DIR",
+     "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
+     "made when there is none)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.stems, "--stems", v); }},
+    {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
+     TakeDelayUnit},
+    {"--frame-rate", "50|60",
+     "sync the VGM to video frames: every write at the start\nof its "
+     "frame, every wait whole frames",
+     TakeFrameRate},
+    {"--loop-from", "M",
+     "loop from measure M to the end: the VGM's loop, the WAV's\nsmpl chunk, "
+     "the PSG stream's loop mark",
+     [](RenderRequest& r, const std::string& v) {
+       const Result<int> measure = WholeNumber("--loop-from", v, 1, kHighestMeasure);
+       if (!measure.ok()) return measure.status();
+       r.loop_from = *measure;
+       return Status();
+     }},
+    {"--loops", "N", "play the loop N times in all in the WAV files (default 1)",
+     [](RenderRequest& r, const std::string& v) {
+       const Result<int> loops = WholeNumber("--loops", v, 1, kMostLoops);
+       if (!loops.ok()) return loops.status();
+       r.loops = *loops;
+       return Status();
+     }},
+    {"--psg", "FILE",
+     "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
+     "--frame-rate)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.psg, "--psg", v); }},
+    {"--c-array", "FILE", "the PSG stream as a C array",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
+    {"--asm", "FILE", "the PSG stream as assembler data (.db lines)",
+     [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
+    {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
+    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
+    kHelpRow<RenderRequest>,
+}};
+
+// A stem's file: DIR/voiceN.wav.
+std::string StemName(const std::string& folder, int voice) {
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name + "/voice" + std::to_string(voice) + ".wav";
+}
+
+// The timeline heard as a whole: WAV and VGM.
+Status SetUpMix(RenderJob& job) {
+  if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
+  Result<SoundPort*> port = job.outputs.add_recording(job.request.wav, job.request.vgm,
+                                                      job.request.delay_unit_us, job.request.chip);
+  if (!port.ok()) return port.status();
+  job.tool.port().add(**port);
+  return Status();
+}
+
+// One WAV per voice played, each on a timeline of its own behind a StemPort.
+Status SetUpStems(RenderJob& job) {
+  if (job.request.stems.empty()) return Status();
+  if (Status folder = job.outputs.add_folder(job.request.stems); !folder.ok()) return folder;
+  const int voices = VoicesPlayed(job.tool.state().tune);
+  for (int v = 1; v <= voices; ++v) {
+    Result<SoundPort*> port = job.outputs.add_recording(
+        StemName(job.request.stems, v), "", job.request.delay_unit_us, job.request.chip);
+    if (!port.ok()) return port.status();
+    job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
+    job.tool.port().add(*job.stems.back());
+  }
+  return Status();
+}
+
+// The MIDI file, made from the tune at the play command's nominal slot length.
+Status SetUpMidi(RenderJob& job) {
+  if (job.request.midi.empty()) return Status();
+  const State& state = job.tool.state();
+  const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
+  const MidiFile midi = MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
+  if (midi.note_value_scale > 1) {
+    Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
+                    " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
+                    "note values are " +
+                    std::to_string(midi.note_value_scale) +
+                    " times as long, so that the timing stays right");
+  }
+  if (!midi.time_signature) {
+    Tell(kTool,
+         "no MIDI time signature shows a measure of this length: the MIDI file has "
+         "none (a sequencer then shows 4/4 bars)");
+  }
+  return job.outputs.add_file(job.request.midi, midi.bytes);
+}
+
+// Every kind of output: the files it writes for a request (none when not asked for), and its
+// set-up before the playing.
+struct OutputKind {
+  std::vector<std::string> (*files)(const RenderRequest& request, int voices);
+  Status (*set_up)(RenderJob& job);
+};
+
+constexpr std::array<OutputKind, 4> kOutputKinds{{
+    {[](const RenderRequest& r, int) {
+       std::vector<std::string> files;
+       for (const std::string* name : {&r.wav, &r.vgm}) {
+         if (!name->empty()) files.push_back(*name);
+       }
+       return files;
+     },
+     SetUpMix},
+    {[](const RenderRequest& r, int voices) {
+       std::vector<std::string> files;
+       for (int v = 1; !r.stems.empty() && v <= voices; ++v) files.push_back(StemName(r.stems, v));
+       return files;
+     },
+     SetUpStems},
+    {[](const RenderRequest& r, int) {
+       return r.midi.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.midi};
+     },
+     SetUpMidi},
+    {[](const RenderRequest& r, int) {
+       std::vector<std::string> files;
+       for (const std::string* name : {&r.psg, &r.c_array, &r.asm_data}) {
+         if (!name->empty()) files.push_back(*name);
+       }
+       return files;
+     },
+     SetUpFrameStreams},
+}};
+
+bool AsksForOutput(const RenderRequest& request) {
+  return !request.wav.empty() || !request.vgm.empty() || !request.midi.empty() ||
+         !request.stems.empty() || AsksForFrameStream(request);
+}
+
+// Why not when the options for the real machines do not fit together: each needs the outputs it
+// shapes.
+Status OptionsFitTogether(const RenderRequest& request) {
+  if (request.frame_rate && request.vgm.empty() && !AsksForFrameStream(request)) {
+    return Status::Error("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+  }
+  if (request.loops && !request.loop_from) {
+    return Status::Error("--loops needs --loop-from: the measure the loop begins with");
+  }
+  if (request.loops && request.wav.empty() && request.stems.empty()) {
+    return Status::Error("--loops repeats the loop in the WAV files: name --wav or --stems");
+  }
+  return Status();
+}
+
+// Every file the request names, the stems' one per voice.
+std::vector<std::string> FilesOf(const RenderRequest& request, int voices) {
+  std::vector<std::string> files;
+  for (const OutputKind& kind : kOutputKinds) {
+    for (std::string& name : kind.files(request, voices)) files.push_back(std::move(name));
+  }
+  return files;
+}
+
+// A voice that holds a note, or a rest, into the range's first measure in the whole tune does so
+// here too: the note is set before the first slot (three port bytes), the rest's VoiceSilent flag
+// as the measures before left it.
+void TakeOverHeldVoices(Session& session, int first) {
+  if (first <= 1) return;
+  const int voices = VoicesPlayed(session.state.tune);
+  for (int v = 1; v <= voices; ++v) {
+    const HeldIntoMeasure held = HeldInto(session.state.tune, v, first);
+    if (held.kind == HeldIntoMeasure::kSounding) StartNote(session, v, held.note_index);
+    if (held.kind == HeldIntoMeasure::kResting)
+      session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
+  }
+}
+
+// The request's tempo, the tune file's when none is given; why not when the file's is above what
+// the play command takes.
+Status TakeTempoOf(const RenderRequest& request, State& state, const std::string& file) {
+  const float tempo = request.tempo.value_or(state.tune.tempo);
+  if (tempo > kSlowestTempo) {
+    std::string shown = NumberForm(tempo);
+    return Status::Error("the tempo of " + file + "," + shown.substr(0, shown.size() - 1) +
+                         ", is above 100, the slowest the play command takes: give --tempo");
+  }
+  SetTempo(state, tempo);
+  return Status();
+}
+
+// Loads the tune into the tool's session and checks the request against it: the measures to
+// play, or the exit status of a refusal, its line told.
+std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const std::string& file,
+                                             ToolSession& tool) {
+  State& state = tool.state();
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
+    return Fail(kTool, loaded.why(), kExitFailure);
+  }
+  const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
+  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (request.loop_from &&
+      (*request.loop_from < measures->first || *request.loop_from > measures->last)) {
+    return Fail(kTool,
+                "--loop-from " + std::to_string(*request.loop_from) + ": the measures played are " +
+                    std::to_string(measures->first) + " to " + std::to_string(measures->last),
+                kExitUsage);
+  }
+  if (Status apart = CheckRenderFiles(FilesOf(request, VoicesPlayed(state.tune)), file);
+      !apart.ok()) {
+    return Fail(kTool, apart.why(), kExitUsage);
+  }
+  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
+    return Fail(kTool, tempo.why(), kExitFailure);
+  }
+  return *measures;
+}
+
+// The play command's playing of the job's measures, without the measure numbers and the cursor.
+// With a loop: the loop begins as its measure starts (the chip state written at once on every
+// timeline), and the WAV files hear the loop's events again for each further pass.
+Status Play(RenderJob& job) {
+  Session& session = job.tool.session();
+  TakeOverHeldVoices(session, job.measures.first);
+  LoopEvents loop;
+  const std::optional<int> loop_from = job.request.loop_from;
+  PlayMeasures(session, static_cast<float>(job.measures.first),
+               static_cast<float>(job.measures.last), [&](Session& playing) {
+                 if (loop_from && RoundToWhole(playing.state.current_measure) == *loop_from) {
+                   job.outputs.mark_loop();
+                   job.tool.port().add(loop);
+                 }
+               });
+  if (session.stop.requested()) return Status();
+  SilenceAllVoices(session);
+  if (!loop_from) return Status();
+  job.tool.port().remove(loop);
+  if (!job.outputs.end_first_pass()) {
+    return Status::Error("the loop from measure " + std::to_string(*loop_from) +
+                         " to the end takes no time, and players hang on an empty loop");
+  }
+  for (int pass = 2; pass <= job.request.loops.value_or(1) && !session.stop.requested(); ++pass) {
+    job.outputs.repeat_loop_start();
+    loop.replay(job.tool.port());
+  }
+  return Status();
+}
+
+int Render(const RenderRequest& request, const std::string& file) {
+  ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
+  const auto checked = LoadAndCheck(request, file, tool);
+  if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  RenderTiming timing;
+  if (request.frame_rate && !request.vgm.empty()) timing.frame_rate = *request.frame_rate;
+  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {}};
+  for (const OutputKind& kind : kOutputKinds) {
+    if (Status set_up = kind.set_up(job); !set_up.ok()) {
+      return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
+    }
+  }
+  const Status played = Play(job);
+  // Stopped by a signal: the files begun are dropped with the job.
+  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
+  if (!played.ok()) return Fail(kTool, played.why(), kExitUsage);
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) {
+    return Fail(kTool, std::string(kCannotWrite) + " " + streams.why(), kExitFailure);
+  }
+  if (Status committed = job.outputs.commit(); !committed.ok()) {
+    return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
+  }
+  // Told once the files are in place, so that a render that fails says only why.
+  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
+      !remark.empty()) {
+    Tell(kTool, remark);
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+int RunRender(const std::vector<std::string>& arguments) {
+  RenderRequest request;
+  if (const auto ended = TakeToolOptions<RenderRequest>(kTool, arguments, kRenderOptions, request,
+                                                        &request.operands, RenderHelp)) {
+    return *ended;
+  }
+  const Result<std::string> file = OneTuneFile(request.operands);
+  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+  if (!AsksForOutput(request)) {
+    return Fail(
+        kTool, "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array or --asm",
+        kExitUsage);
+  }
+  if (Status fit = OptionsFitTogether(request); !fit.ok())
+    return Fail(kTool, fit.why(), kExitUsage);
+  return Render(request, *file);
+}
+
+bool RenderTakesValue(std::string_view option) {
+  return TakesValue<RenderRequest>(kRenderOptions, option);
+}
+
+std::string RenderHelp() {
+  return "Usage: psgtune render FILE.tun [OPTION]...\n"
+         "Plays the tune of FILE.tun as the play command would after loading it (measures 1 to\n"
+         "its count, at the file's tempo), as fast as the machine can and with no sound device,\n"
+         "into the files named; at least one. The WAV and VGM files are those that the editor\n"
+         "records of the same playing.\n"
+         "\n" +
+         OptionHelp<RenderRequest>(kRenderOptions) +
+         "\n"
+         "Every file is written under a temporary name and put in place only when all are\n"
+         "complete. Exit status: 0, 1 when FILE.tun does not load or an output cannot be\n"
+         "written, 2 for a bad command line, 128 + N when signal N stopped the render.\n";
+}
+
+}  // namespace psgtune

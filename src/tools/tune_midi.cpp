@@ -1,0 +1,108 @@
+#include "tools/tune_midi.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "core/numbers.h"
+#include "sound/voices.h"
+
+namespace psgtune {
+namespace {
+
+constexpr std::int64_t kTicksPerSixteenth = kMidiTicksPerQuarter / 4;
+
+// The system plays every note at one volume, attenuation 6, 12 dB below full; in the General
+// MIDI curve (40 log10(velocity / 127) dB) velocity 64 is 11.9 dB below full.
+constexpr std::uint8_t kVelocity = 64;
+// General MIDI program 81, "Lead 1 (square)": the chip's tone voices are square waves.
+constexpr std::uint8_t kSquareLead = 80;
+
+struct VoiceTrack {
+  std::string_view name;
+  std::uint8_t channel;  // 0-based: 9 is channel 10
+};
+// Voices 1 to 4; the fourth plays on the chip's noise channel, so it goes to the percussion
+// channel of General MIDI.
+constexpr std::array<VoiceTrack, 5> kVoiceTracks{
+    {{"", 0}, {"Soprano", 0}, {"Alto", 1}, {"Bass", 2}, {"Noise", kMidiPercussionChannel}}};
+static_assert(kVoiceTracks.size() == kHighestVoice + 1, "a track for every voice the player plays");
+
+// One voice's notes over measures first to last.
+MidiTrack VoiceTrackOf(const Tune& tune, int voice, int first, int last,
+                       std::int64_t ticks_per_slot) {
+  const VoiceTrack& which = kVoiceTracks[static_cast<std::size_t>(voice)];
+  MidiTrack track{.name = std::string(which.name),
+                  .channel = which.channel,
+                  .program = std::nullopt,
+                  .velocity = kVelocity,
+                  .notes = {}};
+  if (which.channel != kMidiPercussionChannel) track.program = kSquareLead;
+  bool sounding = false;
+  const auto start = [&](std::int64_t tick, int note_index) {
+    track.notes.push_back({note_index + kMidiKeyOfNoteIndex0, tick, tick});
+    sounding = true;
+  };
+  const auto stop = [&](std::int64_t tick) {
+    if (sounding) track.notes.back().off = tick;
+    sounding = false;
+  };
+  if (const HeldIntoMeasure held = HeldInto(tune, voice, first);
+      held.kind == HeldIntoMeasure::kSounding) {
+    start(0, held.note_index);
+  }
+  const int slots = RoundToWhole(tune.slots_per_measure);
+  std::int64_t tick = 0;
+  for (int m = first; m <= last; ++m) {
+    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
+    for (int j = 1; j <= slots; ++j, tick += ticks_per_slot) {
+      const SlotAction action = ActionOf(SlotCodeAt(measure, slots, voice, j));
+      if (action.kind == SlotAction::kHold) continue;
+      stop(tick);
+      if (action.kind == SlotAction::kNote) start(tick, action.note_index);
+    }
+  }
+  stop(tick);
+  return track;
+}
+
+}  // namespace
+
+std::int64_t TicksPerSlot(float shortest_note) {
+  constexpr double kLongestSlotTicks = 0x1p40;  // far beyond any shortest note of a tune
+  const double ticks = std::round(static_cast<double>(shortest_note) * kTicksPerSixteenth);
+  return static_cast<std::int64_t>(std::clamp(ticks, 1.0, kLongestSlotTicks));
+}
+
+MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us) {
+  MidiFile file;
+  file.ticks_per_slot = TicksPerSlot(tune.shortest_note);
+  const auto quarter_of = [&] {
+    const double quarter = std::round(static_cast<double>(slot_us) * kMidiTicksPerQuarter /
+                                      static_cast<double>(file.ticks_per_slot));
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(quarter));
+  };
+  while (quarter_of() > kLongestMidiQuarterUs) {
+    file.ticks_per_slot *= 2;
+    file.note_value_scale *= 2;
+  }
+  file.microseconds_per_quarter = quarter_of();
+  const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
+  file.time_signature = TimeSignatureOf(slots * file.ticks_per_slot);
+
+  MidiSequence sequence;
+  sequence.microseconds_per_quarter = file.microseconds_per_quarter;
+  sequence.time_signature = file.time_signature;
+  sequence.end_tick =
+      std::max(0, last - first + 1) * static_cast<std::int64_t>(slots) * file.ticks_per_slot;
+  const int voices = VoicesPlayed(tune);
+  for (int v = 1; v <= voices; ++v) {
+    sequence.tracks.push_back(VoiceTrackOf(tune, v, first, last, file.ticks_per_slot));
+  }
+  file.bytes = EncodeMidiFile(sequence);
+  return file;
+}
+
+}  // namespace psgtune

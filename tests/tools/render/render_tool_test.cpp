@@ -1,0 +1,172 @@
+// The render tool in-process on the fixture tune (tests/tools/fixtures/mixed.tun: three voices,
+// holds, rests, a copied measure, a short measure, sharps): its stems against its mix, the notes
+// held into a range's first measure, and what a failed render leaves behind.
+#include "tools/render/render_tool.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/child_process.h"
+#include "support/recordings.h"
+
+namespace psgtune {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadBytes;
+using test_support::RunInChild;
+using test_support::ScratchFolder;
+using test_support::ToneFrequency;
+using test_support::WavSamples;
+
+class RenderToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::copy_file(std::string(PSGTUNE_TOOLS_FIXTURES) + "/mixed.tun", tune); }
+
+  int Render(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), tune);
+    return RunRender(arguments);
+  }
+
+  // The names in the scratch folder, the tune file's among them.
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(tune).parent_path())) {
+      names.insert(fs::relative(entry.path(), fs::path(tune).parent_path()).string());
+    }
+    return names;
+  }
+
+  ScratchFolder folder;
+  std::string tune = folder.path("mixed.tun");
+};
+
+TEST_F(RenderToolTest, TheStemsAddUpToTheMix) {
+  ASSERT_EQ(Render({"--wav", folder.path("mix.wav"), "--stems", folder.path("stems")}), 0);
+  const auto mix = WavSamples(ReadBytes(folder.path("mix.wav")));
+  ASSERT_GT(mix.size(), 200'000u);  // 4.9 s
+  std::vector<std::vector<std::int16_t>> stems;
+  for (int v = 1; v <= 3; ++v) {
+    stems.push_back(WavSamples(ReadBytes(folder.path("stems/voice" + std::to_string(v) + ".wav"))));
+    ASSERT_EQ(stems.back().size(), mix.size()) << "voice " << v;
+  }
+  int largest_difference = 0;
+  int loudest_stem = 0;
+  for (std::size_t i = 0; i < mix.size(); ++i) {
+    const int sum = stems[0][i] + stems[1][i] + stems[2][i];
+    largest_difference = std::max(largest_difference, std::abs(sum - mix[i]));
+    for (const auto& stem : stems) loudest_stem = std::max(loudest_stem, std::abs(int{stem[i]}));
+  }
+  // Each stem is rounded to 16 bits on its own: three roundings of half a step at most.
+  EXPECT_LE(largest_difference, 2);
+  EXPECT_GT(loudest_stem, 1000);
+}
+
+TEST_F(RenderToolTest, ANoteHeldIntoTheFirstMeasureSoundsAtItsPitch) {
+  // Measure 5's soprano holds the C sharp of octave 4 (note index 52) from measure 4: the chip
+  // plays it at 62500 / 56 Hz. Without it the voice would come on at the chip's power-up period.
+  ASSERT_EQ(Render({"--measures", "5", "--stems", folder.path("stems")}), 0);
+  const auto soprano = WavSamples(ReadBytes(folder.path("stems/voice1.wav")));
+  EXPECT_NEAR(ToneFrequency(soprano, 1000, 20'000), 62'500.0 / 56, 2.0);
+}
+
+TEST_F(RenderToolTest, ARestHeldIntoTheFirstMeasureStaysSilent) {
+  // Measure 5's bass holds the rest its voice had in measure 4 (a missing slot there).
+  ASSERT_EQ(Render({"--measures", "5", "--stems", folder.path("stems")}), 0);
+  const auto bass = WavSamples(ReadBytes(folder.path("stems/voice3.wav")));
+  ASSERT_FALSE(bass.empty());
+  EXPECT_EQ(*std::max_element(bass.begin(), bass.end()), 0);
+  EXPECT_EQ(*std::min_element(bass.begin(), bass.end()), 0);
+}
+
+TEST_F(RenderToolTest, ATuneOfNoVoicesHasNoStems) {
+  std::ofstream(tune, std::ios::trunc) << " 4  4  1  0  4 \n\n";
+  ASSERT_EQ(Render({"--stems", folder.path("stems"), "--midi", folder.path("none.mid")}), 0);
+  EXPECT_TRUE(fs::is_empty(folder.path("stems")));
+  EXPECT_TRUE(fs::exists(folder.path("none.mid")));
+}
+
+TEST_F(RenderToolTest, AMeasureAloneSoundsAsInTheWholeTune) {
+  // Measure 3 is a copy of measure 1 and starts a note in every voice: nothing is held into it.
+  ASSERT_EQ(Render({"--measures", "1", "--vgm", folder.path("1.vgm")}), 0);
+  ASSERT_EQ(Render({"--measures", "3", "--vgm", folder.path("3.vgm")}), 0);
+  EXPECT_EQ(ReadBytes(folder.path("1.vgm")), ReadBytes(folder.path("3.vgm")));
+}
+
+TEST_F(RenderToolTest, AFailedRenderLeavesNoFileBehind) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+  };
+  std::ofstream(folder.path("plain")) << "a file where a folder should be";
+  const Case cases[] = {
+      {"a missing folder",
+       {"--vgm", folder.path("out.vgm"), "--wav", folder.path("none/out.wav")},
+       1},
+      {"stems into a file", {"--wav", folder.path("out.wav"), "--stems", folder.path("plain")}, 1},
+      {"a folder for the MIDI file",
+       {"--wav", folder.path("out.wav"), "--midi", folder.path("stems")},
+       1},
+      {"a device", {"--wav", folder.path("out.wav"), "--vgm", "/dev/null"}, 1},
+      {"a file named twice",
+       {"--wav", folder.path("out.wav"), "--vgm", folder.path("./out.wav")},
+       2},
+      {"a stem named twice",
+       {"--wav", folder.path("stems/voice2.wav"), "--stems", folder.path("stems")},
+       2},
+      {"measures outside the tune", {"--wav", folder.path("out.wav"), "--measures", "4-6"}, 2},
+      {"a stems folder made",
+       {"--stems", folder.path("new"), "--wav", folder.path("none/x.wav")},
+       1},
+  };
+  fs::create_directory(folder.path("stems"));
+  const std::set<std::string> before = Names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Render(c.arguments), c.status);
+    EXPECT_EQ(Names(), before);
+  }
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(RenderToolTest, AnEarlierFileIsReplacedOnlyWhenTheRenderSucceeds) {
+  std::ofstream(folder.path("out.wav")) << "earlier";
+  EXPECT_EQ(Render({"--wav", folder.path("out.wav"), "--vgm", folder.path("none/out.vgm")}), 1);
+  std::ifstream in(folder.path("out.wav"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier");
+  EXPECT_EQ(Render({"--wav", folder.path("out.wav")}), 0);
+  const auto wav = ReadBytes(folder.path("out.wav"));
+  EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+}
+
+TEST_F(RenderToolTest, AFolderThatCannotBeWrittenIsReportedBeforeThePlaying) {
+  // As the user nobody, for whom the scratch folder (root's, mode 0755) is not writable.
+  const std::string result = RunInChild([&] {
+    if (!test_support::BecomeNobody()) return std::string("not nobody");
+    return std::to_string(Render({"--wav", folder.path("out.wav")})) + " " +
+           std::to_string(Names().size());
+  });
+  if (result == "not nobody") GTEST_SKIP() << "cannot become the user nobody";
+  EXPECT_EQ(result, "1 1");
+}
+
+TEST_F(RenderToolTest, AFileSizeLimitFailsTheRenderAndLeavesNothing) {
+  // The WAV file is 469 kB; the limit lets 100 kB be written. The process's own answer to the
+  // limit (SIGXFSZ, which would end it) is left as it is; the render itself must take care.
+  const std::string result = RunInChild([&] {
+    rlimit limit{100'000, 100'000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+    const int status = Render({"--wav", folder.path("big.wav"), "--vgm", folder.path("big.vgm")});
+    return std::to_string(status) + " " + std::to_string(Names().size());
+  });
+  EXPECT_EQ(result, "1 1");  // status 1, and only the tune file in the folder
+}
+
+}  // namespace
+}  // namespace psgtune
