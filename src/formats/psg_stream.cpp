@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/vgm_file.h"
+
 namespace psgtune {
 namespace {
 
@@ -18,33 +20,142 @@ void AppendFrameEnd(std::vector<std::uint8_t>& out, std::size_t empty_after) {
   }
 }
 
-// The byte as two lower-case hexadecimal digits after `prefix` ("0x", "$").
-std::string Hex(std::uint8_t byte, std::string_view prefix) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(prefix);
-  text += kDigits[byte >> 4];
-  text += kDigits[byte & 0x0F];
-  return text;
+constexpr std::string_view kCArrayComment =
+    "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
+    "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
+constexpr std::string_view kAsmComment =
+    "; PSG stream written by psgtune: one byte per chip write, a control byte\n"
+    "; ($38 + n) at the end of each frame, $01 at the loop, $00 at the end.\n";
+constexpr std::string_view kCArrayEnd = "};\n";
+
+// How a form writes its lines: `lead` before each, each byte after `prefix`, ", " between them,
+// and in C a comma at the end of every line but the last.
+struct LineForm {
+  std::string_view lead;
+  std::string_view prefix;
+  bool comma_at_line_end;
+};
+LineForm LineFormOf(PsgTextForm form) {
+  return form == PsgTextForm::kCArray ? LineForm{"  ", "0x", true} : LineForm{"  .db ", "$", false};
 }
 
-// The bytes as lines: `lead` before each line, each byte after `prefix`, ", " between them.
-std::string ByteLines(std::span<const std::uint8_t> bytes, std::string_view lead,
-                      std::string_view prefix, bool comma_at_line_end) {
-  std::string text;
-  for (std::size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
-    text += lead;
-    const std::size_t end = std::min(bytes.size(), at + kBytesPerLine);
-    for (std::size_t i = at; i < end; ++i) {
-      text += Hex(bytes[i], prefix);
-      if (i + 1 < end || (comma_at_line_end && end < bytes.size())) text += ",";
-      if (i + 1 < end) text += " ";
-    }
-    text += "\n";
+std::string TextHead(PsgTextForm form, std::string_view name, std::uint64_t length) {
+  const std::string symbol(name);
+  if (form == PsgTextForm::kCArray) {
+    return std::string(kCArrayComment) + "#define " + symbol + "_length " + std::to_string(length) +
+           "\n" + "const unsigned char " + symbol + "[] = {\n";
   }
-  return text;
+  return std::string(kAsmComment) + symbol + "_length = " + std::to_string(length) + "\n" + symbol +
+         ":\n";
 }
 
 }  // namespace
+
+void PsgStreamEncoder::put(std::uint8_t byte) {
+  ++length_;
+  if (!counting_only_) bytes_.push_back(byte);
+}
+
+// The gathered frame as EncodePsgStream writes one: the loop mark, its writes, its end and the
+// empty frames after it (at most eight a byte).
+void PsgStreamEncoder::close_frames_before(std::int64_t next) {
+  if (frame_loops_) put(kPsgLoopStart);
+  length_ += frame_bytes_.size();
+  if (!counting_only_) bytes_.insert(bytes_.end(), frame_bytes_.begin(), frame_bytes_.end());
+  frame_bytes_.clear();
+  const auto frames = static_cast<std::uint64_t>(next - frame_);
+  constexpr std::uint64_t kPerByte = kPsgLongestExtraWait + 1;
+  if (counting_only_) {
+    length_ += (frames + kPerByte - 1) / kPerByte;
+  } else {
+    AppendFrameEnd(bytes_, static_cast<std::size_t>(frames - 1));
+    length_ += (frames + kPerByte - 1) / kPerByte;
+  }
+  frame_ = next;
+  frame_loops_ = false;
+}
+
+void PsgStreamEncoder::write(const ChipWrite& write) {
+  const std::int64_t frame = VgmFrameOf(write.sample, rate_);
+  if (loop_frame_ && *loop_frame_ <= frame) {
+    if (*loop_frame_ > frame_) close_frames_before(*loop_frame_);
+    frame_loops_ = true;
+    loop_frame_.reset();
+  }
+  if (frame > frame_) close_frames_before(frame);
+  frame_bytes_.push_back((write.byte & kLatchBit) != 0
+                             ? write.byte
+                             : static_cast<std::uint8_t>(write.byte | kPsgDataBit));
+  last_write_frame_ = frame;
+}
+
+void PsgStreamEncoder::loop_starts(std::int64_t sample) {
+  const std::int64_t frame = VgmFrameOf(sample, rate_);
+  if (frame == frame_) {
+    frame_loops_ = true;
+  } else {
+    loop_frame_ = frame;  // taken when a write reaches it, or at the end if it lies within
+  }
+}
+
+void PsgStreamEncoder::finish(std::int64_t end_sample) {
+  std::int64_t count = end_sample > 0 ? VgmFrameOf(end_sample - 1, rate_) + 1 : 0;
+  count = std::max(count, last_write_frame_ + 1);
+  if (loop_frame_ && *loop_frame_ < count) {
+    if (*loop_frame_ > frame_) close_frames_before(*loop_frame_);
+    frame_loops_ = true;
+  }
+  loop_frame_.reset();
+  if (count > frame_) close_frames_before(count);
+  frame_bytes_.clear();
+  put(kPsgEndOfData);
+}
+
+PsgStreamText::PsgStreamText(PsgTextForm form, std::string_view name, std::uint64_t length,
+                             std::string& out)
+    : form_(form), out_(out) {
+  out_ += TextHead(form, name, length);
+}
+
+// One line of the bytes held: C puts a comma behind it when more follow.
+void PsgStreamText::put_line(bool more_follow) {
+  const LineForm line = LineFormOf(form_);
+  constexpr char kDigits[] = "0123456789abcdef";
+  out_ += line.lead;
+  for (std::size_t i = 0; i < line_.size(); ++i) {
+    out_ += line.prefix;
+    out_ += kDigits[line_[i] >> 4];
+    out_ += kDigits[line_[i] & 0x0F];
+    if (i + 1 < line_.size() || (line.comma_at_line_end && more_follow)) out_ += ",";
+    if (i + 1 < line_.size()) out_ += " ";
+  }
+  out_ += "\n";
+  line_.clear();
+}
+
+void PsgStreamText::add(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    if (line_.size() == kBytesPerLine) put_line(true);
+    line_.push_back(byte);
+  }
+}
+
+void PsgStreamText::finish() {
+  if (!line_.empty()) put_line(false);
+  if (form_ == PsgTextForm::kCArray) out_ += kCArrayEnd;
+}
+
+// Per byte its digits and prefix; per line the lead and the line end; ", " between the bytes of
+// a line; in C a comma behind every line but the last, and the end.
+std::uint64_t PsgStreamTextLength(PsgTextForm form, std::string_view name, std::uint64_t length) {
+  const LineForm line = LineFormOf(form);
+  const std::uint64_t lines = (length + kBytesPerLine - 1) / kBytesPerLine;
+  std::uint64_t total = TextHead(form, name, length).size() + length * (line.prefix.size() + 2) +
+                        lines * (line.lead.size() + 1) + (length - lines) * 2;
+  if (line.comma_at_line_end && lines > 0) total += lines - 1;
+  if (form == PsgTextForm::kCArray) total += kCArrayEnd.size();
+  return total;
+}
 
 std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream) {
   std::vector<std::uint8_t> out;
@@ -81,25 +192,18 @@ std::string SymbolNameFor(std::string_view path) {
 }
 
 std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name) {
-  const std::string symbol(name);
-  std::string text =
-      "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
-      "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
-  text += "#define " + symbol + "_length " + std::to_string(bytes.size()) + "\n";
-  text += "const unsigned char " + symbol + "[] = {\n";
-  text += ByteLines(bytes, "  ", "0x", true);
-  text += "};\n";
+  std::string text;
+  PsgStreamText form(PsgTextForm::kCArray, name, bytes.size(), text);
+  form.add(bytes);
+  form.finish();
   return text;
 }
 
 std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name) {
-  const std::string symbol(name);
-  std::string text =
-      "; PSG stream written by psgtune: one byte per chip write, a control byte\n"
-      "; ($38 + n) at the end of each frame, $01 at the loop, $00 at the end.\n";
-  text += symbol + "_length = " + std::to_string(bytes.size()) + "\n";
-  text += symbol + ":\n";
-  text += ByteLines(bytes, "  .db ", "$", false);
+  std::string text;
+  PsgStreamText form(PsgTextForm::kAsmData, name, bytes.size(), text);
+  form.add(bytes);
+  form.finish();
   return text;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +27,66 @@ inline constexpr std::uint8_t kPsgDataBit = 0x40;  // set in every data byte of 
 // The stream of `stream`'s frames, each ended by its control byte, the loop mark before the loop
 // frame's writes, the end of data last.
 std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream);
+
+// The same stream made as the writes come, frame by frame: what it holds is the frame being
+// gathered, never the run. The bytes gather in bytes() for the caller to take as it likes;
+// counting only, they are counted and not kept. Fed the writes of GroupIntoFrames, the loop's
+// sample and the end, it makes EncodePsgStream's bytes of its frames.
+class PsgStreamEncoder {
+ public:
+  explicit PsgStreamEncoder(int rate, bool counting_only = false)
+      : rate_(rate), counting_only_(counting_only) {}
+
+  // A chip write; its sample never lies before the last one's.
+  void write(const ChipWrite& write);
+  // The loop begins in the frame of `sample` (before or after that frame's first writes).
+  void loop_starts(std::int64_t sample);
+  // The run ends at `end_sample` (its frames rounded up to whole ones): the last frames' ends
+  // and the end of data. Nothing may follow.
+  void finish(std::int64_t end_sample);
+
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+  // All bytes made so far, taken or not.
+  std::uint64_t length() const { return length_; }
+
+ private:
+  // Ends the gathered frame and the empty ones after it up to frame `next`.
+  void close_frames_before(std::int64_t next);
+  void put(std::uint8_t byte);
+
+  int rate_;
+  bool counting_only_;
+  std::vector<std::uint8_t> bytes_;
+  std::uint64_t length_ = 0;
+  std::int64_t frame_ = 0;                  // the frame being gathered
+  bool frame_loops_ = false;                // the loop begins with it
+  std::vector<std::uint8_t> frame_bytes_;   // its writes, as the stream holds them
+  std::optional<std::int64_t> loop_frame_;  // a loop frame not reached by a write yet
+  std::int64_t last_write_frame_ = -1;
+};
+
+// The forms of the stream as data for programs.
+enum class PsgTextForm { kCArray, kAsmData };
+
+// The C array (FormatCArray) or the assembler data (FormatAsmData) of a stream of `length` bytes
+// named `name`, made a piece at a time into `out`: the head at once, then the lines as the bytes
+// come, the end with finish(). It holds back at most one line.
+class PsgStreamText {
+ public:
+  PsgStreamText(PsgTextForm form, std::string_view name, std::uint64_t length, std::string& out);
+  void add(std::span<const std::uint8_t> bytes);
+  void finish();
+
+ private:
+  void put_line(bool more_follow);
+
+  PsgTextForm form_;
+  std::string& out_;
+  std::vector<std::uint8_t> line_;
+};
+
+// The length of the text PsgStreamText makes of `length` bytes named `name`.
+std::uint64_t PsgStreamTextLength(PsgTextForm form, std::string_view name, std::uint64_t length);
 
 // The C identifier a file's name gives its data: the name without folder and extension, every
 // character that cannot stand in an identifier made "_", and "_" in front of a leading digit

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,75 @@ TEST(PsgStream, CArrayAndAssemblerDataHoldTheBytesAndTheirLength) {
                           "  .db $00, $01\n"),
             std::string::npos)
       << asm_text;
+}
+
+// The stream made write by write is the stream of the frames they are grouped into, over runs of
+// many shapes: writes close together and far apart, a loop in a frame with writes, in an empty
+// frame and beyond the end, silence at the end, and no writes at all.
+TEST(PsgStreamEncoder, MakesTheStreamOfTheFramesTheWritesGroupInto) {
+  std::uint32_t seed = 12345;
+  const auto next = [&](std::uint32_t range) {
+    seed = seed * 1'103'515'245u + 12'345u;
+    return (seed >> 8) % range;
+  };
+  for (int run = 0; run < 300; ++run) {
+    const int rate = run % 2 == 0 ? 50 : 60;
+    std::vector<ChipWrite> writes;
+    std::int64_t sample = 0;
+    const std::uint32_t count = next(60);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      sample += next(4) == 0 ? next(40'000) : next(600);
+      writes.push_back({sample, static_cast<std::uint8_t>(next(256))});
+    }
+    std::optional<std::int64_t> loop;
+    if (next(3) != 0) loop = writes.empty() ? next(5000) : writes[next(count)].sample + next(3);
+    const std::int64_t end = sample + next(3) * next(20'000);
+    const auto expected = EncodePsgStream(GroupIntoFrames(writes, rate, end, loop));
+    PsgStreamEncoder made(rate);
+    PsgStreamEncoder counted(rate, true);
+    std::vector<std::uint8_t> stream;
+    for (PsgStreamEncoder* encoder : {&made, &counted}) {
+      bool loop_told = false;  // told in time order, before the writes at its sample
+      for (const ChipWrite& write : writes) {
+        if (loop && !loop_told && write.sample >= *loop) {
+          encoder->loop_starts(*loop);
+          loop_told = true;
+        }
+        encoder->write(write);
+        if (encoder == &made) {
+          stream.insert(stream.end(), made.bytes().begin(), made.bytes().end());
+          made.bytes().clear();
+        }
+      }
+      if (loop && !loop_told) encoder->loop_starts(*loop);
+      encoder->finish(end);
+    }
+    stream.insert(stream.end(), made.bytes().begin(), made.bytes().end());
+    EXPECT_EQ(stream, expected) << "run " << run;
+    EXPECT_EQ(counted.length(), expected.size()) << "run " << run;
+    EXPECT_TRUE(counted.bytes().empty());
+  }
+}
+
+// The text made a piece at a time is the text made whole, and its length is counted right, for
+// every length of line and none.
+TEST(PsgStreamText, PiecesMakeTheWholeTextOfTheCountedLength) {
+  for (std::size_t length = 0; length <= 50; ++length) {
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37);
+    for (const PsgTextForm form : {PsgTextForm::kCArray, PsgTextForm::kAsmData}) {
+      const std::string whole = form == PsgTextForm::kCArray ? FormatCArray(bytes, "tune_1")
+                                                             : FormatAsmData(bytes, "tune_1");
+      std::string pieces;
+      PsgStreamText text(form, "tune_1", length, pieces);
+      for (std::size_t at = 0; at < length; at += 7) {
+        text.add(std::span(bytes).subspan(at, std::min<std::size_t>(7, length - at)));
+      }
+      text.finish();
+      EXPECT_EQ(pieces, whole) << length;
+      EXPECT_EQ(PsgStreamTextLength(form, "tune_1", length), whole.size()) << length;
+    }
+  }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 
 #include "platform/audio/timeline_port.h"
 #include "platform/audio/vgm_writer.h"
+#include "platform/os/output_check.h"
 #include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
-#include "platform/os/output_check.h"
 #include "platform/setup/chip_choice.h"
 
 namespace psgtune {
