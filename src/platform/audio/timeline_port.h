@@ -48,6 +48,11 @@ struct TimelineOutputs {
   std::int64_t lead_samples = kPacingLeadSamples;
 };
 
+// The samples at 48 kHz that a timeline of `time_us` microseconds, on a chip of `clock_hz` Hz,
+// sends to its WAV file in all (the chip steps run to cover the time, and every sample whose
+// moment lies before their end): a recording's length known before it is made.
+std::int64_t TimelineSamples(std::int64_t time_us, std::int64_t clock_hz);
+
 class TimelinePort final : public SoundPort {
  public:
   // `chip` sets the chip model heard and recorded to WAV: its clock (2 MHz unless told) and its
@@ -66,6 +71,9 @@ class TimelinePort final : public SoundPort {
 
   // The timeline's time, in microseconds since the start of the run.
   std::int64_t now_us() const { return time_us_; }
+
+  // The errno of the first write to the WAV or VGM file that failed, 0 while both go on.
+  int failure() const;
 
   // Here a loop begins: the VGM file's loop points at this moment, and the whole chip state as
   // it stands (every period, the noise control, every volume) is written at once, taking no

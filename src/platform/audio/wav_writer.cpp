@@ -23,9 +23,9 @@ namespace {
 // The samples reach the file a megabyte at a time, into space set aside eight megabytes ahead.
 constexpr std::size_t kFileBufferBytes = std::size_t{1} << 20;
 constexpr std::int64_t kReservedAhead = std::int64_t{8} << 20;
-// The data size field is 32 bits: a recording stops growing at the largest whole sample count.
+// The size fields are 32 bits: a recording stops at the largest whole sample count a file holds.
 constexpr std::int64_t kMostSamples =
-    (std::numeric_limits<std::uint32_t>::max() - kWavHeaderBytes) / kWavBytesPerSample;
+    static_cast<std::int64_t>((kWavMostBytes - kWavHeaderBytes) / kWavBytesPerSample);
 
 // False when the write failed (errno says why).
 bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
@@ -74,6 +74,10 @@ Status WavWriter::close() {
   closed_ = true;
   if (recording()) {
     update_header();
+    if (recording() && loop_first_ >= 0 &&
+        WavFileLength(static_cast<std::uint64_t>(samples_), true) > kWavMostBytes) {
+      stop(EFBIG);  // the loop's chunk would take the file past what its sizes count
+    }
     if (recording() && loop_first_ >= 0) {
       // After the samples (an even count of bytes, so no pad byte); the RIFF size grows by it.
       const auto chunk = WavSamplerChunk(kOutputRate, static_cast<std::uint32_t>(loop_first_),
@@ -162,8 +166,12 @@ int WavWriter::release() {
 void WavWriter::append(std::span<const std::int16_t> samples) {
   if (!recording()) return;
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
-  if (samples.size() > room) samples = samples.first(room);
-  if (samples.empty()) return;
+  const bool too_long = samples.size() > room;
+  if (too_long) samples = samples.first(room);
+  if (samples.empty()) {
+    if (too_long) stop(EFBIG);
+    return;
+  }
   reserve(kWavHeaderBytes +
           (samples_ + static_cast<std::int64_t>(samples.size())) * kWavBytesPerSample);
   if (!recording()) return;
@@ -182,6 +190,8 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
     return;
   }
   samples_ += static_cast<std::int64_t>(samples.size());
+  // What the format cannot count stops the recording as a file size limit would.
+  if (too_long) stop(EFBIG);
 }
 
 void WavWriter::update_header() {

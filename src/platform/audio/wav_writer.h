@@ -45,6 +45,9 @@ class WavWriter {
 
   // False once a write has failed and the recording stopped, or the file was closed.
   bool recording() const { return file_ != nullptr; }
+  // The errno of the first write that failed (EFBIG also where the format's 4 GiB end), 0 for
+  // none.
+  int error() const { return write_error_; }
 
  private:
   WavWriter(std::FILE* file, std::string path, WarningSink report)
