@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <map>
 
 #include "platform/os/file_rules.h"
@@ -22,19 +23,27 @@ OutputStreams StreamsOf(OutputUse use) {
   return OutputStreams::kNone;
 }
 
-// The folder a file lands in: the one its links end at.
+// The folder a file lands in: the one its links end at, or where that is still to be made (a
+// render's folder of stems) the nearest one that is there.
 std::string LandingFolder(const std::string& name) {
   const Result<std::string> resolved = ResolveLinks(name);
-  return FolderOf(resolved.ok() ? *resolved : name);
+  std::string folder = FolderOf(resolved.ok() ? *resolved : name);
+  struct stat info {};
+  for (int up = 0; up < 8 && stat(folder.c_str(), &info) != 0 && errno == ENOENT; ++up) {
+    folder = folder == "." ? folder : FolderOf(folder);
+  }
+  return folder;
 }
 
 // Bytes as people read them: "1,920,000,000".
-std::string Grouped(std::uint64_t bytes) {
-  std::string digits = std::to_string(bytes);
-  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
+std::string Grouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
   }
-  return digits;
+  return grouped;
 }
 
 }  // namespace
@@ -73,8 +82,8 @@ Status CheckOutputsWritable(std::span<const NamedOutput> outputs) {
   return Status();
 }
 
-// Each file counts in whole blocks of its file system. A folder that cannot be asked is left to
-// the writes themselves, which fail as they would.
+// Each file counts in whole blocks of its file system. What is no regular file, and a folder
+// that cannot be asked, are left to the writes themselves, which refuse them as they would.
 Status CheckRoom(std::span<const PlannedFile> files) {
   struct Room {
     std::string first;  // the first file on the file system
@@ -84,8 +93,9 @@ Status CheckRoom(std::span<const PlannedFile> files) {
   };
   std::map<dev_t, Room> rooms;
   for (const PlannedFile& file : files) {
-    const std::string folder = LandingFolder(file.name);
     struct stat info {};
+    if (stat(file.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) continue;
+    const std::string folder = LandingFolder(file.name);
     struct statvfs space {};
     if (stat(folder.c_str(), &info) != 0 || statvfs(folder.c_str(), &space) != 0) continue;
     const std::uint64_t block = space.f_frsize > 0 ? space.f_frsize : 512;

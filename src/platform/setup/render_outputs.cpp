@@ -3,15 +3,99 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
 
+#include "formats/psg_stream.h"
+#include "formats/vgm_file.h"
+#include "formats/wav_file.h"
 #include "platform/audio/timeline_port.h"
 #include "platform/audio/vgm_writer.h"
+#include "platform/audio/wav_writer.h"
+#include "platform/chip/chip_renderer.h"
 #include "platform/os/output_check.h"
 #include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
 #include "platform/setup/chip_choice.h"
 
 namespace psgtune {
+namespace {
+
+// The frame streams' bytes are handed on to their files this many at a time, and a text form's
+// lines reach its file this many at a time.
+constexpr std::size_t kStreamPieceBytes = std::size_t{64} << 10;
+constexpr std::size_t kFilePieceBytes = std::size_t{1} << 20;
+
+Status Failed(const std::string& name, const std::string& why) {
+  return Status::Error(name + ": " + why);
+}
+
+// Bytes as people read them: "4,305,024,112".
+std::string Grouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+// A length of time as people read it: "27 h 3 min", "12 min 5 s".
+std::string Duration(std::uint64_t seconds) {
+  const std::uint64_t hours = seconds / 3600;
+  const std::uint64_t minutes = seconds / 60 % 60;
+  if (hours > 0) return Grouped(hours) + " h " + std::to_string(minutes) + " min";
+  return std::to_string(minutes) + " min " + std::to_string(seconds % 60) + " s";
+}
+
+// A file written from its start to its end as its bytes come: the first write that fails is
+// kept, and nothing more is written.
+class StreamedFile {
+ public:
+  static Result<std::unique_ptr<StreamedFile>> Open(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return Status::Error(std::strerror(errno));
+    return std::unique_ptr<StreamedFile>(new StreamedFile(file));
+  }
+  ~StreamedFile() { (void)close(); }
+  StreamedFile(const StreamedFile&) = delete;
+  StreamedFile& operator=(const StreamedFile&) = delete;
+
+  void put(const void* bytes, std::size_t count) {
+    if (file_ == nullptr || error_ != 0 || count == 0) return;
+    if (std::fwrite(bytes, 1, count, file_) != count) error_ = errno != 0 ? errno : EIO;
+  }
+  // 0 while every write went through, otherwise the errno of the first that failed.
+  int error() const { return error_; }
+  // Closes the file: its error, or the close's.
+  int close() {
+    if (file_ == nullptr) return error_;
+    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    file_ = nullptr;
+    return error_;
+  }
+
+ private:
+  explicit StreamedFile(std::FILE* file) : file_(file) {}
+  std::FILE* file_;
+  int error_ = 0;
+};
+
+// The VGM commands of a timeline's chip writes, counted: the measuring pass's VGM file, which
+// starts from the chip's power-up state as the writer's does.
+struct VgmMeasure final : ChipWriteLog {
+  explicit VgmMeasure(int frame_rate) : commands(frame_rate, true) {
+    for (const std::uint8_t byte : kChipPowerUpWrites) commands.write({0, byte});
+    commands.end_at(0);
+  }
+  void chip_write(const ChipWrite& write) override { commands.write(write); }
+  void loop_starts(std::int64_t sample) override { commands.mark_loop(sample); }
+  VgmCommandStream commands;
+};
+
+}  // namespace
 
 // A file being written under its temporary name.
 struct RenderOutputs::Staged {
@@ -20,42 +104,88 @@ struct RenderOutputs::Staged {
 
 // One timeline recorded to one file: a WAV and a VGM file of the same playing each get their own
 // timeline, driven by the same events, so that each failure names its file. A timeline that
-// records only VGM renders no sound.
+// records only VGM renders no sound, nor does any timeline of the measuring pass.
 struct RenderOutputs::Recording {
   std::string name;
+  bool vgm;                             // a VGM file's timeline (it takes no repeated passes)
+  std::int64_t clock_hz;                // the chip's clock, which sets a WAV file's samples
+  std::unique_ptr<VgmMeasure> measure;  // measuring a VGM file: its commands counted
   std::unique_ptr<TimelinePort> port;
-  bool vgm;             // a VGM file's timeline (it takes no repeated passes)
   FanOutPort* fan_out;  // the port the playing writes to, which feeds this timeline
 };
 
-// A timeline that records the chip's writes with their VGM samples.
-struct RenderOutputs::WriteRecorder final : ChipWriteLog {
-  void chip_write(const ChipWrite& write) override { record.writes.push_back(write); }
-  void loop_starts(std::int64_t sample) override { record.loop_sample = sample; }
+// A length known as soon as the file is added (the MIDI file's), or why its format cannot hold
+// it.
+struct RenderOutputs::Measured {
+  std::string name;
+  std::uint64_t bytes;
+  Status refused;
+};
 
-  ChipWriteRecord record;
+// The chip's writes become the PSG stream as they come, and its bytes its files: the stream
+// itself, the C array and the assembler data (the text forms hold back a line at most).
+struct RenderOutputs::FrameStreams final : ChipWriteLog {
+  struct Text {
+    std::string name;
+    PsgTextForm form;
+    std::unique_ptr<StreamedFile> file;
+    std::string out;  // lines not yet in the file
+    std::optional<PsgStreamText> text;
+  };
+
+  FrameStreams(int rate, bool counting) : encoder(rate, counting) {}
+
+  void chip_write(const ChipWrite& write) override {
+    encoder.write(write);
+    if (encoder.bytes().size() >= kStreamPieceBytes) hand_on(false);
+  }
+  void loop_starts(std::int64_t sample) override { encoder.loop_starts(sample); }
+
+  // The stream's bytes made so far to the files; the text forms' lines when a piece has gathered
+  // or with `all`.
+  void hand_on(bool all) {
+    std::vector<std::uint8_t>& bytes = encoder.bytes();
+    if (psg) psg->put(bytes.data(), bytes.size());
+    for (const auto& form : texts) {
+      form->text->add(bytes);
+      if (all || form->out.size() >= kFilePieceBytes) {
+        form->file->put(form->out.data(), form->out.size());
+        form->out.clear();
+      }
+    }
+    bytes.clear();
+  }
+
+  // The end of the run, the stream's end of data and the text forms' ends; 0 or the first errno
+  // of a file.
+  void finish() {
+    encoder.finish(VgmSampleAt(port->now_us()));
+    hand_on(true);
+    for (const auto& form : texts) {
+      form->text->finish();
+      form->file->put(form->out.data(), form->out.size());
+      form->out.clear();
+    }
+  }
+
+  // The first file whose write failed: its name and errno, or an empty name.
+  std::pair<std::string, int> failure() const {
+    if (psg && psg->error() != 0) return {psg_name, psg->error()};
+    for (const auto& form : texts) {
+      if (form->file->error() != 0) return {form->name, form->file->error()};
+    }
+    return {{}, 0};
+  }
+
+  PsgStreamEncoder encoder;
+  std::string psg_name;
+  std::unique_ptr<StreamedFile> psg;
+  std::vector<std::unique_ptr<Text>> texts;
+  // Every file, and the text form it holds (none: the stream itself).
+  std::vector<std::pair<std::string, std::optional<PsgTextForm>>> files;
   std::unique_ptr<TimelinePort> port;
   FanOutPort fan_out;
 };
-
-namespace {
-
-Status Failed(const std::string& name, const std::string& why) {
-  return Status::Error(name + ": " + why);
-}
-
-// Writes all of `bytes` to the file `path`, which exists.
-Status WriteWhole(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return Status::Error(std::strerror(errno));
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  if (!written && error == 0) error = EIO;
-  return error == 0 ? Status() : Status::Error(std::strerror(error));
-}
-
-}  // namespace
 
 Status CheckRenderFiles(std::span<const std::string> files, const std::string& tune_file) {
   if (Status distinct = CheckOutputsDistinct(files); !distinct.ok()) return distinct;
@@ -63,10 +193,19 @@ Status CheckRenderFiles(std::span<const std::string> files, const std::string& t
   return CheckOutputsAreNotInputs(files, inputs);
 }
 
-RenderOutputs::RenderOutputs(RenderTiming timing) : timing_(timing) { TakeFileSizeLimitAsError(); }
+Status CheckRenderRoom(const RenderPlan& plan) {
+  std::vector<PlannedFile> files;
+  for (const RenderPlan::File& file : plan.files) files.push_back({file.name, file.bytes});
+  return CheckRoom(files);
+}
+
+RenderOutputs::RenderOutputs(RenderTiming timing, RenderPass pass, RenderPlan plan)
+    : timing_(timing), pass_(pass), plan_(std::move(plan)) {
+  TakeFileSizeLimitAsError();
+}
 
 RenderOutputs::~RenderOutputs() {
-  recorder_.reset();
+  frame_streams_.reset();
   fan_outs_.clear();
   recordings_.clear();  // the recordings close their files before these are removed
   staged_.clear();
@@ -78,6 +217,7 @@ RenderOutputs::~RenderOutputs() {
 }
 
 Status RenderOutputs::add_folder(const std::string& path) {
+  if (measuring()) return Status();
   const Result<bool> made = MakeFolder(path);
   if (!made.ok()) return Failed(path, made.why());
   if (*made) folders_made_.push_back(path);
@@ -96,71 +236,109 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
   auto both = std::make_unique<FanOutPort>();
   for (const std::string* name : {&wav, &vgm}) {
     if (name->empty()) continue;
-    const Result<Staged*> staged = stage(*name);
-    if (!staged.ok()) return staged.status();
-    const std::string& path = (*staged)->file->path();
+    const bool is_vgm = name == &vgm;
+    auto recording = std::make_unique<Recording>(
+        Recording{*name, is_vgm, ChipModelOf(chip).clock_hz, nullptr, nullptr, both.get()});
     TimelineOutputs outputs;
-    if (name == &wav) {
-      auto writer = WavWriter::Open(path);
-      if (!writer.ok()) return Failed(*name, writer.why());
-      outputs.wav = std::move(writer).value();
+    if (measuring()) {
+      if (is_vgm) {
+        recording->measure = std::make_unique<VgmMeasure>(timing_.frame_rate);
+        outputs.log = recording->measure.get();
+      }
     } else {
-      auto writer = VgmWriter::Open(path, VgmChipOf(chip));
-      if (!writer.ok()) return Failed(*name, writer.why());
-      if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
-      outputs.vgm = std::move(writer).value();
+      const Result<Staged*> staged = stage(*name);
+      if (!staged.ok()) return staged.status();
+      const std::string& path = (*staged)->file->path();
+      if (!is_vgm) {
+        auto writer = WavWriter::Open(path);
+        if (!writer.ok()) return Failed(*name, writer.why());
+        outputs.wav = std::move(writer).value();
+      } else {
+        auto writer = VgmWriter::Open(path, VgmChipOf(chip));
+        if (!writer.ok()) return Failed(*name, writer.why());
+        if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
+        outputs.vgm = std::move(writer).value();
+      }
     }
-    auto port =
+    recording->port =
         std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs), ChipModelOf(chip));
-    both->add(*port);
-    recordings_.push_back(
-        std::make_unique<Recording>(Recording{*name, std::move(port), name == &vgm, both.get()}));
+    both->add(*recording->port);
+    recordings_.push_back(std::move(recording));
   }
   fan_outs_.push_back(std::move(both));
   return static_cast<SoundPort*>(fan_outs_.back().get());
 }
 
-Status RenderOutputs::add_file(const std::string& name, std::string_view bytes) {
-  Staged* file = nullptr;
-  for (const auto& staged : staged_) {
-    if (staged->file->target() == name) file = staged.get();
+Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequence) {
+  if (measuring()) {
+    Measured measured{name, MidiFileLength(sequence), Status()};
+    const std::vector<std::uint64_t> tracks = MidiTrackLengths(sequence);
+    for (std::size_t t = 0; t < tracks.size() && measured.refused.ok(); ++t) {
+      if (tracks[t] > kMidiLongestTrack) {
+        measured.refused = Status::Error(
+            name + ": its track " + std::to_string(t + 1) + " would be " + Grouped(tracks[t]) +
+            " bytes, and a MIDI track holds less than 4 GiB (its length is 32 bits)");
+      }
+    }
+    measured_.push_back(std::move(measured));
+    return Status();
   }
-  if (file == nullptr) {
-    const Result<Staged*> staged = stage(name);
-    if (!staged.ok()) return staged.status();
-    file = *staged;
-  }
-  if (Status written = WriteWhole(file->file->path(), bytes); !written.ok()) {
-    return Failed(name, written.why());
-  }
+  const Result<Staged*> staged = stage(name);
+  if (!staged.ok()) return staged.status();
+  auto file = StreamedFile::Open((*staged)->file->path());
+  if (!file.ok()) return Failed(name, file.why());
+  EncodeMidiFile(sequence, kFilePieceBytes,
+                 [&](std::string_view piece) { (*file)->put(piece.data(), piece.size()); });
+  if (const int error = (*file)->close(); error != 0) return Failed(name, std::strerror(error));
   return Status();
 }
 
-SoundPort* RenderOutputs::add_write_record(long delay_unit_us) {
-  recorder_ = std::make_unique<WriteRecorder>();
+Result<SoundPort*> RenderOutputs::add_frame_streams(const FrameStreamFiles& files, int rate,
+                                                    long delay_unit_us) {
+  auto streams = std::make_unique<FrameStreams>(rate, measuring());
+  const std::pair<const std::string*, std::optional<PsgTextForm>> kinds[] = {
+      {&files.psg, std::nullopt},
+      {&files.c_array, PsgTextForm::kCArray},
+      {&files.asm_data, PsgTextForm::kAsmData}};
+  for (const auto& [name, form] : kinds) {
+    if (name->empty()) continue;
+    streams->files.emplace_back(*name, form);
+    if (measuring()) continue;
+    const Result<Staged*> staged = stage(*name);
+    if (!staged.ok()) return staged.status();
+    auto file = StreamedFile::Open((*staged)->file->path());
+    if (!file.ok()) return Failed(*name, file.why());
+    if (!form) {
+      streams->psg_name = *name;
+      streams->psg = std::move(file).value();
+      continue;
+    }
+    auto text = std::make_unique<FrameStreams::Text>(
+        FrameStreams::Text{*name, *form, std::move(file).value(), {}, std::nullopt});
+    text->text.emplace(*form, SymbolNameFor(*name), plan_.psg_stream_bytes, text->out);
+    streams->texts.push_back(std::move(text));
+  }
   // The stream starts from the chip's power-up state, as the VGM file does.
-  for (const std::uint8_t byte : kChipPowerUpWrites) recorder_->record.writes.push_back({0, byte});
+  for (const std::uint8_t byte : kChipPowerUpWrites) streams->chip_write({0, byte});
   TimelineOutputs outputs;
-  outputs.log = recorder_.get();
-  recorder_->port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
-  recorder_->fan_out.add(*recorder_->port);
-  return &recorder_->fan_out;
-}
-
-const ChipWriteRecord& RenderOutputs::record() {
-  recorder_->record.end_sample = VgmSampleAt(recorder_->port->now_us());
-  return recorder_->record;
+  outputs.log = streams.get();
+  streams->port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
+  streams->fan_out.add(*streams->port);
+  frame_streams_ = std::move(streams);
+  return static_cast<SoundPort*>(&frame_streams_->fan_out);
 }
 
 void RenderOutputs::mark_loop() {
+  loop_marked_ = true;
   for (const auto& recording : recordings_) recording->port->mark_loop();
-  if (recorder_) recorder_->port->mark_loop();
+  if (frame_streams_) frame_streams_->port->mark_loop();
 }
 
 bool RenderOutputs::end_first_pass() {
   bool lasts = false;
   for (const auto& recording : recordings_) lasts = recording->port->end_first_pass() || lasts;
-  if (recorder_) lasts = recorder_->port->end_first_pass() || lasts;
+  if (frame_streams_) lasts = frame_streams_->port->end_first_pass() || lasts;
+  loop_marked_ = lasts;
   return lasts;
 }
 
@@ -169,7 +347,7 @@ void RenderOutputs::repeat_loop_start() {
     // The VGM files loop in their players and the frame streams in their drivers: they hold one
     // pass, and the playing goes on to the WAV files alone.
     repeating_ = true;
-    if (recorder_) recorder_->fan_out.remove(*recorder_->port);
+    if (frame_streams_) frame_streams_->fan_out.remove(*frame_streams_->port);
     for (const auto& recording : recordings_) {
       if (recording->vgm) recording->fan_out->remove(*recording->port);
     }
@@ -179,10 +357,97 @@ void RenderOutputs::repeat_loop_start() {
   }
 }
 
+Status RenderOutputs::failure() const {
+  for (const auto& recording : recordings_) {
+    if (const int error = recording->port->failure(); error != 0) {
+      return Failed(recording->name, std::strerror(error));
+    }
+  }
+  if (frame_streams_) {
+    if (const auto [name, error] = frame_streams_->failure(); error != 0) {
+      return Failed(name, std::strerror(error));
+    }
+  }
+  return Status();
+}
+
+// Each timeline's time is the length of its file: a WAV file's samples, a VGM file's waits.
+Result<RenderPlan> RenderOutputs::plan() {
+  RenderPlan plan;
+  for (const auto& recording : recordings_) {
+    const std::int64_t time_us = recording->port->now_us();
+    if (!recording->vgm) {
+      const auto samples =
+          static_cast<std::uint64_t>(TimelineSamples(time_us, recording->clock_hz));
+      const std::uint64_t bytes = WavFileLength(samples, loop_marked_);
+      if (bytes > kWavMostBytes) {
+        return Status::Error(
+            recording->name + " would be " + Grouped(bytes) + " bytes (" +
+            Duration(samples / kOutputRate) +
+            " at 48 kHz), and a WAV file holds less than 4 GiB with its chunks (" +
+            Duration((kWavMostBytes - kWavHeaderBytes) / kWavBytesPerSample / kOutputRate) + ")");
+      }
+      plan.files.push_back({recording->name, bytes});
+      continue;
+    }
+    VgmCommandStream& commands = recording->measure->commands;
+    commands.end_at(VgmSampleAt(time_us));
+    const auto samples = static_cast<std::uint64_t>(commands.samples());
+    if (commands.samples() > kVgmMostSamples) {
+      return Status::Error(recording->name + " would count " + Grouped(samples) + " samples (" +
+                           Duration(samples / kVgmSampleRate) +
+                           "), and a VGM file counts fewer than 2^32 samples (" +
+                           Duration(kVgmMostSamples / kVgmSampleRate) + " at 44,100 Hz)");
+    }
+    const std::uint64_t bytes = VgmFileLength(commands.length());
+    if (bytes > kVgmMostBytes) {
+      return Status::Error(
+          recording->name + " would be " + Grouped(bytes) +
+          " bytes, and a VGM file holds less than 4 GiB (its offsets are 32 bits)");
+    }
+    plan.files.push_back({recording->name, bytes});
+  }
+  for (const Measured& measured : measured_) {
+    if (!measured.refused.ok()) return measured.refused;
+    plan.files.push_back({measured.name, measured.bytes});
+  }
+  if (frame_streams_) {
+    frame_streams_->finish();
+    plan.psg_stream_bytes = frame_streams_->encoder.length();
+    for (const auto& [name, form] : frame_streams_->files) {
+      plan.files.push_back(
+          {name, form ? PsgStreamTextLength(*form, SymbolNameFor(name), plan.psg_stream_bytes)
+                      : plan.psg_stream_bytes});
+    }
+  }
+  return plan;
+}
+
 Status RenderOutputs::commit() {
   for (const auto& recording : recordings_) {
     if (Status finished = recording->port->finish(); !finished.ok()) {
       return Failed(recording->name, finished.why());
+    }
+  }
+  if (frame_streams_) {
+    frame_streams_->finish();
+    if (const auto [name, error] = frame_streams_->failure(); error != 0) {
+      return Failed(name, std::strerror(error));
+    }
+    for (const auto& form : frame_streams_->texts) {
+      if (const int error = form->file->close(); error != 0) {
+        return Failed(form->name, std::strerror(error));
+      }
+    }
+    if (frame_streams_->psg) {
+      if (const int error = frame_streams_->psg->close(); error != 0) {
+        return Failed(frame_streams_->psg_name, std::strerror(error));
+      }
+    }
+    if (frame_streams_->encoder.length() != plan_.psg_stream_bytes) {
+      return Status::Error("the PSG stream came out " + Grouped(frame_streams_->encoder.length()) +
+                           " bytes long, not the " + Grouped(plan_.psg_stream_bytes) +
+                           " its forms were begun for");
     }
   }
   std::vector<StagedFile*> files;
