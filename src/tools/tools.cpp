@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "files/tune_file_commands.h"
@@ -102,6 +103,16 @@ int WithOutputWritten(std::string_view tool, int status) {
               kExitFailure);
 }
 
+// Runs `tool`: memory that runs out anywhere in it ends it as any failure does, with one line
+// ("not enough memory") and status 1; what it began is removed as its owners unwind.
+int RunCatchingMemory(const Tool& tool, const std::vector<std::string>& arguments) {
+  try {
+    return tool.run(arguments);
+  } catch (const std::bad_alloc&) {
+    return Fail(tool.name, kNotEnoughMemory, kExitFailure);
+  }
+}
+
 // psgtune open FILE [OPTION]...: the editor's options beside the one tune file.
 CommandLine Open(std::vector<std::string> arguments) {
   CommandLine line;
@@ -188,7 +199,8 @@ CommandLine RunTools(const std::vector<std::string>& arguments) {
     line.exit_status = kExitUsage;
     return line;
   }
-  line.exit_status = WithOutputWritten(tool->name, tool->run(AllBut(arguments, *word)));
+  line.exit_status =
+      WithOutputWritten(tool->name, RunCatchingMemory(*tool, AllBut(arguments, *word)));
   return line;
 }
 

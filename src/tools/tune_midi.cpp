@@ -76,7 +76,7 @@ std::int64_t TicksPerSlot(float shortest_note) {
   return static_cast<std::int64_t>(std::clamp(ticks, 1.0, kLongestSlotTicks));
 }
 
-MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us) {
+MidiFile TuneMidi(const Tune& tune, int first, int last, std::int64_t slot_us) {
   MidiFile file;
   file.ticks_per_slot = TicksPerSlot(tune.shortest_note);
   const auto quarter_of = [&] {
@@ -92,7 +92,7 @@ MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_u
   const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
   file.time_signature = TimeSignatureOf(slots * file.ticks_per_slot);
 
-  MidiSequence sequence;
+  MidiSequence& sequence = file.sequence;
   sequence.microseconds_per_quarter = file.microseconds_per_quarter;
   sequence.time_signature = file.time_signature;
   sequence.end_tick =
@@ -101,7 +101,12 @@ MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_u
   for (int v = 1; v <= voices; ++v) {
     sequence.tracks.push_back(VoiceTrackOf(tune, v, first, last, file.ticks_per_slot));
   }
-  file.bytes = EncodeMidiFile(sequence);
+  return file;
+}
+
+MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us) {
+  MidiFile file = TuneMidi(tune, first, last, slot_us);
+  file.bytes = EncodeMidiFile(file.sequence);
   return file;
 }
 

@@ -20,7 +20,8 @@ inline constexpr int kMidiKeyOfNoteIndex0 = 33;
 std::int64_t TicksPerSlot(float shortest_note);
 
 struct MidiFile {
-  std::string bytes;
+  MidiSequence sequence;  // the tracks of notes, the tempo and the time signature
+  std::string bytes;      // the file's bytes, when made
   // How many times as long the note values were made (1, 2, 4, ...) so that a quarter fits a
   // tempo event at this slot length; the timing is the same.
   int note_value_scale = 1;
@@ -34,5 +35,9 @@ struct MidiFile {
 // rest (or a slot the player plays as one) or a new note ends it. A note still sounding as
 // `first` starts, from the measures before it, starts at the file's first tick.
 MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us);
+
+// The same without the bytes: the sequence to encode as a file is written (EncodeMidiFile in
+// pieces).
+MidiFile TuneMidi(const Tune& tune, int first, int last, std::int64_t slot_us);
 
 }  // namespace psgtune

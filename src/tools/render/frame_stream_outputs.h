@@ -1,5 +1,5 @@
 // The render tool's files for the sound drivers of real machines: the PSG stream and its C and
-// assembler forms, made from a record of the chip's writes after the playing.
+// assembler forms, made from the chip's writes as the playing goes.
 #pragma once
 
 #include "platform/status.h"
@@ -11,10 +11,7 @@ namespace psgtune {
 bool AsksForFrameStream(const RenderRequest& request);
 
 // Before the playing: begins each file (so one that cannot be written stops the render first)
-// and records the chip's writes of the playing.
+// and takes the chip's writes of the playing into the stream.
 Status SetUpFrameStreams(RenderJob& job);
-
-// After the playing: the stream at the frame rate asked for (60 Hz when none is) into its files.
-Status WriteFrameStreams(RenderJob& job);
 
 }  // namespace psgtune

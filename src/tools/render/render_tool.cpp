@@ -170,25 +170,26 @@ Status SetUpStems(RenderJob& job) {
   return Status();
 }
 
-// The MIDI file, made from the tune at the play command's nominal slot length.
+// The MIDI file, made from the tune at the play command's nominal slot length. What it changes
+// to fit the format is told once, as the files are written.
 Status SetUpMidi(RenderJob& job) {
   if (job.request.midi.empty()) return Status();
   const State& state = job.tool.state();
   const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
-  const MidiFile midi = MakeMidiFile(state.tune, job.measures.first, job.measures.last, slot_us);
-  if (midi.note_value_scale > 1) {
+  const MidiFile midi = TuneMidi(state.tune, job.measures.first, job.measures.last, slot_us);
+  if (midi.note_value_scale > 1 && !job.outputs.measuring()) {
     Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
                     " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
                     "note values are " +
                     std::to_string(midi.note_value_scale) +
                     " times as long, so that the timing stays right");
   }
-  if (!midi.time_signature) {
+  if (!midi.time_signature && !job.outputs.measuring()) {
     Tell(kTool,
          "no MIDI time signature shows a measure of this length: the MIDI file has "
          "none (a sequencer then shows 4/4 bars)");
   }
-  return job.outputs.add_file(job.request.midi, midi.bytes);
+  return job.outputs.add_midi(job.request.midi, midi.sequence);
 }
 
 // Every kind of output: the files it writes for a request (none when not asked for), and its
@@ -340,25 +341,74 @@ Status Play(RenderJob& job) {
   return Status();
 }
 
+// The render's stop: a signal (SIGINT, SIGHUP, SIGTERM), or the first output whose write has
+// failed, so that a render ends within the slot in which one of its files failed.
+class RenderStop final : public PlaybackStop {
+ public:
+  explicit RenderStop(std::unique_ptr<PlaybackStop> signals) : signals_(std::move(signals)) {}
+  bool requested() const override {
+    return signals_->requested() || (outputs_ != nullptr && !outputs_->failure().ok());
+  }
+  void clear() override { signals_->clear(); }
+  // From now on a failure of `outputs` stops the playing too.
+  void watch(const RenderOutputs& outputs) { outputs_ = &outputs; }
+
+ private:
+  std::unique_ptr<PlaybackStop> signals_;
+  const RenderOutputs* outputs_ = nullptr;
+};
+
+// Sets up every output of `job` for its pass.
+Status SetUpOutputs(RenderJob& job) {
+  for (const OutputKind& kind : kOutputKinds) {
+    if (Status set_up = kind.set_up(job); !set_up.ok()) return set_up;
+  }
+  return Status();
+}
+
+// The length of every file, from the same playing on timelines that render and write nothing,
+// in a session of its own that starts as `loaded` stands.
+Result<RenderPlan> Measure(const RenderRequest& request, ToolSession& loaded,
+                           const MeasureRange& measures, const RenderTiming& timing) {
+  ToolSession measuring(MakeSignalStop(), request.chip.clock_hz);
+  measuring.state() = loaded.state();
+  RenderJob job{request, measuring, measures, RenderOutputs(timing, RenderPass::kMeasure), {}};
+  if (Status set_up = SetUpOutputs(job); !set_up.ok()) return set_up;
+  if (Status played = Play(job); !played.ok()) return played;
+  return job.outputs.plan();
+}
+
 int Render(const RenderRequest& request, const std::string& file) {
-  ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
+  auto signals_or_failure = std::make_unique<RenderStop>(MakeSignalStop());
+  RenderStop& stop = *signals_or_failure;
+  ToolSession tool(std::move(signals_or_failure), request.chip.clock_hz);
   const auto checked = LoadAndCheck(request, file, tool);
   if (const int* refused = std::get_if<int>(&checked)) return *refused;
+  const MeasureRange measures = std::get<MeasureRange>(checked);
   RenderTiming timing;
   if (request.frame_rate && !request.vgm.empty()) timing.frame_rate = *request.frame_rate;
-  RenderJob job{request, tool, std::get<MeasureRange>(checked), RenderOutputs(timing), {}};
-  for (const OutputKind& kind : kOutputKinds) {
-    if (Status set_up = kind.set_up(job); !set_up.ok()) {
-      return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
-    }
+  // What the formats cannot hold or the disk cannot take is refused before a file is made.
+  Result<RenderPlan> plan = Measure(request, tool, measures, timing);
+  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
+  if (!plan.ok()) return Fail(kTool, plan.why(), kExitUsage);
+  if (Status room = CheckRenderRoom(*plan); !room.ok()) return Fail(kTool, room.why(), kExitUsage);
+  RenderJob job{request,
+                tool,
+                measures,
+                RenderOutputs(timing, RenderPass::kWrite, std::move(plan).value()),
+                {}};
+  if (Status set_up = SetUpOutputs(job); !set_up.ok()) {
+    return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
   }
+  stop.watch(job.outputs);
   const Status played = Play(job);
-  // Stopped by a signal: the files begun are dropped with the job.
+  // A file that failed ends the render at once; the files begun are dropped with the job, as
+  // when a signal stopped it.
+  if (Status failed = job.outputs.failure(); !failed.ok()) {
+    return Fail(kTool, std::string(kCannotWrite) + " " + failed.why(), kExitFailure);
+  }
   if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
   if (!played.ok()) return Fail(kTool, played.why(), kExitUsage);
-  if (Status streams = WriteFrameStreams(job); !streams.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + streams.why(), kExitFailure);
-  }
   if (Status committed = job.outputs.commit(); !committed.ok()) {
     return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
   }
