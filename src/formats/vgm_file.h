@@ -80,6 +80,8 @@ class VgmCommandStream {
   explicit VgmCommandStream(int frame_rate = 0, bool counting_only = false)
       : frame_rate_(frame_rate), counting_only_(counting_only) {}
 
+  // Keeps the waits to video frames of `frame_rate` Hz from now on; only before any wait.
+  void sync_to_frames(int frame_rate) { frame_rate_ = frame_rate; }
   // Records `write`; its sample never lies before the last one recorded.
   void write(const ChipWrite& write);
   // Makes the next command, at `sample`, the first of the loop.

@@ -48,7 +48,7 @@ Status VgmWriter::close() {
 
 void VgmWriter::sync_to_frames(int frame_rate) {
   assert(frame_rate > 0 && commands_.samples() == 0);
-  commands_ = VgmCommandStream(frame_rate);
+  commands_.sync_to_frames(frame_rate);
 }
 
 void VgmWriter::write(const ChipWrite& write) {
