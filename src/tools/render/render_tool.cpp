@@ -371,7 +371,12 @@ Status SetUpOutputs(RenderJob& job) {
 Result<RenderPlan> Measure(const RenderRequest& request, ToolSession& loaded,
                            const MeasureRange& measures, const RenderTiming& timing) {
   ToolSession measuring(MakeSignalStop(), request.chip.clock_hz);
-  measuring.state() = loaded.state();
+  // The tune as loaded is kept aside meanwhile: a render never asks it, and copying it too
+  // would hold the tune three times.
+  State& state = loaded.state();
+  Tune as_saved = std::move(state.tune_as_saved);
+  measuring.state() = state;
+  state.tune_as_saved = std::move(as_saved);
   RenderJob job{request, measuring, measures, RenderOutputs(timing, RenderPass::kMeasure), {}};
   if (Status set_up = SetUpOutputs(job); !set_up.ok()) return set_up;
   if (Status played = Play(job); !played.ok()) return played;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/posix_file_access.h"
 #include "platform/os/output_check.h"
+#include "platform/os/posix_file_access.h"
 
 namespace psgtune {
 namespace {
