@@ -177,6 +177,9 @@ fi
 # --- One failed rename at a time: nine outputs, four of them with an earlier file; whichever
 # rename fails, every output is as it was before, and no temporary file is left.
 if strace -o /dev/null -e trace=none true 2>/dev/null; then
+  # LeakSanitizer cannot run under ptrace: a sanitized build checks its leaks elsewhere.
+  asan_options=${ASAN_OPTIONS-}
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
   rm -rf rn && mkdir -p rn/st
   for file in rn/o.wav rn/o.mid rn/o.c rn/st/voice2.wav; do echo OLD >"$file"; done
   before=$(snapshot)
@@ -215,6 +218,7 @@ if strace -o /dev/null -e trace=none true 2>/dev/null; then
   status=$?
   expect 1 "CANNOT WRITE ft/o.wav: Input/output error" "a failed ftruncate"
   [ -z "$(ls -A ft)" ] || fail "a failed ftruncate left $(ls -A ft)"
+  export ASAN_OPTIONS=$asan_options
 else
   echo "note: no strace here; the failed renames are not tried"
 fi

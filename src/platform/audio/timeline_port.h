@@ -71,6 +71,8 @@ class TimelinePort final : public SoundPort {
 
   // The timeline's time, in microseconds since the start of the run.
   std::int64_t now_us() const { return time_us_; }
+  // Where the loop began (mark_loop), -1 for no loop.
+  std::int64_t loop_start_us() const { return loop_us_; }
 
   // The errno of the first write to the WAV or VGM file that failed, 0 while both go on.
   int failure() const;

@@ -357,6 +357,8 @@ void RenderOutputs::repeat_loop_start() {
   }
 }
 
+void RenderOutputs::count_repeated_passes(int passes) { repeated_passes_ = passes; }
+
 Status RenderOutputs::failure() const {
   for (const auto& recording : recordings_) {
     if (const int error = recording->port->failure(); error != 0) {
@@ -375,8 +377,9 @@ Status RenderOutputs::failure() const {
 Result<RenderPlan> RenderOutputs::plan() {
   RenderPlan plan;
   for (const auto& recording : recordings_) {
-    const std::int64_t time_us = recording->port->now_us();
+    std::int64_t time_us = recording->port->now_us();
     if (!recording->vgm) {
+      if (loop_marked_) time_us += repeated_passes_ * (time_us - recording->port->loop_start_us());
       const auto samples =
           static_cast<std::uint64_t>(TimelineSamples(time_us, recording->clock_hz));
       const std::uint64_t bytes = WavFileLength(samples, loop_marked_);

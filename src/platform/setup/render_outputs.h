@@ -109,6 +109,9 @@ class RenderOutputs {
   // False for a loop of no length (players hang on one).
   bool end_first_pass();
   void repeat_loop_start();
+  // Measuring: `passes` more passes of the loop on the WAV files' timelines, counted rather than
+  // played (each lasts as long as the first).
+  void count_repeated_passes(int passes);
 
   // The first file whose write has failed, and why ("x.wav: File too large"); ok while every
   // file goes on. Cheap enough to ask after every slot.
@@ -142,6 +145,7 @@ class RenderOutputs {
   std::vector<Measured> measured_;  // measuring: the files whose length is known at once
   std::vector<std::string> folders_made_;
   bool loop_marked_ = false;
+  int repeated_passes_ = 0;  // measuring: the passes counted
   bool repeating_ = false;
   bool committed_ = false;
 };

@@ -334,7 +334,12 @@ Status Play(RenderJob& job) {
     return Status::Error("the loop from measure " + std::to_string(*loop_from) +
                          " to the end takes no time, and players hang on an empty loop");
   }
-  for (int pass = 2; pass <= job.request.loops.value_or(1) && !session.stop.requested(); ++pass) {
+  const int passes = job.request.loops.value_or(1);
+  if (job.outputs.measuring()) {
+    job.outputs.count_repeated_passes(passes - 1);  // as long as the first, each of them
+    return Status();
+  }
+  for (int pass = 2; pass <= passes && !session.stop.requested(); ++pass) {
     job.outputs.repeat_loop_start();
     loop.replay(job.tool.port());
   }

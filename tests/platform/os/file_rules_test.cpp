@@ -181,12 +181,14 @@ TEST_F(FileRules, CommitAllPutsBackWhatARenameFailureWouldLeave) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"a.wav", "b.vgm", "c.mid", "d.psg", "link.mid"}));
 }
 
-// The room: the files on one file system counted together, in whole blocks.
+// The room: the files on one file system counted together.
 TEST_F(FileRules, CheckRoomCountsTheFilesOfOneFileSystemTogether) {
   struct statvfs space {};
   ASSERT_EQ(statvfs(folder.c_str(), &space), 0);
   const std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
-  const std::uint64_t half = free / 2 + space.f_frsize;
+  // Each of the two takes three fifths of the room: one fits, both do not, whatever the other
+  // programs on this file system write or remove meanwhile within a fifth.
+  const std::uint64_t half = free / 5 * 3;
   const PlannedFile one[] = {{Path("a.wav"), half}};
   EXPECT_TRUE(CheckRoom(one).ok());
   const PlannedFile two[] = {{Path("a.wav"), half}, {Path("b.wav"), half}};

@@ -1,7 +1,7 @@
 // A render's outputs in both passes over the same playing: the lengths the measuring pass tells
 // are the lengths of the files the writing pass puts in place, for every kind of file, with and
-// without frames, loops and repeated passes; and a file that fails is named while the render
-// plays.
+// without frames, loops and repeated passes (counted when measuring, played when writing); and
+// a file that fails is named while the render plays.
 #include "platform/setup/render_outputs.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 using test_support::ScratchFolder;
 
 // Plays a run of notes and waits into `port`, its loop from the third note, and `loops` passes
-// of it on the WAV files.
+// of it on the WAV files (measuring, the passes after the first are counted as the render
+// counts them).
 void Play(RenderOutputs& outputs, const std::vector<SoundPort*>& ports, int loops) {
   FanOutPort all;
   for (SoundPort* port : ports) all.add(*port);
@@ -42,6 +43,10 @@ void Play(RenderOutputs& outputs, const std::vector<SoundPort*>& ports, int loop
     }
   }
   ASSERT_TRUE(outputs.end_first_pass());
+  if (outputs.measuring()) {
+    outputs.count_repeated_passes(loops - 1);
+    return;
+  }
   for (int pass = 2; pass <= loops; ++pass) {
     outputs.repeat_loop_start();
     for (const auto& [write, value] : loop_events) {
