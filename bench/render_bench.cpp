@@ -30,6 +30,9 @@ struct Slot {
 constexpr int kMeasures = 200;
 constexpr int kSlotsPerMeasure = 16;
 constexpr int kVoices = 3;
+// The system's 2 MHz, at which the chip steps 125,000 times a second (a sixteenth of its clock).
+constexpr std::int64_t kSystemClock = 2'000'000;
+constexpr std::int64_t kChipStepRate = kSystemClock / 16;
 // PlaybackDelay 200 delay units of 1 ms: 125 chip steps each.
 constexpr std::int64_t kStepsPerSlot = 200 * 125;
 constexpr int kHighestPeriod = 18;  // note index 72, 3,472 Hz
@@ -124,7 +127,7 @@ std::int64_t EdgesOf(const std::vector<Slot>& slots) {
 void BM_ChipRenderer(benchmark::State& state) {
   const auto path = static_cast<SimdPath>(state.range(0));
   if (!SimdPathRuns(path)) return state.SkipWithError("this processor does not run that path");
-  ChipRenderer renderer({.simd = path});
+  ChipRenderer renderer({.clock_hz = kSystemClock, .simd = path});
   const double rejection =
       RejectionDb(RenderWithRenderer(renderer, HighestNote(), true), kOutputRate);
   const auto tune = BusyTune();
@@ -141,7 +144,7 @@ BENCHMARK(BM_ChipRenderer)
 
 // The same time of silence: what every output sample costs, whatever sounds.
 void BM_ChipRendererSilence(benchmark::State& state) {
-  ChipRenderer renderer;
+  ChipRenderer renderer({.clock_hz = kSystemClock});
   const std::vector<Slot> silence(kMeasures * kSlotsPerMeasure, Slot{{}, kStepsPerSlot});
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, silence, false));
   state.counters["x_real_time"] =
@@ -158,11 +161,10 @@ void BM_ChipRendererAtNtscClock(benchmark::State& state) {
   constexpr std::int64_t kNtscClock = 3'579'545;
   ChipRenderer renderer({.clock_hz = kNtscClock});
   auto tune = BusyTune();
-  for (auto& slot : tune) slot.steps = slot.steps * kNtscClock / kDefaultChipClockHz;
+  for (auto& slot : tune) slot.steps = slot.steps * kNtscClock / kSystemClock;
   for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, tune, false));
-  state.counters["x_real_time"] =
-      benchmark::Counter(SecondsOf(tune) * kDefaultChipClockHz / kNtscClock,
-                         benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["x_real_time"] = benchmark::Counter(SecondsOf(tune) * kSystemClock / kNtscClock,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
   state.counters["edges"] = static_cast<double>(EdgesOf(tune));
 }
 BENCHMARK(BM_ChipRendererAtNtscClock)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,5 @@
 # Sourced by the scripts: installs the Debian packages the build needs when any is missing.
-# Why each is there: see "Dependencies" in README.md.
+# Why each is there: see docs/dependencies.md.
 psgtune_packages=(
   build-essential cmake ninja-build pkg-config  # the build
   clang-format                                  # scripts/test: the code's layout (.clang-format)
@@ -14,6 +14,7 @@ psgtune_packages=(
   groff-base man-db                             # tests only: the manual page read as man reads it
   python3                                       # tests only: the guide's examples typed into the editor
   python3-mido midicsv                          # tests only: independent readers of MIDI files
+  librsvg2-bin                                  # tests only: rsvg-convert draws the piano roll's SVG to PNG
 )
 
 psgtune_install_deps() {

@@ -8,7 +8,6 @@
 #include "core/state.h"
 #include "editor.h"
 #include "platform/exit_status.h"
-#include "platform/os/signals.h"
 #include "platform/setup/options.h"
 #include "platform/setup/platform.h"
 #include "rescue.h"
@@ -17,7 +16,8 @@
 
 namespace {
 
-// What the platform reports without ending the run, a line on standard error each.
+// What the platform reports without ending the run, and why a run cannot start: a line on
+// standard error each.
 void ReportWarning(std::string_view warning) {
   std::fprintf(stderr, "psgtune: %.*s\n", static_cast<int>(warning.size()), warning.data());
 }
@@ -28,25 +28,25 @@ int main(int argc, char** argv) {
   using namespace psgtune;
   // A tool (render, list, info, tones, help) runs and ends here; otherwise the editor's part.
   const CommandLine command_line = RunTools(std::vector<std::string>(argv + 1, argv + argc));
-  if (command_line.exit_status) return *command_line.exit_status;
+  if (command_line.ended) return ExitStatusOf(command_line.status);
   const auto options =
       ParseOptions(command_line.editor_arguments, EditorOptions(), command_line.tune_file);
   if (!options.ok()) {
-    std::fprintf(stderr, "psgtune: %s\n", options.why().c_str());
-    return kExitUsage;
+    ReportWarning(options.why());
+    return ExitStatusOf(options.status());
   }
   if (options->help) {
     std::fputs(EditorHelp().c_str(), stdout);
-    return 0;
+    return kExitSuccess;
   }
   if (options->version) {
     std::puts("psgtune " PSGTUNE_VERSION);
-    return 0;
+    return kExitSuccess;
   }
   auto opened = Platform::Open(*options, ReportWarning);
   if (!opened.ok()) {
-    std::fprintf(stderr, "psgtune: %s\n", opened.why().c_str());
-    return kExitFailure;
+    ReportWarning(opened.why());
+    return ExitStatusOf(opened.status());
   }
   Platform& platform = *opened.value();
   Session session(platform.console(), platform.port(), platform.files(), platform.stop());
@@ -57,5 +57,5 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   // A signal, a hung-up terminal or a lost standard output ended the dialogue as the end of input
   // does; an unsaved tune is rescued where the end calls for it (rescue.h).
-  return EndRun(session, platform, ReportWarning);
+  return ExitStatusOf(EndRun(session, platform, ReportWarning));
 }

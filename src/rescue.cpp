@@ -7,7 +7,7 @@
 
 #include "core/state.h"
 #include "files/tune_file.h"
-#include "platform/os/signals.h"
+#include "platform/file_access.h"
 #include "platform/setup/platform.h"
 
 namespace psgtune {
@@ -17,11 +17,6 @@ constexpr const char* kRescueStem = "psgtune-rescue";
 constexpr const char* kRescueExtension = ".tun";
 // Numbers tried after the plain name: far more rescues than any folder holds.
 constexpr int kRescueNumbersTried = 1'000'000;
-
-std::string InFolder(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 // "psgtune-rescue.tun", then "psgtune-rescue-2.tun", -3, ..., in `folder`.
 NameSequence RescueNames(const std::string& folder) {
@@ -89,19 +84,21 @@ bool RescueUnsavedTune(State& state, FileAccess& files, const RunEnd& end,
   return false;
 }
 
-int ExitStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok) {
-  if (end.signal != 0) return kExitSignalBase + end.signal;
-  if (end.output_error != 0 || !rescue_ok || !recordings_ok) return kExitFailure;
-  return kExitSuccess;
+Status EndStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok) {
+  if (end.signal != 0) return Status::Stopped(end.signal);
+  if (end.output_error != 0) return Status::Error("standard output failed");
+  if (!rescue_ok) return Status::Error("the unsaved tune could not be written");
+  if (!recordings_ok) return Status::Error("a recording stopped");
+  return Status();
 }
 
-int EndRun(Session& session, Platform& platform, const WarningSink& report) {
-  const RunEnd end{EndingSignal(), OutputError(), platform.interactive()};
+Status EndRun(Session& session, Platform& platform, const WarningSink& report) {
+  const RunEnd end{platform.ending_signal(), platform.output_error(), platform.interactive()};
   const bool rescue_ok =
       RescueUnsavedTune(session.state, session.files, end, RescueFolders(), report);
   // The recordings are completed as at any other end; a failure was said when it happened.
   const bool recordings_ok = platform.finish().ok();
-  return ExitStatus(end, rescue_ok, recordings_ok);
+  return EndStatus(end, rescue_ok, recordings_ok);
 }
 
 }  // namespace psgtune

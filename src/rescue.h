@@ -1,12 +1,11 @@
 // The end of a run: a tune with unsaved changes is written to a rescue file when the run ends in
-// a way that would lose it, the recordings are completed, and the exit status is chosen.
+// a way that would lose it, the recordings are completed, and how the run ended is told.
 #pragma once
 
 #include <span>
 #include <string>
 #include <vector>
 
-#include "platform/exit_status.h"
 #include "platform/status.h"
 
 namespace psgtune {
@@ -37,12 +36,13 @@ std::vector<std::string> RescueFolders();
 bool RescueUnsavedTune(State& state, FileAccess& files, const RunEnd& end,
                        std::span<const std::string> folders, const WarningSink& report);
 
-// The exit status of a run that ended as `end` says: 128 + the signal, else kExitFailure when
-// standard output failed, the rescue failed or a recording failed, else kExitSuccess.
-int ExitStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok);
+// How a run that ended as `end` says ended (its exit status follows, ExitStatusOf): stopped by
+// the signal, else a failure when standard output failed, the rescue failed or a recording
+// failed (each was told as it happened), else ok.
+Status EndStatus(const RunEnd& end, bool rescue_ok, bool recordings_ok);
 
 // All of the end of a run, after the editor has returned: the rescue, the recordings completed,
-// the exit status.
-int EndRun(Session& session, Platform& platform, const WarningSink& report);
+// and how the run ended.
+Status EndRun(Session& session, Platform& platform, const WarningSink& report);
 
 }  // namespace psgtune

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "core/state.h"
-#include "files/testing_tunes.h"
+#include "platform/exit_status.h"
 #include "support/fakes.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {
@@ -140,7 +141,7 @@ TEST(RescueTest, ExitStatusOfEachEnd) {
       {kHungUp, false, false, 129}, {kTerminated, true, false, 143},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(ExitStatus(c.end, c.rescue_ok, c.recordings_ok), c.status)
+    EXPECT_EQ(ExitStatusOf(EndStatus(c.end, c.rescue_ok, c.recordings_ok)), c.status)
         << c.end.signal << " " << c.end.output_error << " " << c.end.interactive << " "
         << c.rescue_ok << " " << c.recordings_ok;
   }

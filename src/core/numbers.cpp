@@ -27,6 +27,13 @@ std::string NumberForm(float value) {
   return out;
 }
 
+std::string NumberText(float value) {
+  std::string form = NumberForm(value);
+  form.pop_back();
+  if (form.front() == ' ') form.erase(0, 1);
+  return form;
+}
+
 namespace {
 
 // Whether the decimal number `text` (digits, a point, an exponent), too small or too large for

@@ -15,6 +15,9 @@ int RoundToWhole(float value);
 // its shortest decimal form (5, 1.5, 0.1), then one blank. Measure 5 is " 5 "; 0 and -0 are " 0 ".
 std::string NumberForm(float value);
 
+// The number output form without the blanks around it, for messages: 4, 1.5, -3, 1e+30.
+std::string NumberText(float value);
+
 // Reads a number field: optional blanks, an optional sign, a decimal number (1, -1.2, .5, 2e3).
 // Returns false for anything else, an empty field and a value that is not finite included.
 bool ParseNumber(const std::string& field, float& value);

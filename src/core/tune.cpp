@@ -41,6 +41,31 @@ HeldIntoMeasure HeldInto(const Tune& tune, int voice, int measure) {
   return held;
 }
 
+std::vector<VoiceNote> NotesOfVoice(const Tune& tune, int voice, int first, int last) {
+  std::vector<VoiceNote> notes;
+  std::optional<VoiceNote> open;
+  if (const HeldIntoMeasure held = HeldInto(tune, voice, first);
+      held.kind == HeldIntoMeasure::kSounding) {
+    open = VoiceNote{held.note_index, 0, 0};
+  }
+  const int slots = RoundToWhole(tune.slots_per_measure);
+  int slot = 0;
+  for (int m = first; m <= last; ++m) {
+    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
+    for (int j = 1; j <= slots; ++j, ++slot) {
+      const SlotAction action = ActionOf(SlotCodeAt(measure, slots, voice, j));
+      if (action.kind != SlotAction::kHold) {
+        if (open) notes.push_back(*open);
+        open.reset();
+        if (action.kind == SlotAction::kNote) open = VoiceNote{action.note_index, slot, 0};
+      }
+      if (open) ++open->slots;
+    }
+  }
+  if (open && open->slots > 0) notes.push_back(*open);
+  return notes;
+}
+
 std::size_t LargestFileOf(const MeasureStore& store) {
   std::size_t size = kLongestParameterLine;
   for (const std::string& measure : store) size += measure.size() + 1;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace psgtune {
 
@@ -86,5 +87,20 @@ struct HeldIntoMeasure {
 // slot starts a note or rests (the player then sets the voice anew), and when the voice had no
 // note and no rest before.
 HeldIntoMeasure HeldInto(const Tune& tune, int voice, int measure);
+
+// A note of one voice as the player plays it: from the slot that starts it through its holds, to
+// the next note or rest.
+struct VoiceNote {
+  int note_index = 0;
+  int slot = 0;   // from 0, the first slot of the first measure looked at
+  int slots = 0;  // how long it sounds
+  bool operator==(const VoiceNote&) const = default;
+};
+
+// The notes of voice `voice` (1 to 4) in measures `first` to `last` (within 1 to 200) of `tune`,
+// in order. A hold continues the note before it, or nothing (after a rest, at the tune's start);
+// a rest, or a slot the player plays as one, ends it. A note still sounding as `first` starts,
+// from the measures before it (HeldInto), starts at slot 0.
+std::vector<VoiceNote> NotesOfVoice(const Tune& tune, int voice, int first, int last);
 
 }  // namespace psgtune

@@ -26,33 +26,26 @@ std::string ParameterLine(const Tune& tune) {
   return line;
 }
 
-// A number as it appears in a message: its number form without the blanks around it.
-std::string Shown(float value) {
-  std::string form = NumberForm(value);
-  form.pop_back();
-  if (form.front() == ' ') form.erase(0, 1);
-  return form;
-}
-
 std::string Line(int number) { return "LINE " + std::to_string(number) + ": "; }
 
-// The parameters every tune file keeps to (see kLargestSlotsPerMeasure).
-std::string CheckParameters(const Tune& tune) {
+// The parameters every tune file keeps to (see kLargestSlotsPerMeasure); `at` goes before the
+// message ("LINE 1: ").
+Status CheckParameters(const Tune& tune, const std::string& at = "") {
   const float count = tune.measure_count;
   if (!(count >= 0 && count <= kHighestMeasure &&
         count == static_cast<float>(RoundToWhole(count)))) {
-    return "MEASURE COUNT " + Shown(count) + " IS NOT A WHOLE NUMBER FROM 0 TO " +
-           std::to_string(kHighestMeasure);
+    return Status::Error(at + "MEASURE COUNT " + NumberText(count) +
+                         " IS NOT A WHOLE NUMBER FROM 0 TO " + std::to_string(kHighestMeasure));
   }
   if (!(tune.voice_count >= 0 && tune.voice_count <= kLargestVoiceCount)) {
-    return "VOICE COUNT " + Shown(tune.voice_count) + " IS NOT FROM 0 TO " +
-           std::to_string(kLargestVoiceCount);
+    return Status::Error(at + "VOICE COUNT " + NumberText(tune.voice_count) + " IS NOT FROM 0 TO " +
+                         std::to_string(kLargestVoiceCount));
   }
   if (!(tune.slots_per_measure >= 0 && tune.slots_per_measure <= kLargestSlotsPerMeasure)) {
-    return "SLOTS PER MEASURE " + Shown(tune.slots_per_measure) + " IS NOT FROM 0 TO " +
-           std::to_string(kLargestSlotsPerMeasure);
+    return Status::Error(at + "SLOTS PER MEASURE " + NumberText(tune.slots_per_measure) +
+                         " IS NOT FROM 0 TO " + std::to_string(kLargestSlotsPerMeasure));
   }
-  return {};
+  return Status();
 }
 
 // Takes the next line off `rest`, without its line end. False when nothing is left;
@@ -82,19 +75,18 @@ std::vector<std::string> Items(std::string_view line) {
 }
 
 // Reads the parameter line into `tune`'s parameters.
-std::string ParseParameterLine(std::string_view line, Tune& tune) {
+Status ParseParameterLine(std::string_view line, Tune& tune) {
   const auto items = Items(line);
   if (items.size() != kParameterCount) {
-    return Line(1) + "EXPECTED " + std::to_string(kParameterCount) + " NUMBERS, FOUND " +
-           std::to_string(items.size());
+    return Status::Error(Line(1) + "EXPECTED " + std::to_string(kParameterCount) +
+                         " NUMBERS, FOUND " + std::to_string(items.size()));
   }
   for (std::size_t i = 0; i < kParameterCount; ++i) {
     if (!ParseNumber(items[i], tune.*kParameters[i])) {
-      return Line(1) + "ITEM " + std::to_string(i + 1) + " IS NOT A NUMBER";
+      return Status::Error(Line(1) + "ITEM " + std::to_string(i + 1) + " IS NOT A NUMBER");
     }
   }
-  const std::string limits = CheckParameters(tune);
-  return limits.empty() ? limits : Line(1) + limits;
+  return CheckParameters(tune, Line(1));
 }
 
 // The last line has no line feed: the file was cut short, or, when carriage returns stand in the
@@ -114,7 +106,7 @@ int SavedMeasures(const Tune& tune) {
 }  // namespace
 
 Status CheckTuneFileLimits(const Tune& tune) {
-  if (std::string limits = CheckParameters(tune); !limits.empty()) return Status::Error(limits);
+  if (Status limits = CheckParameters(tune); !limits.ok()) return limits;
   const int count = RoundToWhole(tune.measure_count);
   std::size_t size = ParameterLine(tune).size();
   for (int i = 1; i <= count; ++i) {
@@ -175,9 +167,7 @@ Status ParseTuneFile(std::string_view bytes, Tune& tune) {
   if (!ended) return Status::Error(CutShort(1, line));
 
   Tune parameters;  // only its five parameters are used
-  if (std::string error = ParseParameterLine(line, parameters); !error.empty()) {
-    return Status::Error(error);
-  }
+  if (Status parsed = ParseParameterLine(line, parameters); !parsed.ok()) return parsed;
   const int count = RoundToWhole(parameters.measure_count);
   std::vector<std::string_view> lines;
   for (int i = 1; i <= count; ++i) {

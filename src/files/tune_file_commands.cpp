@@ -24,13 +24,13 @@ std::string AskFileName(Session& session) {
 }
 
 // One line naming what failed, the file and why: "CANNOT SAVE tune.tun: No such file or directory".
-std::string Failure(std::string_view what, const std::string& name, const std::string& why) {
+Status Failure(std::string_view what, const std::string& name, const std::string& why) {
   std::string line(what);
   line += ' ';
   line += name;
   line += ": ";
   line += why;
-  return line;
+  return Status::Error(std::move(line));
 }
 
 // Keeps the tune as just saved or loaded, to tell later whether it has unsaved changes. Without
@@ -45,8 +45,8 @@ void RememberAsSaved(State& state) {
   }
 }
 
-// Reads the file `name` over the tune; the line that says why not, or empty.
-std::string ReadTuneFile(Session& session, const std::string& name) {
+// Reads the file `name` over the tune; the line that says why not.
+Status ReadTuneFile(Session& session, const std::string& name) {
   const Result<std::string> bytes = session.files.read_all(name, kLargestTuneFile);
   if (!bytes.ok()) return Failure(messages::kCannotLoad, name, bytes.why());
   try {
@@ -55,7 +55,7 @@ std::string ReadTuneFile(Session& session, const std::string& name) {
   } catch (const std::bad_alloc&) {
     return Failure(messages::kCannotLoad, name, std::string(kNotEnoughMemory));
   }
-  return {};
+  return Status();
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ void SaveTune(Session& session) {
     status = Status::Error(std::string(kNotEnoughMemory));
   }
   if (!status.ok()) {
-    WriteLine(session, Failure(messages::kCannotSave, name, status.why()));
+    WriteLine(session, Failure(messages::kCannotSave, name, status.why()).why());
     return;
   }
   RememberAsSaved(session.state);
@@ -90,9 +90,7 @@ void LoadTune(Session& session) {
 }
 
 Status LoadTuneFile(Session& session, const std::string& name) {
-  if (const std::string failure = ReadTuneFile(session, name); !failure.empty()) {
-    return Status::Error(failure);
-  }
+  if (Status read = ReadTuneFile(session, name); !read.ok()) return read;
   RememberAsSaved(session.state);  // once the file's bytes are let go
   return Status();
 }

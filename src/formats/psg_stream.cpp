@@ -1,6 +1,7 @@
 #include "formats/psg_stream.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "formats/vgm_file.h"
 
@@ -35,13 +36,14 @@ struct LineForm {
   std::string_view prefix;
   bool comma_at_line_end;
 };
-LineForm LineFormOf(PsgTextForm form) {
-  return form == PsgTextForm::kCArray ? LineForm{"  ", "0x", true} : LineForm{"  .db ", "$", false};
+LineForm LineFormOf(PsgStreamForm form) {
+  return form == PsgStreamForm::kCArray ? LineForm{"  ", "0x", true}
+                                        : LineForm{"  .db ", "$", false};
 }
 
-std::string TextHead(PsgTextForm form, std::string_view name, std::uint64_t length) {
+std::string TextHead(PsgStreamForm form, std::string_view name, std::uint64_t length) {
   const std::string symbol(name);
-  if (form == PsgTextForm::kCArray) {
+  if (form == PsgStreamForm::kCArray) {
     return std::string(kCArrayComment) + "#define " + symbol + "_length " + std::to_string(length) +
            "\n" + "const unsigned char " + symbol + "[] = {\n";
   }
@@ -111,9 +113,10 @@ void PsgStreamEncoder::finish(std::int64_t end_sample) {
   put(kPsgEndOfData);
 }
 
-PsgStreamText::PsgStreamText(PsgTextForm form, std::string_view name, std::uint64_t length,
+PsgStreamText::PsgStreamText(PsgStreamForm form, std::string_view name, std::uint64_t length,
                              std::string& out)
     : form_(form), out_(out) {
+  assert(form != PsgStreamForm::kBytes);
   out_ += TextHead(form, name, length);
 }
 
@@ -142,18 +145,19 @@ void PsgStreamText::add(std::span<const std::uint8_t> bytes) {
 
 void PsgStreamText::finish() {
   if (!line_.empty()) put_line(false);
-  if (form_ == PsgTextForm::kCArray) out_ += kCArrayEnd;
+  if (form_ == PsgStreamForm::kCArray) out_ += kCArrayEnd;
 }
 
 // Per byte its digits and prefix; per line the lead and the line end; ", " between the bytes of
 // a line; in C a comma behind every line but the last, and the end.
-std::uint64_t PsgStreamTextLength(PsgTextForm form, std::string_view name, std::uint64_t length) {
+std::uint64_t PsgStreamFormLength(PsgStreamForm form, std::string_view name, std::uint64_t length) {
+  if (form == PsgStreamForm::kBytes) return length;
   const LineForm line = LineFormOf(form);
   const std::uint64_t lines = (length + kBytesPerLine - 1) / kBytesPerLine;
   std::uint64_t total = TextHead(form, name, length).size() + length * (line.prefix.size() + 2) +
                         lines * (line.lead.size() + 1) + (length - lines) * 2;
   if (line.comma_at_line_end && lines > 0) total += lines - 1;
-  if (form == PsgTextForm::kCArray) total += kCArrayEnd.size();
+  if (form == PsgStreamForm::kCArray) total += kCArrayEnd.size();
   return total;
 }
 
@@ -193,7 +197,7 @@ std::string SymbolNameFor(std::string_view path) {
 
 std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name) {
   std::string text;
-  PsgStreamText form(PsgTextForm::kCArray, name, bytes.size(), text);
+  PsgStreamText form(PsgStreamForm::kCArray, name, bytes.size(), text);
   form.add(bytes);
   form.finish();
   return text;
@@ -201,7 +205,7 @@ std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view n
 
 std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name) {
   std::string text;
-  PsgStreamText form(PsgTextForm::kAsmData, name, bytes.size(), text);
+  PsgStreamText form(PsgStreamForm::kAsmData, name, bytes.size(), text);
   form.add(bytes);
   form.finish();
   return text;

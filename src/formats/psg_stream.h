@@ -65,28 +65,29 @@ class PsgStreamEncoder {
   std::int64_t last_write_frame_ = -1;
 };
 
-// The forms of the stream as data for programs.
-enum class PsgTextForm { kCArray, kAsmData };
+// The forms a stream is written in: its own bytes, and as data for programs, a C array
+// (FormatCArray) or assembler data (FormatAsmData).
+enum class PsgStreamForm { kBytes, kCArray, kAsmData };
 
-// The C array (FormatCArray) or the assembler data (FormatAsmData) of a stream of `length` bytes
-// named `name`, made a piece at a time into `out`: the head at once, then the lines as the bytes
-// come, the end with finish(). It holds back at most one line.
+// The C array or the assembler data (not kBytes) of a stream of `length` bytes named `name`,
+// made a piece at a time into `out`: the head at once, then the lines as the bytes come, the end
+// with finish(). It holds back at most one line.
 class PsgStreamText {
  public:
-  PsgStreamText(PsgTextForm form, std::string_view name, std::uint64_t length, std::string& out);
+  PsgStreamText(PsgStreamForm form, std::string_view name, std::uint64_t length, std::string& out);
   void add(std::span<const std::uint8_t> bytes);
   void finish();
 
  private:
   void put_line(bool more_follow);
 
-  PsgTextForm form_;
+  PsgStreamForm form_;
   std::string& out_;
   std::vector<std::uint8_t> line_;
 };
 
-// The length of the text PsgStreamText makes of `length` bytes named `name`.
-std::uint64_t PsgStreamTextLength(PsgTextForm form, std::string_view name, std::uint64_t length);
+// The length of a stream of `length` bytes named `name` written in `form`.
+std::uint64_t PsgStreamFormLength(PsgStreamForm form, std::string_view name, std::uint64_t length);
 
 // The C identifier a file's name gives its data: the name without folder and extension, every
 // character that cannot stand in an identifier made "_", and "_" in front of a leading digit

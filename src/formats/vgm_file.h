@@ -111,10 +111,10 @@ class VgmCommandStream {
   std::optional<VgmCommandLoop> loop_;
 };
 
-// What the header tells players of the chip: its clock and its noise generator, the discrete
-// TI part at 2 MHz unless told.
+// What the header tells players of the chip: its clock (always given) and its noise generator,
+// the discrete TI part's unless told.
 struct VgmChip {
-  std::uint32_t clock_hz = 2'000'000;
+  std::uint32_t clock_hz = 0;
   // The shift register bits whose XOR feeds back in white noise, and the register's width:
   // 0x0003 and 15 on the TI part, 0x0009 and 16 on the Sega one.
   std::uint16_t noise_feedback = 0x0003;

@@ -16,6 +16,20 @@ namespace psgtune {
 // All of them lie in one folder.
 using NameSequence = std::function<std::string(int attempt)>;
 
+// The folder that holds `path`: "." for a bare name, "/" for a name at the root.
+inline std::string FolderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The path of `name` in `folder`; an empty folder is the current one, and `name` alone.
+inline std::string InFolder(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
+}
+
 // A file's content as pieces written one after the other (a tune file's lines), so that a large
 // file needs no copy of itself in memory to be written.
 using FilePieces = std::span<const std::string_view>;

@@ -16,9 +16,6 @@ namespace {
 
 constexpr std::int64_t kHoldWait = 6;  // delay units a held voice takes in the voice pass
 constexpr std::int64_t kRestWait = 3;  // delay units a resting voice takes
-// The tone latch byte of voice v is 32 x v + 96 + DivisorLow: 1 cc 0 llll with cc = v - 1.
-constexpr int kLatchStep = 32;
-constexpr int kLatchBase = 96;
 // The longest end-of-slot wait taken, so that a huge PlaybackDelay still converts to a count.
 constexpr float kLongestSlotWait = 0x1p60f;  // 2^60, exact in single precision
 
@@ -87,7 +84,7 @@ void StartNote(Session& session, int voice, int note_index) {
   const ToneTables& tables = session.state.tables;
   Write(session, tables.VolumeOffCode[v]);
   session.state.VoiceSilent[v] = false;
-  Write(session, kLatchStep * voice + kLatchBase + tables.DivisorLow[n]);
+  Write(session, ToneLatchByte(tables, voice, note_index));
   Write(session, tables.DivisorHigh[n]);
 }
 

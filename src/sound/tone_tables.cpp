@@ -11,9 +11,11 @@
 namespace psgtune {
 namespace {
 
-constexpr float kLowestFrequency = 55.0f;     // note index 0: the A of 55 Hz
-constexpr int kPeriodLowSpan = 16;            // the latch byte carries the period's low 4 bits
 constexpr float kStartupPlaybackDelay = 200;  // delay units, the same as a tempo of 4
+
+// The tone latch byte of voice v is 32 x v + 96 + DivisorLow: 1 cc 0 llll with cc = v - 1.
+constexpr int kLatchStep = 32;
+constexpr int kLatchBase = 96;
 
 // Attenuation 15 (off) on channels 0 to 3: 1 cc 1 1111.
 constexpr std::array<int, kVoiceTableSize> kVolumeOffCodes{0, 159, 191, 223, 255};
@@ -21,7 +23,7 @@ constexpr std::array<int, kVoiceTableSize> kVolumeOffCodes{0, 159, 191, 223, 255
 constexpr int kVolumeOnStep = 9;
 
 void BuildFrequencies(ToneTables& tables) {
-  tables.NoteFrequency[0] = kLowestFrequency;
+  tables.NoteFrequency[0] = kLowestNoteFrequency;
   // The semitone ratio, 2^(1/12) with 1/12 in single precision; the table is built by repeated
   // multiplication with it.
   const float semitone_ratio = std::pow(2.0f, 1.0f / 12.0f);
@@ -55,6 +57,10 @@ void BuildToneTables(State& state, long chip_clock) {
     tables.VolumeOnCode[index] = kVolumeOffCodes[index] - kVolumeOnStep;
   }
   state.PlaybackDelay = kStartupPlaybackDelay;
+}
+
+int ToneLatchByte(const ToneTables& tables, int voice, int note_index) {
+  return kLatchStep * voice + kLatchBase + tables.DivisorLow[static_cast<std::size_t>(note_index)];
 }
 
 int WantedDivisor(float frequency, long chip_clock) {

@@ -17,7 +17,6 @@
 namespace psgtune {
 namespace {
 
-constexpr std::string_view kTool = "info";
 // The length in seconds is told at the editor's default delay unit.
 constexpr double kSecondsPerDelayUnit = 0.001;
 
@@ -38,14 +37,6 @@ constexpr std::array<OptionRowOf<InfoRequest>, 4> kInfoOptions{{
     {"--chip", "ti|sega", kChipHelp, TakeChipVariant<InfoRequest>},
     kHelpRow<InfoRequest>,
 }};
-
-// A number as the system writes it, without the blanks around it: 4, 1.5, -3, 1e+30.
-std::string Shown(float value) {
-  std::string form = NumberForm(value);
-  form.pop_back();
-  if (form.front() == ' ') form.erase(0, 1);
-  return form;
-}
 
 // printf's formatting into a string of whatever length the text takes.
 template <typename... Args>
@@ -98,7 +89,7 @@ std::string DurationOf(float sixteenths) {
   for (const DurationName& duration : kDurationNames) {
     if (duration.sixteenths == sixteenths) return duration.name;
   }
-  return Shown(sixteenths) + " sixteenths";
+  return NumberText(sixteenths) + " sixteenths";
 }
 
 constexpr std::array<const char*, 5> kVoicesNamed{
@@ -108,7 +99,7 @@ constexpr std::array<const char*, 5> kVoicesNamed{
 std::string MeasureMeaning(const Tune& tune) {
   const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
   std::string text = Format("%d slots a voice: %s sixteenths", slots,
-                            Shown(static_cast<float>(slots) * tune.shortest_note).c_str());
+                            NumberText(static_cast<float>(slots) * tune.shortest_note).c_str());
   const auto signature = TimeSignatureOf(slots * TicksPerSlot(tune.shortest_note));
   if (signature) text += Format(", %d/%d", signature->numerator, signature->denominator);
   return text;
@@ -130,7 +121,8 @@ std::string Listed(const char* label, const std::vector<std::string>& items, con
 }
 
 std::string Parameter(const char* name, float value, const std::string& meaning) {
-  return Format("  %-*s%-6s%s\n", kValueColumn - 2, name, Shown(value).c_str(), meaning.c_str());
+  return Format("  %-*s%-6s%s\n", kValueColumn - 2, name, NumberText(value).c_str(),
+                meaning.c_str());
 }
 
 std::string NoteText(const std::optional<int>& note, const ToneTables& tables) {
@@ -153,14 +145,14 @@ std::string Text(const std::string& file, const State& state, const TuneFacts& f
                                  : "measures 1 to " + std::to_string(count));
   text += Parameter("voice count", tune.voice_count,
                     kVoicesNamed[static_cast<std::size_t>(facts.voices_played)]);
-  text += Parameter(
-      "tempo", tune.tempo,
-      Shown(PlaybackDelayAt(tune.tempo)) + " delay units end every slot (1 = fast, 10 = slow)");
+  text += Parameter("tempo", tune.tempo,
+                    NumberText(PlaybackDelayAt(tune.tempo)) +
+                        " delay units end every slot (1 = fast, 10 = slow)");
   text += Labelled("music in measures", Runs(facts.measures_with_music));
   text += Labelled(
       "length", Format("%lld slots, %.3f s at tempo %s", static_cast<long long>(facts.length_slots),
                        static_cast<double>(facts.length_delay_units) * kSecondsPerDelayUnit,
-                       Shown(tune.tempo).c_str()));
+                       NumberText(tune.tempo).c_str()));
   text += Labelled("lowest note", NoteText(facts.lowest_note, state.tables));
   text += Labelled("highest note", NoteText(facts.highest_note, state.tables));
   std::vector<std::string> codes;
@@ -194,11 +186,11 @@ std::string Json(const State& state, const TuneFacts& facts) {
   const auto key = [&](const char* name, const std::string& value, bool last = false) {
     text += Format("  \"%s\": ", name) + value + (last ? "\n" : ",\n");
   };
-  key("shortest_note", Shown(tune.shortest_note));
-  key("slots_per_measure", Shown(tune.slots_per_measure));
-  key("measure_count", Shown(tune.measure_count));
-  key("voice_count", Shown(tune.voice_count));
-  key("tempo", Shown(tune.tempo));
+  key("shortest_note", NumberText(tune.shortest_note));
+  key("slots_per_measure", NumberText(tune.slots_per_measure));
+  key("measure_count", NumberText(tune.measure_count));
+  key("voice_count", NumberText(tune.voice_count));
+  key("tempo", NumberText(tune.tempo));
   key("voices_played", std::to_string(facts.voices_played));
   std::string measures;
   for (const int m : facts.measures_with_music)
@@ -231,21 +223,20 @@ std::string Json(const State& state, const TuneFacts& facts) {
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& arguments) {
+Status RunInfo(const std::vector<std::string>& arguments) {
   InfoRequest request;
-  if (const auto ended = TakeToolOptions<InfoRequest>(kTool, arguments, kInfoOptions, request,
-                                                      &request.operands, InfoHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<InfoRequest>(arguments, kInfoOptions, request,
+                                                  &request.operands, InfoHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+  if (!file.ok()) return file.status();
   ToolSession tool(std::make_unique<NeverStop>(), request.chip.clock_hz);
-  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) return loaded;
   const TuneFacts facts = FactsOf(tool.state());
   tool.console().write(request.json ? Json(tool.state(), facts) : Text(*file, tool.state(), facts));
-  return kExitSuccess;
+  return Status();
 }
 
 bool InfoTakesValue(std::string_view option) {

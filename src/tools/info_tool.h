@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace psgtune {
 
-// Runs the info tool on its arguments (those after "info"); returns the exit status: 0 for a
-// tune file, 1 for a file that does not load, 2 for a bad command line.
-int RunInfo(const std::vector<std::string>& arguments);
+// Runs the info tool on its arguments (those after "info"): ok for a tune file, a failure for a
+// file that does not load, kUsage for a bad command line.
+Status RunInfo(const std::vector<std::string>& arguments);
 
 bool InfoTakesValue(std::string_view option);
 

@@ -12,8 +12,6 @@
 namespace psgtune {
 namespace {
 
-constexpr std::string_view kTool = "list";
-
 struct ListRequest {
   std::vector<std::string> operands;
   std::optional<MeasureRange> measures;
@@ -36,25 +34,24 @@ constexpr std::array<OptionRowOf<ListRequest>, 4> kListOptions{{
 
 }  // namespace
 
-int RunList(const std::vector<std::string>& arguments) {
+Status RunList(const std::vector<std::string>& arguments) {
   ListRequest request;
-  if (const auto ended = TakeToolOptions<ListRequest>(kTool, arguments, kListOptions, request,
-                                                      &request.operands, ListHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<ListRequest>(arguments, kListOptions, request,
+                                                  &request.operands, ListHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
+  if (!file.ok()) return file.status();
 
   ToolSession tool;
-  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), *file); !loaded.ok()) return loaded;
   const Result<MeasureRange> measures = MeasuresOf(tool.state().tune, request.measures);
-  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (!measures.ok()) return measures.status();
   ListMeasuresBefore(tool.session(), *measures);
   ListTuneMeasures(tool.session(), static_cast<float>(measures->first),
                    static_cast<float>(measures->last));
-  return kExitSuccess;
+  return Status();
 }
 
 bool ListTakesValue(std::string_view option) {

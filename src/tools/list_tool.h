@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace psgtune {
 
-// Runs the list tool on its arguments (those after "list"); returns the exit status: 0, 1 for a
-// tune file that does not load, 2 for a bad command line.
-int RunList(const std::vector<std::string>& arguments);
+// Runs the list tool on its arguments (those after "list"): ok, a failure for a tune file that
+// does not load, kUsage for a bad command line.
+Status RunList(const std::vector<std::string>& arguments);
 
 bool ListTakesValue(std::string_view option);
 

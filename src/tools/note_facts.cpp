@@ -12,9 +12,6 @@
 namespace psgtune {
 namespace {
 
-constexpr double kLowestFrequency = 55;  // note index 0
-constexpr int kPeriodLowSpan = 16;       // the latch byte carries the period's low 4 bits
-constexpr int kLatchOfVoice1 = 128;      // 1 00 0 llll: channel 0's tone period register
 constexpr double kCentsPerOctave = 1200;
 // Scientific pitch names count octaves from C; MIDI key 12 is C0.
 constexpr std::array<const char*, 12> kScientificNames{"C",  "C#", "D",  "D#", "E",  "F",
@@ -33,11 +30,11 @@ NoteFacts FactsOfNote(const ToneTables& tables, int note_index) {
   facts.scientific_name =
       std::string(kScientificNames[static_cast<std::size_t>(facts.midi_key % 12)]) +
       std::to_string((facts.midi_key - kKeyOfC0) / 12);
-  facts.ideal_hz = kLowestFrequency * std::pow(2.0, note_index / 12.0);
+  facts.ideal_hz = double{kLowestNoteFrequency} * std::pow(2.0, note_index / 12.0);
   facts.table_hz = tables.NoteFrequency[n];
   facts.wanted_divisor = WantedDivisor(facts.table_hz, tables.chip_clock);
   facts.divisor = tables.DivisorHigh[n] * kPeriodLowSpan + tables.DivisorLow[n];
-  facts.latch_byte = kLatchOfVoice1 + tables.DivisorLow[n];
+  facts.latch_byte = ToneLatchByte(tables, 1, note_index);
   facts.data_byte = tables.DivisorHigh[n];
   facts.chip_hz = ChipFrequency(tables.chip_clock, facts.divisor);
   facts.cents = kCentsPerOctave * std::log2(facts.chip_hz / facts.ideal_hz);

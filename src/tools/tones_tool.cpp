@@ -13,8 +13,6 @@
 namespace psgtune {
 namespace {
 
-constexpr std::string_view kTool = "tones";
-
 struct TonesRequest {
   bool csv = false;
   bool help = false;
@@ -92,11 +90,12 @@ std::string ClampNote(const ToneTables& tables) {
 
 }  // namespace
 
-int RunTones(const std::vector<std::string>& arguments) {
+Status RunTones(const std::vector<std::string>& arguments) {
   TonesRequest request;
-  if (const auto ended = TakeToolOptions<TonesRequest>(kTool, arguments, kTonesOptions, request,
-                                                       nullptr, TonesHelp)) {
-    return *ended;
+  if (Status taken =
+          TakeToolOptions<TonesRequest>(arguments, kTonesOptions, request, nullptr, TonesHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   ToolSession tool(std::make_unique<NeverStop>(), request.chip.clock_hz);
   const ToneTables& tables = tool.state().tables;
@@ -106,7 +105,7 @@ int RunTones(const std::vector<std::string>& arguments) {
     tool.console().write(request.csv ? CsvRow(facts) : TextRow(facts));
   }
   if (!request.csv) tool.console().write(ClampNote(tables));
-  return kExitSuccess;
+  return Status();
 }
 
 bool TonesTakesValue(std::string_view option) {

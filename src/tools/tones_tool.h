@@ -7,11 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace psgtune {
 
-// Runs the tones tool on its arguments (those after "tones"); returns the exit status: 0, or 2
-// for a bad command line.
-int RunTones(const std::vector<std::string>& arguments);
+// Runs the tones tool on its arguments (those after "tones"): ok, or kUsage for a bad command
+// line.
+Status RunTones(const std::vector<std::string>& arguments);
 
 bool TonesTakesValue(std::string_view option);
 

@@ -30,15 +30,10 @@ void Tell(std::string_view tool, std::string_view message) {
                static_cast<int>(message.size()), message.data());
 }
 
-int Fail(std::string_view tool, std::string_view message, int status) {
-  Tell(tool, message);
-  return status;
-}
-
 Result<std::string> OneTuneFile(const std::vector<std::string>& operands) {
-  if (operands.empty()) return Status::Error("name the tune file (try --help)");
+  if (operands.empty()) return Status::Usage("name the tune file (try --help)");
   if (operands.size() > 1) {
-    return Status::Error("one tune file, not " + std::to_string(operands.size()) + " (" +
+    return Status::Usage("one tune file, not " + std::to_string(operands.size()) + " (" +
                          operands[0] + ", " + operands[1] + (operands.size() > 2 ? ", ...)" : ")"));
   }
   return operands.front();
@@ -54,13 +49,13 @@ Result<MeasureRange> ParseMeasureRange(const std::string& text) {
           : TakeMeasureNumber(whole.substr(0, dash), range.first) &&
                 TakeMeasureNumber(whole.substr(dash + 1), range.last);
   if (!taken) {
-    return Status::Error(
+    return Status::Usage(
         "--measures needs A-B, the first and the last measure (2-5), or one "
         "measure (3), not " +
         text);
   }
   if (range.first > range.last) {
-    return Status::Error("--measures " + text + ": the first measure comes after the last");
+    return Status::Usage("--measures " + text + ": the first measure comes after the last");
   }
   return range;
 }
@@ -71,7 +66,7 @@ Result<MeasureRange> MeasuresOf(const Tune& tune, const std::optional<MeasureRan
   if (asked->first < 1 || asked->last > count) {
     const std::string tune_has = count == 0 ? "the tune has no measures"
                                             : "the tune has measures 1 to " + std::to_string(count);
-    return Status::Error("--measures " + Shown(*asked) + ": " + tune_has);
+    return Status::Usage("--measures " + Shown(*asked) + ": " + tune_has);
   }
   return *asked;
 }

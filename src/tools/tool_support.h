@@ -1,5 +1,6 @@
-// What the command-line tools share: their exit statuses and one-line messages, the tune file
-// and measure range they are given, and the Session their commands run in.
+// What the command-line tools share: their one-line messages, their options, the tune file and
+// measure range they are given, and the Session their commands run in. A tool returns a Status;
+// the dispatch (tools.h) tells its line and ends the run with its exit status (exit_status.h).
 #pragma once
 
 #include <cstdio>
@@ -13,7 +14,6 @@
 #include "core/state.h"
 #include "core/tune.h"
 #include "platform/console.h"
-#include "platform/exit_status.h"
 #include "platform/file_access.h"
 #include "platform/playback_stop.h"
 #include "platform/setup/options.h"
@@ -25,9 +25,6 @@ namespace psgtune {
 // Writes "psgtune TOOL: message" and a line end to standard error.
 void Tell(std::string_view tool, std::string_view message);
 
-// Tells `message` and returns `status`, the tool's exit status.
-int Fail(std::string_view tool, std::string_view message, int status);
-
 // The --help row of a tool's option table: it sets the request's `help`.
 template <typename Request>
 inline constexpr OptionRowOf<Request> kHelpRow{"--help", "", "show this help and exit",
@@ -37,19 +34,15 @@ inline constexpr OptionRowOf<Request> kHelpRow{"--help", "", "show this help and
                                                }};
 
 // Reads a tool's options into `request` by `table` (the other words into `operands`, when the
-// tool takes them) and shows `help()` for --help: the exit status when the run ends there (2
-// after a bad option's one line, 0 after the help), nullopt when the tool goes on.
+// tool takes them) and shows `help()` for --help. The tool ends here when the result is not ok
+// (a bad option) or `request.help` is set.
 template <typename Request>
-std::optional<int> TakeToolOptions(std::string_view tool, const std::vector<std::string>& arguments,
-                                   std::span<const OptionRowOf<Request>> table, Request& request,
-                                   std::vector<std::string>* operands, std::string (*help)()) {
-  if (Status parsed = ParseOptionsInto<Request>(arguments, table, request, operands);
-      !parsed.ok()) {
-    return Fail(tool, parsed.why(), kExitUsage);
-  }
-  if (!request.help) return std::nullopt;
-  std::fputs(help().c_str(), stdout);
-  return kExitSuccess;
+Status TakeToolOptions(const std::vector<std::string>& arguments,
+                       std::span<const OptionRowOf<Request>> table, Request& request,
+                       std::vector<std::string>* operands, std::string (*help)()) {
+  Status parsed = ParseOptionsInto<Request>(arguments, table, request, operands);
+  if (parsed.ok() && request.help) std::fputs(help().c_str(), stdout);
+  return parsed;
 }
 
 // The one tune file that a tool's operands must name; otherwise why not.

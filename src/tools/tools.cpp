@@ -14,13 +14,14 @@
 #include "tools/info_tool.h"
 #include "tools/list_tool.h"
 #include "tools/render/render_tool.h"
+#include "tools/roll/roll_tool.h"
 #include "tools/tones_tool.h"
 #include "tools/tool_support.h"
 
 namespace psgtune {
 namespace {
 
-int RunHelp(const std::vector<std::string>& arguments);
+Status RunHelp(const std::vector<std::string>& arguments);
 std::string OpenHelp();
 
 // One tool: its name, the line that shows how it is called, what it does in a line, how it runs
@@ -29,7 +30,7 @@ struct Tool {
   std::string_view name;
   std::string_view call;
   std::string_view summary;
-  int (*run)(const std::vector<std::string>& arguments);
+  Status (*run)(const std::vector<std::string>& arguments);
   bool (*takes_value)(std::string_view option);
   std::string (*help)();
 };
@@ -40,7 +41,7 @@ constexpr std::string_view kOpen = "open";
 constexpr std::string_view kTuneFileEnding = ".tun";
 
 // "open" is no tool that runs here: RunTools hands the editor's part back to main (run is null).
-constexpr std::array<Tool, 6> kTools{{
+constexpr std::array<Tool, 7> kTools{{
     {"open", "open FILE [OPTION]...", "the editor with FILE loaded (also: psgtune FILE.tun)",
      nullptr, NoValues, OpenHelp},
     {"render", "render FILE.tun [OPTION]...",
@@ -48,6 +49,8 @@ constexpr std::array<Tool, 6> kTools{{
      RenderHelp},
     {"list", "list FILE.tun [--measures A-B]", "the tune's listing, as menu choice 6 prints it",
      RunList, ListTakesValue, ListHelp},
+    {"roll", "roll FILE.tun [-o FILE.svg]", "the tune as a piano roll: an SVG image, or drawn here",
+     RunRoll, RollTakesValue, RollHelp},
     {"info", "info FILE.tun [--json]", "what the tune file holds; status 1 for no tune file",
      RunInfo, InfoTakesValue, InfoHelp},
     {"tones", "tones [--csv] [--clock HZ]",
@@ -95,21 +98,33 @@ bool IsTuneFileName(std::string_view word) {
   });
 }
 
-// Standard output carried all that the tool wrote; otherwise one line and status 1.
-int WithOutputWritten(std::string_view tool, int status) {
+// How `tool` ended: `status`, its line told, unless standard output could not carry all that the
+// tool wrote, which is a failure of its own.
+Status Ended(std::string_view tool, Status status) {
+  if (!status.why().empty()) Tell(tool, status.why());
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
   const int error = errno;
-  return Fail(tool, std::string("cannot write standard output: ") + std::strerror(error),
-              kExitFailure);
+  status = Status::Error(std::string("cannot write standard output: ") + std::strerror(error));
+  Tell(tool, status.why());
+  return status;
 }
 
-// Runs `tool`: memory that runs out anywhere in it ends it as any failure does, with one line
-// ("not enough memory") and status 1; what it began is removed as its owners unwind.
-int RunCatchingMemory(const Tool& tool, const std::vector<std::string>& arguments) {
+// The editor's arguments after the tune file name no second one.
+void OneTuneFileOnly(CommandLine& line) {
+  if (const auto second = FirstWord(line.editor_arguments)) {
+    line.ended = true;
+    line.status =
+        Ended(kOpen, Status::Usage("one tune file, not also " + line.editor_arguments[*second]));
+  }
+}
+
+// Runs `tool`: memory that runs out anywhere in it ends it as any failure does ("not enough
+// memory", status 1); what it began is removed as its owners unwind.
+Status RunCatchingMemory(const Tool& tool, const std::vector<std::string>& arguments) {
   try {
     return tool.run(arguments);
   } catch (const std::bad_alloc&) {
-    return Fail(tool.name, kNotEnoughMemory, kExitFailure);
+    return Status::Error(std::string(kNotEnoughMemory));
   }
 }
 
@@ -119,20 +134,19 @@ CommandLine Open(std::vector<std::string> arguments) {
   if (std::any_of(arguments.begin(), arguments.end(),
                   [](const std::string& a) { return a == "--help" || a == "-h"; })) {
     std::fputs(OpenHelp().c_str(), stdout);
-    line.exit_status = WithOutputWritten(kOpen, kExitSuccess);
+    line.ended = true;
+    line.status = Ended(kOpen, Status());
     return line;
   }
   const std::optional<std::size_t> file = FirstWord(arguments);
   if (!file) {
-    line.exit_status = Fail(kOpen, "name the tune file to open (try --help)", kExitUsage);
+    line.ended = true;
+    line.status = Ended(kOpen, Status::Usage("name the tune file to open (try --help)"));
     return line;
   }
   line.tune_file = arguments[*file];
   line.editor_arguments = AllBut(arguments, *file);
-  if (const auto second = FirstWord(line.editor_arguments)) {
-    line.exit_status =
-        Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second], kExitUsage);
-  }
+  OneTuneFileOnly(line);
   return line;
 }
 
@@ -146,18 +160,17 @@ std::string ToolList() {
   return text;
 }
 
-int RunHelp(const std::vector<std::string>& arguments) {
+Status RunHelp(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
     std::fputs(EditorHelp().c_str(), stdout);
-    return kExitSuccess;
+    return Status();
   }
   const Tool* tool = FindTool(arguments.front());
   if (tool == nullptr || arguments.size() > 1) {
-    return Fail("help", "no tool named " + arguments.front() + " (psgtune help lists them)",
-                kExitUsage);
+    return Status::Usage("no tool named " + arguments.front() + " (psgtune help lists them)");
   }
   std::fputs(tool->help().c_str(), stdout);
-  return kExitSuccess;
+  return Status();
 }
 
 std::string OpenHelp() {
@@ -184,23 +197,20 @@ CommandLine RunTools(const std::vector<std::string>& arguments) {
   if (IsTuneFileName(name)) {
     line.tune_file = name;
     line.editor_arguments = AllBut(arguments, *word);
-    if (const auto second = FirstWord(line.editor_arguments)) {
-      line.exit_status =
-          Fail(kOpen, "one tune file, not also " + line.editor_arguments[*second], kExitUsage);
-    }
+    OneTuneFileOnly(line);
     return line;
   }
   const Tool* tool = FindTool(name);
   if (tool == nullptr) {
-    std::fprintf(stderr,
-                 "psgtune: no tool named %s (psgtune help lists the tools; a tune file to open "
-                 "ends in .tun)\n",
-                 name.c_str());
-    line.exit_status = kExitUsage;
+    line.ended = true;
+    line.status =
+        Status::Usage("no tool named " + name +
+                      " (psgtune help lists the tools; a tune file to open ends in .tun)");
+    std::fprintf(stderr, "psgtune: %s\n", line.status.why().c_str());
     return line;
   }
-  line.exit_status =
-      WithOutputWritten(tool->name, RunCatchingMemory(*tool, AllBut(arguments, *word)));
+  line.ended = true;
+  line.status = Ended(tool->name, RunCatchingMemory(*tool, AllBut(arguments, *word)));
   return line;
 }
 

@@ -3,9 +3,10 @@
 // file loaded, and anything else is the editor's command line.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace psgtune {
 
@@ -13,15 +14,16 @@ struct Session;
 
 // What the command line asks for.
 struct CommandLine {
-  std::optional<int> exit_status;             // a tool has run (or was refused): the exit status
+  bool ended = false;  // a tool has run, or the command line was refused: the run ends
+  Status status;       // with this status, its line told
   std::vector<std::string> editor_arguments;  // otherwise the editor's options,
   std::string tune_file;                      // and the tune file to load first, or empty
 };
 
 // Finds the tool that `arguments` (those after the program name) name: the first one that is
 // neither an option nor an option's value. Runs it, or tells the editor's part: no such word, a
-// word ending in ".tun", or "open FILE". An unknown tool is one line on standard error and exit
-// status 2.
+// word ending in ".tun", or "open FILE". A tool that fails, and an unknown tool, is one line on
+// standard error ("psgtune render: ...") and a status of its kind.
 CommandLine RunTools(const std::vector<std::string>& arguments);
 
 // The text of psgtune --help and psgtune help: the editor's options and the tools.

@@ -48,7 +48,9 @@ class NoFiles final : public FileAccess {
   }
 };
 
-std::int64_t PlayingDelayUnits(const State& state) {
+}  // namespace
+
+std::int64_t PlayingDelayUnits(const State& state, float first, float last) {
   NullConsole console;
   TimeCountingPort port;
   NoFiles files;
@@ -56,12 +58,10 @@ std::int64_t PlayingDelayUnits(const State& state) {
   Session session(console, port, files, stop);
   session.state = state;
   SetTempo(session.state, state.tune.tempo);
-  PlayMeasures(session, 1, state.tune.measure_count, nullptr);
+  PlayMeasures(session, first, last, nullptr);
   SilenceAllVoices(session);
   return port.delay_units();
 }
-
-}  // namespace
 
 TuneFacts FactsOf(const State& state) {
   const Tune& tune = state.tune;
@@ -97,7 +97,7 @@ TuneFacts FactsOf(const State& state) {
   }
   for (const auto& [code, entry] : unknown) facts.unknown_codes.push_back(entry);
   facts.length_slots = static_cast<std::int64_t>(std::max(0, count)) * slots;
-  facts.length_delay_units = PlayingDelayUnits(state);
+  facts.length_delay_units = PlayingDelayUnits(state, 1, tune.measure_count);
   return facts;
 }
 

@@ -46,4 +46,8 @@ struct TuneFacts {
 // port that only counts the time).
 TuneFacts FactsOf(const State& state);
 
+// The delay units the play command takes to play measures `first` to `last` of the tune of
+// `state` at its own tempo, the voices silenced at the end.
+std::int64_t PlayingDelayUnits(const State& state, float first, float last);
+
 }  // namespace psgtune

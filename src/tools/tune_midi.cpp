@@ -40,31 +40,10 @@ MidiTrack VoiceTrackOf(const Tune& tune, int voice, int first, int last,
                   .velocity = kVelocity,
                   .notes = {}};
   if (which.channel != kMidiPercussionChannel) track.program = kSquareLead;
-  bool sounding = false;
-  const auto start = [&](std::int64_t tick, int note_index) {
-    track.notes.push_back({note_index + kMidiKeyOfNoteIndex0, tick, tick});
-    sounding = true;
-  };
-  const auto stop = [&](std::int64_t tick) {
-    if (sounding) track.notes.back().off = tick;
-    sounding = false;
-  };
-  if (const HeldIntoMeasure held = HeldInto(tune, voice, first);
-      held.kind == HeldIntoMeasure::kSounding) {
-    start(0, held.note_index);
+  for (const VoiceNote& note : NotesOfVoice(tune, voice, first, last)) {
+    track.notes.push_back({note.note_index + kMidiKeyOfNoteIndex0, note.slot * ticks_per_slot,
+                           (note.slot + note.slots) * ticks_per_slot});
   }
-  const int slots = RoundToWhole(tune.slots_per_measure);
-  std::int64_t tick = 0;
-  for (int m = first; m <= last; ++m) {
-    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
-    for (int j = 1; j <= slots; ++j, tick += ticks_per_slot) {
-      const SlotAction action = ActionOf(SlotCodeAt(measure, slots, voice, j));
-      if (action.kind == SlotAction::kHold) continue;
-      stop(tick);
-      if (action.kind == SlotAction::kNote) start(tick, action.note_index);
-    }
-  }
-  stop(tick);
   return track;
 }
 

@@ -2,7 +2,7 @@
 # The command line: --help, --version, unknown options and end of input.
 set -u
 bin=$1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 
 out=$("$bin" --help) || fail "--help exit $?"
 grep -q -- "--port-log FILE" <<<"$out" || fail "--help lacks --port-log"

@@ -9,7 +9,8 @@ examples=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-fail() { echo "FAIL $name: $*"; failed=1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+fail_goes_on=1  # every example is checked before the test ends
 
 shopt -s nullglob
 tunes=("$examples"/*.tun)
@@ -17,6 +18,7 @@ tunes=("$examples"/*.tun)
 
 for tune in "${tunes[@]}"; do
   name=$(basename "$tune")
+  fail_context=$name
   cp "$tune" "$work/$name"
   rm -f "$work/port.log"
   # Load, list, play at tempo 0 (no wait at the end of a slot), end.

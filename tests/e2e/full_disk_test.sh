@@ -16,7 +16,7 @@ work=$(mktemp -d)
 cleanup() { umount "$work/small" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 python=/usr/bin/python3
 
 mkdir small roomy

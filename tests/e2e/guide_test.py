@@ -3,8 +3,8 @@
 
     guide_test.py BINARY SOURCE_DIR [--show]
 
-Reads the "Typing notes" section of README.md (and nothing else of that file) and all of
-docs/guide.md. An HTML comment right before a fenced block or a table says what it is:
+Reads the "Typing notes" section of README.md (and nothing else of that file), all of
+docs/guide.md, and every other document in docs/ that holds one of the comments below. An HTML comment right before a fenced block or a table says what it is:
 
   <!-- session NAME -->  a fenced block: part of a session as it stands on the terminal, the
                          answers typed behind the prompts. All blocks of one NAME in a file are
@@ -25,6 +25,8 @@ docs/guide.md. An HTML comment right before a fenced block or a table says what 
   <!-- pitches -->       a table of the editor's note names as the listing shows them, the lines
                          typed for each (code spans), scientific names, their Hz, and the Hz the
                          chip plays, read from the bytes the program writes to the sound port.
+  <!-- roll ARGUMENTS -->  a fenced block: exactly what `psgtune roll ARGUMENTS` writes into a pipe
+                         (the plain-text grid), run in the folder that holds examples/.
 
 Every fenced block must carry one of these comments, so no example goes unchecked. The program
 runs with --no-sound in a fresh folder holding a copy of examples/; its terminal output is the
@@ -48,7 +50,8 @@ PROMPTS = [
     "OK? ? ", "WHICH MEASURE? ", "FILE NAME? ",
 ]
 ROWS, COLUMNS = 24, 80
-MARKER = re.compile(r"^<!-- (session|screen) ([\w-]+) -->$|^<!-- (notes|pitches)([^>]*)-->$")
+MARKER = re.compile(r"^<!-- (session|screen) ([\w-]+) -->$|^<!-- (notes|pitches)([^>]*)-->$"
+                    r"|^<!-- roll ([^>]*)-->$")
 
 
 class Failure(Exception):
@@ -184,7 +187,8 @@ def terminal_after(transcript):
 
 def checked_text(source_dir):
     """(name, lines, number of lines before them) of the checked documents: README.md's
-    Typing notes and docs/guide.md."""
+    Typing notes, docs/guide.md, and every other document of docs/ that holds an example (a
+    comment above that names one), wherever an example moves."""
     with open(os.path.join(source_dir, "README.md")) as f:
         readme = f.read().split("\n")
     try:
@@ -193,9 +197,15 @@ def checked_text(source_dir):
         raise Failure('README.md has no section "## Typing notes"')
     end = next((i for i in range(start + 1, len(readme)) if readme[i].startswith("## ")),
                len(readme))
-    with open(os.path.join(source_dir, "docs", "guide.md")) as f:
-        guide = f.read().split("\n")
-    return [("README.md", readme[start:end], start), ("docs/guide.md", guide, 0)]
+    documents = [("README.md", readme[start:end], start)]
+    docs = os.path.join(source_dir, "docs")
+    for name in ["guide.md"] + sorted(n for n in os.listdir(docs)
+                                      if n.endswith(".md") and n != "guide.md"):
+        with open(os.path.join(docs, name)) as f:
+            lines = f.read().split("\n")
+        if name == "guide.md" or any(MARKER.match(line) for line in lines):
+            documents.append(("docs/" + name, lines, 0))
+    return documents
 
 
 def items_of(lines, where, offset):
@@ -212,13 +222,14 @@ def items_of(lines, where, offset):
         while at < len(lines) and not lines[at].strip():
             at += 1
         first = at
-        if m.group(1):
+        if m.group(1) or m.group(5):
             if at >= len(lines) or not lines[at].startswith("```"):
                 raise Failure(f"{where}:{offset + at + 1}: no fenced block after the marker")
             end = next((i for i in range(at + 1, len(lines)) if lines[i].startswith("```")), None)
             if end is None:
                 raise Failure(f"{where}:{offset + at + 1}: the fenced block does not end")
-            items.append((m.group(1), m.group(2), lines[at + 1:end], offset + first + 1))
+            kind, name = (m.group(1), m.group(2)) if m.group(1) else ("roll", m.group(5).strip())
+            items.append((kind, name, lines[at + 1:end], offset + first + 1))
             at = end + 1
         else:
             end = at
@@ -319,6 +330,20 @@ def check_sessions(program, items, where, show):
                               "\n".join(terminal.everything()[-30:]))
 
 
+def check_roll(program, arguments, content, where, line, show):
+    with tempfile.TemporaryDirectory() as work:
+        shutil.copytree(program.examples, os.path.join(work, "examples"))
+        result = subprocess.run([program.binary, "roll", *arguments.split()], cwd=work,
+                                capture_output=True, timeout=60)
+    shown = result.stdout.decode().rstrip("\n").split("\n")
+    if show:
+        print(f"--- {where}:{line}: roll {arguments}")
+        print("\n".join(shown))
+    elif result.returncode != 0 or [l.rstrip() for l in content] != shown:
+        raise Failure(f"{where}:{line}: psgtune roll {arguments} writes (exit status "
+                      f"{result.returncode}):\n" + "\n".join(shown))
+
+
 def check_notes(program, options, rows, where, line):
     m = re.search(r"shortest note ([SEQHW])", options)
     shortest = m.group(1) if m else "E"
@@ -401,6 +426,8 @@ def main():
                     check_notes(program, options, content, where, line)
                 elif kind == "pitches" and not show:
                     check_pitches(program, content, where, line)
+                elif kind == "roll":
+                    check_roll(program, options, content, where, line, show)
             print(f"ok {where}: {len(items)} examples")
     except (Failure, subprocess.TimeoutExpired) as failure:
         print(f"FAIL: {failure}")

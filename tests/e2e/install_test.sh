@@ -9,7 +9,7 @@ build=$(realpath "$1")
 binary=$(realpath "$2")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 command -v groff >/dev/null || fail "groff is not installed (scripts/deps.sh installs groff-base)"
 command -v man >/dev/null || fail "man is not installed (scripts/deps.sh installs man-db)"
 

@@ -19,7 +19,7 @@ pid=""
 cleanup() { exec 3>&- 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 
 # The editor's own virtual size at the menu, in KiB.
 mkfifo in

@@ -11,7 +11,7 @@
 set -u
 binary=$(realpath "$1")
 tune=$(realpath "$2")
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 
 readelf -d "$binary" | grep NEEDED | grep -q libSDL2 && fail "the binary is linked to SDL2"
 

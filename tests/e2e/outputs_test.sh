@@ -15,7 +15,7 @@ binary=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 python=/usr/bin/python3
 
 # The unsaved tune T, then the play command at tempo 1, a listing and -1.

@@ -34,7 +34,8 @@ cleanup() {
 trap cleanup EXIT
 cd "$work" || exit 1
 
-fail() { echo "FAIL: $*"; [ -f out ] && { echo "--- standard output:"; cat -v out | tail -n 30; }; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+fail_details() { [ -f out ] && { echo "--- standard output:"; cat -v out | tail -n 30; }; }
 
 # Starts the editor in the current folder with `args`, its input the FIFO on descriptor 3;
 # --ignore-hup first starts it with SIGHUP ignored, as nohup does.

@@ -9,7 +9,7 @@ set -u
 source_dir=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 
 mkdir -p "$work/bin" "$work/tree/scripts"
 cp "$source_dir/scripts/start" "$source_dir/scripts/deps.sh" "$work/tree/scripts/"

@@ -16,11 +16,10 @@ set -u
 binary=$(realpath "$1")
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 source "$(dirname "$(realpath "$0")")/tmux_support.sh" end-test
-fail() {
-  echo "FAIL: $case_name: $*"
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+fail_details() {
   echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
   echo "--- standard error:"; cat "$work/err" 2>/dev/null
-  exit 1
 }
 cursor_line() { tm capture-pane -p -t editor | sed -n "$(($(tm display-message -p -t editor '#{cursor_y}') + 1))p"; }
 at_prompt() {  # text: the cursor stands right behind it at the start of its line
@@ -89,7 +88,7 @@ for console in "" "--raw-terminal"; do
     read -ra steps <<<"$keys"
     rescue=${steps[-2]}; status=${steps[-1]}
     steps=("${steps[@]:0:${#steps[@]}-2}")
-    case_name="$name ${console:-(line editing)}"
+    fail_context="$name ${console:-(line editing)}"
     start "$shell" "$console"
     for step in "${steps[@]}"; do
       case $step in

@@ -13,11 +13,8 @@ set -u
 binary=$(realpath "$1")
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 source "$(dirname "$(realpath "$0")")/tmux_support.sh" test
-fail() {
-  echo "FAIL: $*"
-  echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
-  exit 1
-}
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+fail_details() { echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null; }
 screen() { tm capture-pane -p -t editor; }                  # the visible 24 lines
 everything() { tm capture-pane -p -S - -t editor; }         # with what scrolled off the top
 screen_line() { screen | sed -n "$(($1 + 1))p"; }           # a line of the screen, from 0

@@ -17,7 +17,7 @@
 #include "platform/os/signals.h"
 #include "support/child_process.h"
 #include "support/fakes.h"
-#include "testing_tunes.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "testing_tunes.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {

@@ -182,9 +182,9 @@ TEST(PsgStreamText, PiecesMakeTheWholeTextOfTheCountedLength) {
   for (std::size_t length = 0; length <= 50; ++length) {
     std::vector<std::uint8_t> bytes(length);
     for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37);
-    for (const PsgTextForm form : {PsgTextForm::kCArray, PsgTextForm::kAsmData}) {
-      const std::string whole = form == PsgTextForm::kCArray ? FormatCArray(bytes, "tune_1")
-                                                             : FormatAsmData(bytes, "tune_1");
+    for (const PsgStreamForm form : {PsgStreamForm::kCArray, PsgStreamForm::kAsmData}) {
+      const std::string whole = form == PsgStreamForm::kCArray ? FormatCArray(bytes, "tune_1")
+                                                               : FormatAsmData(bytes, "tune_1");
       std::string pieces;
       PsgStreamText text(form, "tune_1", length, pieces);
       for (std::size_t at = 0; at < length; at += 7) {
@@ -192,8 +192,9 @@ TEST(PsgStreamText, PiecesMakeTheWholeTextOfTheCountedLength) {
       }
       text.finish();
       EXPECT_EQ(pieces, whole) << length;
-      EXPECT_EQ(PsgStreamTextLength(form, "tune_1", length), whole.size()) << length;
+      EXPECT_EQ(PsgStreamFormLength(form, "tune_1", length), whole.size()) << length;
     }
+    EXPECT_EQ(PsgStreamFormLength(PsgStreamForm::kBytes, "tune_1", length), length);
   }
 }
 

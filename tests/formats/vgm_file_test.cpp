@@ -123,10 +123,12 @@ TEST(VgmHeader, FieldsStandWhereTheFormatPutsThem) {
   EXPECT_EQ(field(0x2A, 1), 16u);
   EXPECT_EQ(field(0x2B, 1), 0u);
   EXPECT_EQ(field(0x34, 4), 0x40u - 0x34);  // the commands behind the header
-  // No loop: both loop fields 0.
-  const auto once = VgmHeader({}, VgmLayout{});
+  // No loop: both loop fields 0. The noise of the discrete TI part unless told: taps 0x0003 of a
+  // 15-bit register.
+  const auto once = VgmHeader({.clock_hz = 2'000'000}, VgmLayout{});
   EXPECT_EQ(once[0x1C] | once[0x20], 0);
-  EXPECT_EQ(once[0x0C] | once[0x0D] << 8 | once[0x0E] << 16, 2'000'000);
+  EXPECT_EQ(once[0x28], 0x03);
+  EXPECT_EQ(once[0x2A], 15);
 }
 
 TEST(VgmHeader, TheTagNamesTheChipAndTheConverter) {

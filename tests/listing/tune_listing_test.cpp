@@ -5,16 +5,17 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {
 
 using test_support::TestRig;
 
-constexpr char kHold = static_cast<char>(kHoldCode);
-constexpr char kRest = static_cast<char>(kRestCode);
+using test_support::kHold;
+using test_support::kRest;
 const std::string kSharp(1, static_cast<char>(156));
-char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
+using test_support::Note;
 
 struct ListingTest : ::testing::Test {
   // Lists measure 1 of a tune of the given shape holding `measure`; returns the output.

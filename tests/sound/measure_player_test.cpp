@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {
@@ -13,9 +14,9 @@ namespace {
 using test_support::TestRig;
 using Events = std::vector<std::string>;
 
-constexpr char kHold = static_cast<char>(kHoldCode);
-constexpr char kRest = static_cast<char>(kRestCode);
-char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
+using test_support::kHold;
+using test_support::kRest;
+using test_support::Note;
 
 // A tune of `voices` voices and `slots` slots per measure, played at PlaybackDelay 200.
 struct PlayerTest : ::testing::Test {

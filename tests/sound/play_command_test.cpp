@@ -8,6 +8,7 @@
 #include "core/messages.h"
 #include "sound/measure_player.h"
 #include "support/fakes.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {
@@ -19,7 +20,7 @@ constexpr const char* kPrompt = "TEMPO (1 = FAST, 10 = SLOW): ";
 constexpr const char* kPlace = "\x1bY# ";    // ESC Y row 3 column 0
 constexpr const char* kCursorOn = "\x1by5";  // ESC y 5
 
-char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
+using test_support::Note;
 
 // A console that records its output into the port's event list, so that the order of text and
 // sound can be checked together.

@@ -43,11 +43,32 @@ TEST(ToneTablesTest, RowsOfTheTable) {
   }
 }
 
+// The datasheet's 10-bit tone period, worked out by hand for named notes at 2 MHz: the period
+// N = 2,000,000 / 32 / frequency to the nearest whole number, written as its low 4 bits (the
+// latch byte) and its high 6 bits (the data byte); beyond 10 bits, the longest, 1023.
 TEST(ToneTablesTest, EveryPeriodFitsTheTenBitRegister) {
+  struct NamedNote {
+    const char* name;
+    int note_index;
+    int period;  // the datasheet's N
+    int high;    // N >> 4, the data byte's six bits
+    int low;     // N & 15, the latch byte's four
+  };
+  const NamedNote notes[] = {
+      {"A 0, 55 Hz: 1136.4, more than 10 bits", 0, 1023, 0x3F, 0xF},
+      {"B 0, 61.74 Hz: 1012.4", 2, 1012, 0x3F, 0x4},
+      {"A 1, 110 Hz: 568.2", 12, 568, 0x23, 0x8},
+      {"A 3, 440 Hz: 142.0", 36, 142, 0x08, 0xE},
+      {"C 4, 523.25 Hz: 119.4", 39, 119, 0x07, 0x7},
+      {"A 6, 3520 Hz: 17.8", 72, 18, 0x01, 0x2},
+  };
   TestRig rig;
-  for (std::size_t n = 0; n < kNoteCount; ++n) {
-    EXPECT_LE(rig.state.tables.DivisorHigh[n], 63) << "note index " << n;
-    EXPECT_LE(rig.state.tables.DivisorLow[n], 15) << "note index " << n;
+  for (const NamedNote& note : notes) {
+    SCOPED_TRACE(note.name);
+    const auto n = static_cast<std::size_t>(note.note_index);
+    ASSERT_EQ(note.high * 16 + note.low, note.period);  // the table above adds up
+    EXPECT_EQ(rig.state.tables.DivisorHigh[n], note.high);
+    EXPECT_EQ(rig.state.tables.DivisorLow[n], note.low);
   }
 }
 

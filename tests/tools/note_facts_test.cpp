@@ -2,34 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "sound/tone_tables.h"
 
 namespace psgtune {
 namespace {
 
+// The datasheet's figures, worked out by hand: a tone channel plays clock / (32 x N) Hz for the
+// 10-bit period N, so N is the nearest whole number to clock / 32 / frequency; the latch byte is
+// 1 cc 0 llll (cc the channel, llll the period's low 4 bits), the data byte 0 0 hhhhhh (its
+// high 6 bits). A period beyond 10 bits cannot be set: the lowest pitch, 1023, stands for it.
 TEST(NoteFactsTest, TheChipsFrequencyIsThatOfTheClockTheTablesAreMadeFor) {
   struct Case {
     long clock;
     int note_index;
     int wanted_divisor;
     int divisor;
+    bool clamped;
+    int latch_byte;  // channel 0
+    int data_byte;
     double chip_hz;
   };
   const Case cases[] = {
-      {2'000'000, 36, 142, 142, 62'500.0 / 142},
-      {2'000'000, 0, 1136, 1023, 62'500.0 / 1023},
-      {3'579'545, 36, 254, 254, 111'860.78125 / 254},
-      {3'579'545, 11, 1077, 1023, 111'860.78125 / 1023},  // the last of the lowest octave
-      {3'579'545, 12, 1017, 1017, 111'860.78125 / 1017},
+      // A 3, 440 Hz: 62,500 / 440 = 142.05, period 0x08E.
+      {2'000'000, 36, 142, 142, false, 0x8E, 0x08, 62'500.0 / 142},
+      // A 0, 55 Hz: 1,136.4 needs 11 bits; 1023 = 0x3FF instead.
+      {2'000'000, 0, 1136, 1023, true, 0x8F, 0x3F, 62'500.0 / 1023},
+      // A 3 at 3,579,545 Hz: 111,860.78 / 440 = 254.23, period 0x0FE.
+      {3'579'545, 36, 254, 254, false, 0x8E, 0x0F, 111'860.78125 / 254},
+      // G sharp 0 (103.83 Hz), the last of the lowest octave: 1,077.4 needs 11 bits.
+      {3'579'545, 11, 1077, 1023, true, 0x8F, 0x3F, 111'860.78125 / 1023},
+      // A 1, 110 Hz: 1,016.9, period 0x3F9, the first note that fits.
+      {3'579'545, 12, 1017, 1017, false, 0x89, 0x3F, 111'860.78125 / 1017},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.clock) + " Hz, note " + std::to_string(c.note_index));
     State state;
     BuildToneTables(state, c.clock);
     const NoteFacts facts = FactsOfNote(state.tables, c.note_index);
-    EXPECT_EQ(facts.wanted_divisor, c.wanted_divisor) << c.clock << " Hz, note " << c.note_index;
-    EXPECT_EQ(facts.divisor, c.divisor) << c.clock << " Hz, note " << c.note_index;
-    EXPECT_DOUBLE_EQ(facts.chip_hz, c.chip_hz) << c.clock << " Hz, note " << c.note_index;
-    EXPECT_EQ(facts.clamped, c.wanted_divisor > 1023) << c.clock << " Hz, note " << c.note_index;
+    EXPECT_EQ(facts.wanted_divisor, c.wanted_divisor);
+    EXPECT_EQ(facts.divisor, c.divisor);
+    EXPECT_EQ(facts.clamped, c.clamped);
+    EXPECT_EQ(facts.latch_byte, c.latch_byte);
+    EXPECT_EQ(facts.data_byte, c.data_byte);
+    EXPECT_DOUBLE_EQ(facts.chip_hz, c.chip_hz);
   }
 }
 

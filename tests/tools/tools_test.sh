@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The command-line tools through the real binary:
 #   render's WAV and VGM against those of the piped dialogue 5, FILE, 2, T, -1 (byte for byte);
-#   the default chip's port log, VGM and WAV against checksums of psgtune before --clock, --chip;
+#   the default chip's port log, VGM and WAV against the committed goldens/ of psgtune before
+#   --clock and --chip (a difference is shown as od dumps, or as a diff for the port log);
 #   other clocks: the port log against the tones table of that clock, both read by python3;
 #   list against the dialogue's listing (5, FILE, 6, -1), in a UTF-8 and in the C locale;
 #   render's MIDI file read back by python3-mido against the listing, and accepted by midicsv;
@@ -9,13 +10,18 @@
 #   the failures: one line on standard error, the exit status, nothing under an output's name;
 #   SIGTERM during a render; the editor opened with a tune file; help and --help.
 #
-#   tools_test.sh BINARY FIXTURES
+#   tools_test.sh BINARY FIXTURES [--bless]
+#
+# --bless writes the actual port log, VGM and WAV files over goldens/ instead of comparing them
+# (the other checks still run): read what changed before committing it.
 #
 # Debian's python3 (/usr/bin/python3, with python3-mido) is used whatever python3 comes first on
 # PATH. Every wait is bounded.
 set -u
 bin=$(realpath "$1")
 fixtures=$(realpath "$2")
+bless=${3:-}
+goldens="$(dirname "$(realpath "$0")")/goldens"
 check="/usr/bin/python3 $(dirname "$(realpath "$0")")/tools_check.py"
 odd="$(dirname "$(realpath "$0")")/../e2e/cases/play_loaded_odd_tune/files/odd.tun"
 source "$(dirname "$(realpath "$0")")/../e2e/wait_until.sh"
@@ -27,7 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 cp "$fixtures/mixed.tun" "$odd" .
 
 # --- render against the dialogue: the same WAV and VGM, byte for byte.
@@ -59,25 +65,41 @@ cmp -s d.vgm r.vgm || fail "render with --delay-unit-us before the tool's name"
 
 # --- The chip: the system's own (2 MHz, the TI part) unless --clock and --chip say otherwise.
 # The default's port log, VGM and WAV files are byte for byte those of psgtune before the options
-# existed (their checksums), with the options given or not, and nothing is said on standard error.
-golden() { sha256sum "$1" | cut -c 1-64; }
+# existed (the files in goldens/), with the options given or not, and nothing is said on standard
+# error.
+# same_as_golden FILE GOLDEN WHAT: FILE byte for byte as goldens/GOLDEN, or what differs shown.
+same_as_golden() {
+  local actual=$1 expected=$goldens/$2
+  if [ "$bless" = --bless ]; then
+    cp "$actual" "$expected" && echo "blessed $expected"
+    return
+  fi
+  cmp -s "$expected" "$actual" && return
+  echo "--- $2 differs (expected, then actual):"
+  if [[ $2 == *.port_log ]]; then
+    diff "$expected" "$actual" | head -n 40
+  else
+    diff <(od -A d -t x1 -v "$expected") <(od -A d -t x1 -v "$actual") | head -n 40
+  fi
+  fail "$3"
+}
 for options in "" "--clock 2000000 --chip ti"; do
   # shellcheck disable=SC2086
   printf '5\nmixed.tun\n2\n2\n-1\n' |
     "$bin" --no-sound --raw-terminal --port-log g.log --vgm g.vgm --wav g.wav $options >/dev/null 2>g.err
   # shellcheck disable=SC2086
   "$bin" render odd.tun --tempo 3 --vgm o.vgm --wav o.wav $options 2>>g.err || fail "render $options"
-  [ "$(golden g.log)" = 38fdec7f0a22805aa6e91eaa1a0f39e483d13dfe1516edd9792b57ab11020ab0 ] ||
-    fail "the port log at the default clock ($options) is not the one psgtune always wrote"
-  [ "$(golden g.vgm)" = a1d6062ac25dda5e6310f080dfa89ebb6650fa86c93466f9e1ceee787ed74500 ] ||
-    fail "the dialogue's VGM at the default clock ($options) is not the one psgtune always wrote"
-  [ "$(golden o.vgm)" = 01c85946466578084ef59593cb9bdfd0c1f9a5d542a204e8adf2c1ec5da8dfa7 ] ||
-    fail "odd.tun's VGM at the default clock ($options) is not the one psgtune always wrote"
+  same_as_golden g.log dialogue.port_log \
+    "the port log at the default clock ($options) is not the one psgtune always wrote"
+  same_as_golden g.vgm dialogue.vgm \
+    "the dialogue's VGM at the default clock ($options) is not the one psgtune always wrote"
+  same_as_golden o.vgm odd.vgm \
+    "odd.tun's VGM at the default clock ($options) is not the one psgtune always wrote"
   # The renderer gives the same samples on every path and build (no fused multiply-add).
-  [ "$(golden g.wav)" = 395f54f3da7ba23184a4d036e06efd45257cd776d1ce2f052127b0f08a5cd4ba ] ||
-    fail "the dialogue's WAV at the default clock ($options) is not the one psgtune always wrote"
-  [ "$(golden o.wav)" = 777aae280c88efdee52317b57f7931bda7975dff329b0eca2ff44391268e094a ] ||
-    fail "odd.tun's WAV at the default clock ($options) is not the one psgtune always wrote"
+  same_as_golden g.wav dialogue.wav \
+    "the dialogue's WAV at the default clock ($options) is not the one psgtune always wrote"
+  same_as_golden o.wav odd.wav \
+    "odd.tun's WAV at the default clock ($options) is not the one psgtune always wrote"
   [ -s g.err ] && fail "the default clock ($options) says: $(cat g.err)"
 done
 # Other chips: the dialogue's recordings are render's; the notes below the chip's range are named
@@ -310,7 +332,7 @@ cmp -s o.out <(printf '6\n-1\n' | "$bin" --no-sound --raw-terminal) ||
 # --- help and --help.
 "$bin" help >help.txt || fail "help exit $?"
 cmp -s help.txt <("$bin" --help) || fail "psgtune help and psgtune --help differ"
-for tool in open render list info tones; do
+for tool in open render list roll info tones; do
   grep -q "psgtune $tool " help.txt || fail "help does not list $tool"
   "$bin" "$tool" --help >tool.txt || fail "$tool --help exit $?"
   head -n 1 tool.txt | grep -q "^Usage: psgtune $tool" || fail "$tool --help: $(head -n 1 tool.txt)"

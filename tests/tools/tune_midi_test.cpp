@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/midi_reader.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {
@@ -18,9 +19,9 @@ using test_support::Reader;
 using test_support::ReadFile;
 using test_support::ReadTrack;
 
-char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
-constexpr char kHold = static_cast<char>(kHoldCode);
-constexpr char kRest = static_cast<char>(kRestCode);
+using test_support::kHold;
+using test_support::kRest;
+using test_support::Note;
 
 Tune TwoVoiceTune() {
   Tune tune;

@@ -55,9 +55,10 @@ std::int64_t TimelineSamples(std::int64_t time_us, std::int64_t clock_hz);
 
 class TimelinePort final : public SoundPort {
  public:
-  // `chip` sets the chip model heard and recorded to WAV: its clock (2 MHz unless told) and its
-  // variant.
-  TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip = {});
+  // `chip` sets the chip model heard and recorded to WAV: its clock (the system's unless told)
+  // and its variant.
+  TimelinePort(long delay_unit_us, TimelineOutputs outputs,
+               ChipRendererOptions chip = {.clock_hz = kSystemChipClock});
 
   // Ends the sound as finish() does, unless it was called.
   ~TimelinePort() override;

@@ -27,7 +27,7 @@ class VgmWriter {
   // Creates `path` and writes the header and the chip's power-up state (all volumes off, all
   // periods 0); why not when the file cannot be created. A write that fails later is reported to
   // `report` ("recording run.vgm stopped: No space left on device"), once.
-  static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path, VgmChip chip = {},
+  static Result<std::unique_ptr<VgmWriter>> Open(const std::string& path, VgmChip chip,
                                                  WarningSink report = {});
 
   ~VgmWriter();

@@ -1,9 +1,5 @@
 #include "platform/audio/wav_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -16,6 +12,7 @@
 
 #include "formats/wav_file.h"
 #include "platform/chip/chip_renderer.h"
+#include "platform/os/file_space.h"
 
 namespace psgtune {
 namespace {
@@ -50,8 +47,7 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, Warn
   std::unique_ptr<WavWriter> writer(new WavWriter(file, path, std::move(report)));
   writer->buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
   std::setvbuf(file, writer->buffer_.get(), _IOFBF, kFileBufferBytes);
-  struct stat info {};
-  writer->reserving_ = fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  writer->reserving_ = IsRegularFile(file);
   writer->reserve(kWavHeaderBytes);
   const auto header = WavHeader(kOutputRate, 0);
   if (writer->recording() && (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
@@ -138,29 +134,19 @@ void WavWriter::stop(int error) {
 
 void WavWriter::reserve(std::int64_t end) {
   if (!reserving_ || end <= reserved_) return;
-#if defined(__linux__)
-  // Beyond the file's length, which stays what was written, so that a file whatever becomes of
-  // the run holds only the samples that reached it (a killed run leaves the space set aside
-  // until the file is next cut or removed).
-  const std::int64_t from = reserved_;
   const std::int64_t to = end + kReservedAhead;
-  if (fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, from, to - from) == 0) {
+  if (ReserveFileSpace(file_, reserved_, to - reserved_)) {
     reserved_ = to;
     return;
   }
-#endif
   reserving_ = false;
   if (const int error = release(); error != 0) stop(error);
 }
 
-// The space beyond the file's length goes when the file is cut to that length. Only what was
-// flushed counts: what the buffer still holds lengthens the file as it is written.
 int WavWriter::release() {
   if (reserved_ == 0) return 0;
   reserved_ = 0;
-  struct stat info {};
-  if (fstat(fileno(file_), &info) != 0 || ftruncate(fileno(file_), info.st_size) != 0) return errno;
-  return 0;
+  return ReleaseFileSpace(file_);
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {

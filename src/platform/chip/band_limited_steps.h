@@ -52,8 +52,8 @@ class SampleBuffer {
 };
 
 struct BandLimitedStepsOptions {
-  // The chip's input clock in Hz; it steps at a sixteenth of it.
-  std::int64_t clock_hz = 2'000'000;
+  // The chip's input clock in Hz, the renderer's; it steps at a sixteenth of it.
+  std::int64_t clock_hz = 0;
   // Output units of a step of size 1.
   float scale = 1.0f;
   // Where the low-pass passes half, in Hz (the middle of its transition band), and the stop band
@@ -88,7 +88,7 @@ class BandLimitedSteps {
   // Samples held back after the last time read: the kernel's half width and the rest of a block.
   static constexpr int kHeldBack = kHalfWidth + kBlock - 1;
 
-  explicit BandLimitedSteps(BandLimitedStepsOptions options = {});
+  explicit BandLimitedSteps(BandLimitedStepsOptions options);
 
   // Whether every chip step falls on one of kExactPhases positions (add_step<true, ...>).
   bool exact() const { return exact_numerator_ != 0; }

@@ -1,6 +1,6 @@
 // The SN76489 chip model rendered to 48 kHz: command bytes in, 16-bit mono samples out.
-// The model steps at the chip's own rate, a sixteenth of its clock (125 kHz at the 2 MHz of the
-// system's tables); the renderer band-limits and resamples its output, removes the DC like the
+// The model steps at the chip's own rate, a sixteenth of its clock (125 kHz at the system's
+// 2 MHz); the renderer band-limits and resamples its output, removes the DC like the
 // chip's output capacitor, and keeps sample k at time k / 48000 s.
 #pragma once
 
@@ -14,14 +14,12 @@
 
 namespace psgtune {
 
-// The chip's input clock that the tone tables are made for, and the range a renderer takes.
-inline constexpr std::int64_t kDefaultChipClockHz = 2'000'000;
+// The range of input clocks a renderer takes (the system's own is kSystemChipClock, which the
+// platform's setup gives it unless --clock says otherwise).
 inline constexpr std::int64_t kLowestChipClockHz = 500'000;
 inline constexpr std::int64_t kHighestChipClockHz = 4'500'000;
 // The chip's counters step at a sixteenth of its clock.
 inline constexpr std::int64_t kClockPerChipStep = 16;
-// Chip steps per second at the default clock.
-inline constexpr std::int64_t kChipStepRate = kDefaultChipClockHz / kClockPerChipStep;
 // The output rate of every recording and of the sound card.
 inline constexpr int kOutputRate = 48'000;
 // The renderer holds back at most this many samples (0.56 ms) after the time run so far, until
@@ -30,8 +28,8 @@ inline constexpr int kOutputRate = 48'000;
 inline constexpr int kHeldBackSamples = 27;
 
 struct ChipRendererOptions {
-  // The chip's input clock in Hz, from kLowestChipClockHz to kHighestChipClockHz.
-  std::int64_t clock_hz = kDefaultChipClockHz;
+  // The chip's input clock in Hz, from kLowestChipClockHz to kHighestChipClockHz; always given.
+  std::int64_t clock_hz = 0;
   // The variant of the chip (the noise generator's register).
   Sn76489Options chip{};
   // The inner loops: the widest this processor runs, unless a test names a narrower one.
@@ -40,7 +38,7 @@ struct ChipRendererOptions {
 
 class ChipRenderer {
  public:
-  explicit ChipRenderer(ChipRendererOptions options = {});
+  explicit ChipRenderer(ChipRendererOptions options);
   ~ChipRenderer();
   ChipRenderer(const ChipRenderer&) = delete;
   ChipRenderer& operator=(const ChipRenderer&) = delete;

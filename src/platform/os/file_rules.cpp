@@ -116,17 +116,6 @@ Status CheckOpensForWriting(const std::string& path, bool terminal_refused,
 
 }  // namespace
 
-std::string FolderOf(const std::string& name) {
-  const auto slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
-
-std::string InFolder(const std::string& folder, std::string_view name) {
-  return folder.back() == '/' ? folder + std::string(name) : folder + "/" + std::string(name);
-}
-
 Result<std::string> ResolveLinks(const std::string& name) {
   std::string path = name;
   for (int hop = 0; hop < kMostLinksFollowed; ++hop) {

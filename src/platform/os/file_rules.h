@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_access.h"
 #include "platform/status.h"
 
 namespace psgtune {
@@ -29,10 +30,6 @@ enum class OutputStreams {
 
 // The refusal of what is not a regular file where only regular files are taken.
 inline constexpr std::string_view kNotRegularFile = "Not a regular file";
-
-// The folder that holds `name` ("." for a bare name) and a name in a folder.
-std::string FolderOf(const std::string& name);
-std::string InFolder(const std::string& folder, std::string_view name);
 
 // The file `name` writes to: `name` itself, or when it is a symbolic link the file its chain of
 // links ends at (also one that does not exist yet), relative links taken from their own folder.

@@ -1,6 +1,7 @@
 #include "platform/os/posix_file_access.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,19 +29,6 @@ mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
-}
-
-// Writes all of `bytes`, going on after short writes and interruptions.
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // Fills the file open as `fd`: the content, the usual mode of a new file, on disk.
@@ -128,6 +116,23 @@ Result<std::string> FilledTemporary(const std::string& folder, FilePieces pieces
 }
 
 }  // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd watched{fd, POLLOUT, 0};
+      poll(&watched, 1, -1);
+    } else {
+      return written < 0 ? errno : EIO;  // a write of nothing at all: the device is gone
+    }
+  }
+  return 0;
+}
 
 Result<std::string> PosixFileAccess::write_temporary(const std::string& folder, FilePieces pieces) {
   return FilledTemporary(folder, pieces, temporaries_made_);

@@ -1,13 +1,13 @@
-// The OS wing: everything psgtune asks of the operating system beyond standard C++ stands in
-// this folder, so that moving to another system means rewriting these files and nothing else:
+// The OS wing (platform/README.md says what each wing may ask of the system):
 //   posix_file_access  tune files: whole-file reads, atomic replacement (temp file, fsync, rename),
 //                      new files that never replace one (the rescue file); the staged files of a
-//                      render, put in place all or none, and its folders
+//                      render, put in place all or none, and its folders; whole writes to a
+//                      descriptor
 //   file_rules         the rules every written file keeps: links followed, protected and
 //                      non-regular targets refused by the real open, the same file told apart
 //   output_check       the checks of the outputs named on the command line before a run
+//   file_space         space set aside ahead of a recording's length
 //   signals            SIGINT, SIGHUP, SIGTERM and SIGCONT, and waiting for input with poll()
-// The terminal (termios, libedit) and the sound card (SDL) have wings of their own.
 //
 // FileAccess on the real file system (POSIX calls).
 #pragma once
@@ -15,10 +15,17 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/file_access.h"
 
 namespace psgtune {
+
+// Writes all of `bytes` to `fd`, going on after an interrupted or partial write (and waiting
+// on a descriptor that would block), so that a signal never loses output. When the descriptor
+// fails (a full disk, a closed pipe, a terminal that has gone away) gives up and returns the
+// errno; 0 when everything was written.
+int WriteAll(int fd, std::string_view bytes);
 
 // Temporary files are named ".psgtune-PID-N.tmp" (PID the process id) in the folder of the file
 // they become; every write first removes those of processes that no longer run (a save killed

@@ -1,13 +1,10 @@
 #include "platform/setup/console_setup.h"
 
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/os/signals.h"
+#include "platform/terminal/console_io.h"
 #include "platform/terminal/line_editor_console.h"
 #include "platform/terminal/plain_console.h"
 #include "platform/terminal/translating_console.h"
@@ -17,9 +14,9 @@ namespace {
 
 // The translation for the terminal of this run: the sharp mark of the locale's character set.
 TerminalTranslator TranslatorForTerminal() {
-  std::setlocale(LC_CTYPE, "");
+  const std::string character_set = LocaleCharacterSet();
   const char* term = std::getenv("TERM");
-  return TerminalTranslator(SharpMarkFor(nl_langinfo(CODESET), term ? term : ""));
+  return TerminalTranslator(SharpMarkFor(character_set, term ? term : ""));
 }
 
 // Standard output through the C library, with no answers.
@@ -38,14 +35,14 @@ class StandardOutputConsole final : public Console {
 // is translated for today's terminals, and answers typed at a terminal are edited with libedit.
 std::unique_ptr<Console> MakeConsole(const Options& options) {
   InstallSignalHandlers();
-  if (options.raw_terminal) return std::make_unique<PlainConsole>(STDIN_FILENO, STDOUT_FILENO);
+  if (options.raw_terminal) return std::make_unique<PlainConsole>(kStandardInput, kStandardOutput);
 
   TerminalTranslator translator = TranslatorForTerminal();
   std::unique_ptr<Console> terminal;
-  if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+  if (IsTerminal(kStandardInput) && IsTerminal(kStandardOutput)) {
     terminal = std::make_unique<LineEditorConsole>();
   } else {
-    terminal = std::make_unique<PlainConsole>(STDIN_FILENO, STDOUT_FILENO);
+    terminal = std::make_unique<PlainConsole>(kStandardInput, kStandardOutput);
   }
   return std::make_unique<TranslatingConsole>(std::move(terminal), std::move(translator));
 }
@@ -55,6 +52,6 @@ std::unique_ptr<Console> MakeOutputConsole() {
                                               TranslatorForTerminal());
 }
 
-bool InputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool InputIsTerminal() { return IsTerminal(kStandardInput); }
 
 }  // namespace psgtune

@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "platform/chip/chip_renderer.h"
 #include "platform/os/output_check.h"
+#include "platform/setup/render_output_table.h"
 
 namespace psgtune {
 namespace {
 
 // The longest delay unit taken: one second, far slower than any tune needs.
 constexpr long kLongestDelayUnitUs = 1'000'000;
-static_assert(kSystemChipClock == kDefaultChipClockHz, "the tone tables' clock is the renderer's");
 // --help puts each option's text in a column this far in.
 constexpr std::size_t kHelpColumn = 22;
 
@@ -23,21 +24,47 @@ Status TakeMicroseconds(Options& options, const std::string& text) {
   return Status();
 }
 
-// The options for the real machines' files shape what a render makes; the editor's recordings
-// are of a live session, so they are refused there (not listed in --help).
-template <const char* kName>
-Status RenderOnly(Options&, const std::string&) {
-  return Status::Error(std::string(kName) +
+// The render's outputs that the editor does not record, and the options that shape a render's
+// files for the real machines, are refused: the editor's recordings are of a live session (they
+// are not listed in --help).
+Status RenderOnly(std::string_view option) {
+  return Status::Usage(std::string(option) +
                        " applies to psgtune render only (psgtune render --help)");
 }
-constexpr char kFrameRate[] = "--frame-rate";
-constexpr char kLoopFrom[] = "--loop-from";
-constexpr char kLoops[] = "--loops";
-constexpr char kPsg[] = "--psg";
-constexpr char kCArray[] = "--c-array";
-constexpr char kAsm[] = "--asm";
+template <std::size_t kRow>
+Status RenderOutputOnly(Options&, const std::string&) {
+  return RenderOnly(kRenderOutputs[kRow].option);
+}
+template <std::size_t kRow>
+Status RenderShapingOnly(Options&, const std::string&) {
+  return RenderOnly(kRenderShapingOptions[kRow].option);
+}
 
-constexpr std::array<OptionRow, 17> kEditorOptions{{
+constexpr std::size_t kRenderOnlyOutputs =
+    std::count_if(kRenderOutputs.begin(), kRenderOutputs.end(),
+                  [](const RenderOutput& output) { return !output.editor_records; });
+
+template <std::size_t... kRows>
+constexpr std::array<OptionRow, kRenderOnlyOutputs> RenderOnlyOutputRows(
+    std::index_sequence<kRows...>) {
+  constexpr std::array<Status (*)(Options&, const std::string&), sizeof...(kRows)> refusals{
+      RenderOutputOnly<kRows>...};
+  std::array<OptionRow, kRenderOnlyOutputs> rows{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < kRenderOutputs.size(); ++i) {
+    if (kRenderOutputs[i].editor_records) continue;
+    rows[at++] = {kRenderOutputs[i].option, kRenderOutputs[i].value_name, "", refusals[i]};
+  }
+  return rows;
+}
+
+template <std::size_t... kRows>
+constexpr std::array<OptionRow, sizeof...(kRows)> RenderShapingRows(std::index_sequence<kRows...>) {
+  return {{{kRenderShapingOptions[kRows].option, kRenderShapingOptions[kRows].value_name, "",
+            RenderShapingOnly<kRows>}...}};
+}
+
+constexpr std::array<OptionRow, 11> kEditorOwnOptions{{
     {"--no-sound", "", "no audio device; playback is not paced in real time",
      [](Options& o, const std::string&) {
        o.no_sound = true;
@@ -85,13 +112,11 @@ constexpr std::array<OptionRow, 17> kEditorOptions{{
        o.version = true;
        return Status();
      }},
-    {kFrameRate, "50|60", "", RenderOnly<kFrameRate>},
-    {kLoopFrom, "M", "", RenderOnly<kLoopFrom>},
-    {kLoops, "N", "", RenderOnly<kLoops>},
-    {kPsg, "FILE", "", RenderOnly<kPsg>},
-    {kCArray, "FILE", "", RenderOnly<kCArray>},
-    {kAsm, "FILE", "", RenderOnly<kAsm>},
 }};
+
+constexpr auto kEditorOptions = JoinedTables(
+    kEditorOwnOptions, RenderOnlyOutputRows(std::make_index_sequence<kRenderOutputs.size()>()),
+    RenderShapingRows(std::make_index_sequence<kRenderShapingOptions.size()>()));
 
 }  // namespace
 
@@ -110,9 +135,13 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments,
   Options options;
   if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
   const std::vector<std::string> outputs = OutputPaths(options);
-  if (Status distinct = CheckOutputsDistinct(outputs); !distinct.ok()) return distinct;
+  if (Status distinct = CheckOutputsDistinct(outputs); !distinct.ok()) {
+    return Status::Usage(distinct.why());
+  }
   const std::string inputs[] = {tune_file};
-  if (Status apart = CheckOutputsAreNotInputs(outputs, inputs); !apart.ok()) return apart;
+  if (Status apart = CheckOutputsAreNotInputs(outputs, inputs); !apart.ok()) {
+    return Status::Usage(apart.why());
+  }
   return options;
 }
 
@@ -121,7 +150,7 @@ Result<long> DelayUnitFrom(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() || value < 1 ||
       value > kLongestDelayUnitUs) {
-    return Status::Error("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
+    return Status::Usage("--delay-unit-us needs a whole number of microseconds from 1 to 1000000");
   }
   return value;
 }
@@ -131,7 +160,7 @@ Result<long> ChipClockFrom(const std::string& text) {
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size() ||
       value < kLowestChipClockHz || value > kHighestChipClockHz) {
-    return Status::Error(
+    return Status::Usage(
         "--clock needs the chip's clock in Hz, a whole number from 500000 to "
         "4500000 (3579545 for 60 Hz machines), not " +
         text);
@@ -142,18 +171,18 @@ Result<long> ChipClockFrom(const std::string& text) {
 Result<ChipVariant> ChipVariantFrom(const std::string& text) {
   if (text == "ti") return ChipVariant::kTi;
   if (text == "sega") return ChipVariant::kSega;
-  return Status::Error("--chip needs ti (the discrete TI part) or sega (Sega's consoles), not " +
+  return Status::Usage("--chip needs ti (the discrete TI part) or sega (Sega's consoles), not " +
                        text);
 }
 
 namespace options_detail {
 
 Status UnknownOption(const std::string& argument) {
-  return Status::Error("unknown option " + argument + " (try --help)");
+  return Status::Usage("unknown option " + argument + " (try --help)");
 }
 
 Status MissingValue(const std::string& argument) {
-  return Status::Error("option " + argument + " needs a value");
+  return Status::Usage("option " + argument + " needs a value");
 }
 
 std::string HelpLines(std::string_view name, std::string_view value_name, std::string_view help) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,15 +57,15 @@ std::span<const OptionRow> EditorOptions();
 std::vector<std::string> OutputPaths(const Options& options);
 
 // Parses `arguments` (those after the program name) by `table`. On a bad argument returns why,
-// in one line; so it does when one file is named as two outputs (CheckOutputsDistinct), and when
-// an output is the tune file `tune_file` loaded at the start (CheckOutputsAreNotInputs).
+// in one line (kUsage); so it does when one file is named as two outputs (CheckOutputsDistinct),
+// and when an output is the tune file `tune_file` loaded at the start (CheckOutputsAreNotInputs).
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionRow> table = EditorOptions(),
                              const std::string& tune_file = {});
 
 // Parses `arguments` by `table` into `values`. An argument that does not begin with "-" (and is
 // no option's value) goes to `operands`; without `operands` it is refused. On a bad argument
-// returns why, in one line.
+// returns why, in one line (a Status of kind kUsage).
 template <typename Values>
 Status ParseOptionsInto(const std::vector<std::string>& arguments,
                         std::span<const OptionRowOf<Values>> table, Values& values,
@@ -119,6 +120,17 @@ Status TakeChipVariant(Values& values, const std::string& text) {
   return Status();
 }
 
+// Tables joined into one, in order: an option table made of parts.
+template <typename Row, std::size_t... kSizes>
+constexpr std::array<Row, (kSizes + ...)> JoinedTables(const std::array<Row, kSizes>&... tables) {
+  std::array<Row, (kSizes + ...)> joined{};
+  std::size_t at = 0;
+  ((std::copy(tables.begin(), tables.end(), joined.begin() + static_cast<std::ptrdiff_t>(at)),
+    at += kSizes),
+   ...);
+  return joined;
+}
+
 // The pieces the templates above are made of.
 namespace options_detail {
 Status UnknownOption(const std::string& argument);
@@ -147,7 +159,8 @@ Status ParseOptionsInto(const std::vector<std::string>& arguments,
       if (i + 1 >= arguments.size()) return options_detail::MissingValue(argument);
       value = arguments[++i];
     }
-    if (Status taken = option->apply(values, value); !taken.ok()) return taken;
+    // A value the option does not take makes a bad command line, whatever the check said.
+    if (Status taken = option->apply(values, value); !taken.ok()) return Status::Usage(taken.why());
   }
   return Status();
 }

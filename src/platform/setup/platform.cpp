@@ -69,6 +69,10 @@ Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, Warning
   return platform;
 }
 
+int Platform::ending_signal() const { return EndingSignal(); }
+
+int Platform::output_error() const { return OutputError(); }
+
 Status Platform::finish() {
   port_ = FanOutPort();
   chip_output_.reset();  // its recordings are completed as it goes

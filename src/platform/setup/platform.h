@@ -35,6 +35,12 @@ class Platform {
   // Whether the answers are typed at a terminal (standard input is one), rather than piped.
   bool interactive() const { return interactive_; }
 
+  // SIGHUP or SIGTERM once one of them has arrived (SIGHUP also once the terminal was found hung
+  // up), otherwise 0.
+  int ending_signal() const;
+  // The errno of the first failed write to standard output that was not a hang-up, otherwise 0.
+  int output_error() const;
+
   // Completes the recordings (port log, WAV, VGM) and closes them; the sound port plays nothing
   // afterwards. The first recording failure of the run, or ok; it was reported when it happened.
   Status finish();

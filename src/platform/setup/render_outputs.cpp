@@ -127,7 +127,7 @@ struct RenderOutputs::Measured {
 struct RenderOutputs::FrameStreams final : ChipWriteLog {
   struct Text {
     std::string name;
-    PsgTextForm form;
+    PsgStreamForm form;
     std::unique_ptr<StreamedFile> file;
     std::string out;  // lines not yet in the file
     std::optional<PsgStreamText> text;
@@ -181,22 +181,16 @@ struct RenderOutputs::FrameStreams final : ChipWriteLog {
   std::string psg_name;
   std::unique_ptr<StreamedFile> psg;
   std::vector<std::unique_ptr<Text>> texts;
-  // Every file, and the text form it holds (none: the stream itself).
-  std::vector<std::pair<std::string, std::optional<PsgTextForm>>> files;
+  std::vector<FrameStreamFile> files;
   std::unique_ptr<TimelinePort> port;
   FanOutPort fan_out;
 };
 
-Status CheckRenderFiles(std::span<const std::string> files, const std::string& tune_file) {
-  if (Status distinct = CheckOutputsDistinct(files); !distinct.ok()) return distinct;
-  const std::string inputs[] = {tune_file};
-  return CheckOutputsAreNotInputs(files, inputs);
-}
-
 Status CheckRenderRoom(const RenderPlan& plan) {
   std::vector<PlannedFile> files;
   for (const RenderPlan::File& file : plan.files) files.push_back({file.name, file.bytes});
-  return CheckRoom(files);
+  if (Status room = CheckRoom(files); !room.ok()) return Status::Usage(room.why());
+  return Status();
 }
 
 RenderOutputs::RenderOutputs(RenderTiming timing, RenderPass pass, RenderPlan plan)
@@ -275,7 +269,7 @@ Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequ
     const std::vector<std::uint64_t> tracks = MidiTrackLengths(sequence);
     for (std::size_t t = 0; t < tracks.size() && measured.refused.ok(); ++t) {
       if (tracks[t] > kMidiLongestTrack) {
-        measured.refused = Status::Error(
+        measured.refused = Status::Usage(
             name + ": its track " + std::to_string(t + 1) + " would be " + Grouped(tracks[t]) +
             " bytes, and a MIDI track holds less than 4 GiB (its length is 32 bits)");
       }
@@ -293,29 +287,24 @@ Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequ
   return Status();
 }
 
-Result<SoundPort*> RenderOutputs::add_frame_streams(const FrameStreamFiles& files, int rate,
-                                                    long delay_unit_us) {
+Result<SoundPort*> RenderOutputs::add_frame_streams(std::span<const FrameStreamFile> files,
+                                                    int rate, long delay_unit_us) {
   auto streams = std::make_unique<FrameStreams>(rate, measuring());
-  const std::pair<const std::string*, std::optional<PsgTextForm>> kinds[] = {
-      {&files.psg, std::nullopt},
-      {&files.c_array, PsgTextForm::kCArray},
-      {&files.asm_data, PsgTextForm::kAsmData}};
-  for (const auto& [name, form] : kinds) {
-    if (name->empty()) continue;
-    streams->files.emplace_back(*name, form);
+  streams->files.assign(files.begin(), files.end());
+  for (const FrameStreamFile& wanted : files) {
     if (measuring()) continue;
-    const Result<Staged*> staged = stage(*name);
+    const Result<Staged*> staged = stage(wanted.name);
     if (!staged.ok()) return staged.status();
     auto file = StreamedFile::Open((*staged)->file->path());
-    if (!file.ok()) return Failed(*name, file.why());
-    if (!form) {
-      streams->psg_name = *name;
+    if (!file.ok()) return Failed(wanted.name, file.why());
+    if (wanted.form == PsgStreamForm::kBytes) {
+      streams->psg_name = wanted.name;
       streams->psg = std::move(file).value();
       continue;
     }
     auto text = std::make_unique<FrameStreams::Text>(
-        FrameStreams::Text{*name, *form, std::move(file).value(), {}, std::nullopt});
-    text->text.emplace(*form, SymbolNameFor(*name), plan_.psg_stream_bytes, text->out);
+        FrameStreams::Text{wanted.name, wanted.form, std::move(file).value(), {}, std::nullopt});
+    text->text.emplace(wanted.form, SymbolNameFor(wanted.name), plan_.psg_stream_bytes, text->out);
     streams->texts.push_back(std::move(text));
   }
   // The stream starts from the chip's power-up state, as the VGM file does.
@@ -384,7 +373,7 @@ Result<RenderPlan> RenderOutputs::plan() {
           static_cast<std::uint64_t>(TimelineSamples(time_us, recording->clock_hz));
       const std::uint64_t bytes = WavFileLength(samples, loop_marked_);
       if (bytes > kWavMostBytes) {
-        return Status::Error(
+        return Status::Usage(
             recording->name + " would be " + Grouped(bytes) + " bytes (" +
             Duration(samples / kOutputRate) +
             " at 48 kHz), and a WAV file holds less than 4 GiB with its chunks (" +
@@ -397,14 +386,14 @@ Result<RenderPlan> RenderOutputs::plan() {
     commands.end_at(VgmSampleAt(time_us));
     const auto samples = static_cast<std::uint64_t>(commands.samples());
     if (commands.samples() > kVgmMostSamples) {
-      return Status::Error(recording->name + " would count " + Grouped(samples) + " samples (" +
+      return Status::Usage(recording->name + " would count " + Grouped(samples) + " samples (" +
                            Duration(samples / kVgmSampleRate) +
                            "), and a VGM file counts fewer than 2^32 samples (" +
                            Duration(kVgmMostSamples / kVgmSampleRate) + " at 44,100 Hz)");
     }
     const std::uint64_t bytes = VgmFileLength(commands.length());
     if (bytes > kVgmMostBytes) {
-      return Status::Error(
+      return Status::Usage(
           recording->name + " would be " + Grouped(bytes) +
           " bytes, and a VGM file holds less than 4 GiB (its offsets are 32 bits)");
     }
@@ -417,10 +406,9 @@ Result<RenderPlan> RenderOutputs::plan() {
   if (frame_streams_) {
     frame_streams_->finish();
     plan.psg_stream_bytes = frame_streams_->encoder.length();
-    for (const auto& [name, form] : frame_streams_->files) {
-      plan.files.push_back(
-          {name, form ? PsgStreamTextLength(*form, SymbolNameFor(name), plan.psg_stream_bytes)
-                      : plan.psg_stream_bytes});
+    for (const FrameStreamFile& file : frame_streams_->files) {
+      plan.files.push_back({file.name, PsgStreamFormLength(file.form, SymbolNameFor(file.name),
+                                                           plan.psg_stream_bytes)});
     }
   }
   return plan;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "formats/midi_file.h"
+#include "formats/psg_stream.h"
 #include "platform/setup/options.h"
 #include "platform/sound_port.h"
 #include "platform/status.h"
@@ -53,17 +54,11 @@ struct RenderPlan {
   std::uint64_t psg_stream_bytes = 0;
 };
 
-// The files for the sound drivers of real machines, empty for those not asked for.
-struct FrameStreamFiles {
-  std::string psg;
-  std::string c_array;
-  std::string asm_data;
+// A file for the sound drivers of real machines: the PSG stream in one of its forms.
+struct FrameStreamFile {
+  std::string name;
+  PsgStreamForm form;
 };
-
-// Why the files `files` of a render of `tune_file` cannot be asked for, in one line: one of them
-// named twice (through a link, "./"), or one that is the tune file itself (through any link, a
-// hard link too). Both are a command line that cannot run.
-Status CheckRenderFiles(std::span<const std::string> files, const std::string& tune_file);
 
 // Why the files of `plan` do not fit the room on their file systems, all that land on one
 // counted together, the earlier files of their names still there: a render that cannot be
@@ -100,7 +95,8 @@ class RenderOutputs {
   // A timeline of delay units of `delay_unit_us` microseconds whose chip writes, the power-up
   // state first as the VGM file has it, become the PSG stream of `rate` Hz frames and its forms
   // in `files` as the playing goes (no sound is rendered).
-  Result<SoundPort*> add_frame_streams(const FrameStreamFiles& files, int rate, long delay_unit_us);
+  Result<SoundPort*> add_frame_streams(std::span<const FrameStreamFile> files, int rate,
+                                       long delay_unit_us);
 
   // Loops (see TimelinePort): a loop begins now on every timeline; its first pass ends now; the
   // VGM files and frame streams take no more events, and another pass begins on the WAV files'

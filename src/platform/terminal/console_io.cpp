@@ -1,29 +1,27 @@
 #include "platform/terminal/console_io.h"
 
-#include <poll.h>
+#include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <clocale>
 
+#include "platform/os/posix_file_access.h"
 #include "platform/os/signals.h"
 
 namespace psgtune {
 
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd watched{fd, POLLOUT, 0};
-      poll(&watched, 1, -1);
-    } else {
-      return written < 0 ? errno : EIO;  // a write of nothing at all: the device is gone
-    }
-  }
-  return 0;
+bool IsTerminal(int fd) { return isatty(fd) != 0; }
+
+std::optional<int> TerminalColumns(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
+}
+
+std::string LocaleCharacterSet() {
+  std::setlocale(LC_CTYPE, "");
+  return nl_langinfo(CODESET);
 }
 
 void WriteOutput(int fd, std::string_view bytes, bool terminal) {

@@ -1,17 +1,29 @@
-// Byte output to a file descriptor for the consoles: written at once and whole.
+// The terminal's descriptors for the consoles: standard input and output, whether each is a
+// terminal and how wide, the locale's character set, and output written at once and whole.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace psgtune {
 
-// Writes all of `bytes` to `fd`, going on after an interrupted or partial write, so that a
-// signal never loses output. When the descriptor fails (a closed pipe, a terminal that has gone
-// away) gives up and returns the errno; 0 when everything was written.
-int WriteAll(int fd, std::string_view bytes);
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
 
-// WriteAll for standard output: a failure is noted (NoteOutputFailure) so that the run ends.
-// `terminal` tells whether `fd` was a terminal when the console was set up.
+// Whether `fd` is a terminal.
+bool IsTerminal(int fd);
+
+// The columns of the terminal `fd`, when it is one and tells them.
+std::optional<int> TerminalColumns(int fd);
+
+// The character set of the locale the environment chooses for characters (LC_CTYPE, set for
+// the whole process here): "UTF-8", "ANSI_X3.4-1968", ...
+std::string LocaleCharacterSet();
+
+// WriteAll (platform/os/posix_file_access.h) for standard output: a failure is noted
+// (NoteOutputFailure) so that the run ends. `terminal` tells whether `fd` was a terminal when the
+// console was set up.
 void WriteOutput(int fd, std::string_view bytes, bool terminal);
 
 }  // namespace psgtune

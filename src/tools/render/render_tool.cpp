@@ -3,12 +3,13 @@
 #include <array>
 #include <cstdio>
 #include <memory>
-#include <variant>
+#include <utility>
 
 #include "core/numbers.h"
 #include "files/tune_file_commands.h"
 #include "formats/frame_stream.h"
 #include "platform/setup/options.h"
+#include "platform/setup/render_output_table.h"
 #include "platform/setup/render_outputs.h"
 #include "platform/setup/tool_setup.h"
 #include "sound/measure_player.h"
@@ -28,24 +29,11 @@ namespace {
 constexpr std::string_view kTool = "render";
 constexpr std::string_view kCannotWrite = "CANNOT WRITE";
 
-// A render's files are put in place when complete, so standard output cannot take one: "-" is
-// refused rather than taken as a file's name.
-Status TakeName(std::string& name, std::string_view option, const std::string& value) {
-  if (value.empty()) return Status::Error(std::string(option) + " needs a file name");
-  if (value == "-") {
-    return Status::Error(std::string(option) +
-                         " -: a render writes files, put in place when complete, not standard "
-                         "output (./- names a file called -)");
-  }
-  name = value;
-  return Status();
-}
-
 Status TakeTempo(RenderRequest& request, const std::string& value) {
   float tempo = 0;
-  if (!ParseNumber(value, tempo)) return Status::Error("--tempo needs a number, not " + value);
+  if (!ParseNumber(value, tempo)) return Status::Usage("--tempo needs a number, not " + value);
   if (tempo > kSlowestTempo)
-    return Status::Error("--tempo " + value + ": the tempo is at most 100");
+    return Status::Usage("--tempo " + value + ": the tempo is at most 100");
   request.tempo = tempo;
   return Status();
 }
@@ -70,7 +58,7 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
   float number = 0;
   if (!ParseNumber(value, number) || number != static_cast<float>(RoundToWhole(number)) ||
       number < static_cast<float>(lowest) || number > static_cast<float>(highest)) {
-    return Status::Error(std::string(option) + " " + value + ": a whole number from " +
+    return Status::Usage(std::string(option) + " " + value + ": a whole number from " +
                          std::to_string(lowest) + " to " + std::to_string(highest) + " is needed");
   }
   return RoundToWhole(number);
@@ -78,7 +66,7 @@ Result<int> WholeNumber(std::string_view option, const std::string& value, int l
 
 Status TakeFrameRate(RenderRequest& request, const std::string& value) {
   if (value != "50" && value != "60") {
-    return Status::Error("--frame-rate " + value + ": the frame rate is 50 or 60");
+    return Status::Usage("--frame-rate " + value + ": the frame rate is 50 or 60");
   }
   request.frame_rate = value == "50" ? kPalFrameRate : kNtscFrameRate;
   return Status();
@@ -87,22 +75,39 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
+// An output's option: the name of its file (or folder) into the request. A render's files are
+// put in place when complete, so standard output cannot take one: "-" is refused rather than
+// taken as a file's name.
+template <std::size_t kRow>
+Status TakeOutputName(RenderRequest& request, const std::string& value) {
+  const RenderOutput& output = kRenderOutputs[kRow];
+  if (value.empty()) return Status::Usage(std::string(output.option) + " needs a file name");
+  if (value == "-") {
+    return Status::Usage(std::string(output.option) +
+                         " -: a render writes files, put in place when complete, not standard "
+                         "output (./- names a file called -)");
+  }
+  request.files.*output.name = value;
+  return Status();
+}
+
+template <std::size_t... kRows>
+constexpr std::array<OptionRowOf<RenderRequest>, sizeof...(kRows)> OutputOptions(
+    std::index_sequence<kRows...>) {
+  return {{{kRenderOutputs[kRows].option, kRenderOutputs[kRows].value_name,
+            kRenderOutputs[kRows].help, TakeOutputName<kRows>}...}};
+}
+
+// What to play, then the outputs, then how they keep time and the chip they are made for.
+constexpr std::array<OptionRowOf<RenderRequest>, 2> kWhatToPlay{{
     {"--tempo", "T",
      "play at tempo T (1 = fast, 10 = slow, at most 100),\nthe tune file's tempo "
      "otherwise",
      TakeTempo},
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
-    {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.wav, "--wav", v); }},
-    {"--vgm", "FILE", "the port bytes as a VGM 1.51 file",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.vgm, "--vgm", v); }},
-    {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.midi, "--midi", v); }},
-    {"--stems", "DIR",
-     "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is "
-     "made when there is none)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.stems, "--stems", v); }},
+}};
+
+constexpr std::array<OptionRowOf<RenderRequest>, 7> kHowTheyPlay{{
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
     {"--frame-rate", "50|60",
@@ -125,31 +130,20 @@ constexpr std::array<OptionRowOf<RenderRequest>, 16> kRenderOptions{{
        r.loops = *loops;
        return Status();
      }},
-    {"--psg", "FILE",
-     "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless "
-     "--frame-rate)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.psg, "--psg", v); }},
-    {"--c-array", "FILE", "the PSG stream as a C array",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.c_array, "--c-array", v); }},
-    {"--asm", "FILE", "the PSG stream as assembler data (.db lines)",
-     [](RenderRequest& r, const std::string& v) { return TakeName(r.asm_data, "--asm", v); }},
     {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
     {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
     kHelpRow<RenderRequest>,
 }};
 
-// A stem's file: DIR/voiceN.wav.
-std::string StemName(const std::string& folder, int voice) {
-  std::string name = folder;
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
-  return name + "/voice" + std::to_string(voice) + ".wav";
-}
+constexpr auto kRenderOptions = JoinedTables(
+    kWhatToPlay, OutputOptions(std::make_index_sequence<kRenderOutputs.size()>()), kHowTheyPlay);
 
 // The timeline heard as a whole: WAV and VGM.
 Status SetUpMix(RenderJob& job) {
-  if (job.request.wav.empty() && job.request.vgm.empty()) return Status();
-  Result<SoundPort*> port = job.outputs.add_recording(job.request.wav, job.request.vgm,
-                                                      job.request.delay_unit_us, job.request.chip);
+  const RenderFileNames& files = job.request.files;
+  if (!AsksForOutputFrom(files, RenderSource::kMix)) return Status();
+  Result<SoundPort*> port =
+      job.outputs.add_recording(files.wav, files.vgm, job.request.delay_unit_us, job.request.chip);
   if (!port.ok()) return port.status();
   job.tool.port().add(**port);
   return Status();
@@ -157,12 +151,13 @@ Status SetUpMix(RenderJob& job) {
 
 // One WAV per voice played, each on a timeline of its own behind a StemPort.
 Status SetUpStems(RenderJob& job) {
-  if (job.request.stems.empty()) return Status();
-  if (Status folder = job.outputs.add_folder(job.request.stems); !folder.ok()) return folder;
+  const std::string& folder = job.request.files.stems;
+  if (folder.empty()) return Status();
+  if (Status made = job.outputs.add_folder(folder); !made.ok()) return made;
   const int voices = VoicesPlayed(job.tool.state().tune);
   for (int v = 1; v <= voices; ++v) {
     Result<SoundPort*> port = job.outputs.add_recording(
-        StemName(job.request.stems, v), "", job.request.delay_unit_us, job.request.chip);
+        StemName(folder, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
@@ -173,86 +168,54 @@ Status SetUpStems(RenderJob& job) {
 // The MIDI file, made from the tune at the play command's nominal slot length. What it changes
 // to fit the format is told once, as the files are written.
 Status SetUpMidi(RenderJob& job) {
-  if (job.request.midi.empty()) return Status();
+  if (job.request.files.midi.empty()) return Status();
   const State& state = job.tool.state();
   const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
   const MidiFile midi = TuneMidi(state.tune, job.measures.first, job.measures.last, slot_us);
-  if (midi.note_value_scale > 1 && !job.outputs.measuring()) {
+  if (job.outputs.measuring()) return job.outputs.add_midi(job.request.files.midi, midi.sequence);
+  if (midi.note_value_scale > 1) {
     Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
                     " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
                     "note values are " +
                     std::to_string(midi.note_value_scale) +
                     " times as long, so that the timing stays right");
   }
-  if (!midi.time_signature && !job.outputs.measuring()) {
+  if (!midi.time_signature) {
     Tell(kTool,
          "no MIDI time signature shows a measure of this length: the MIDI file has "
          "none (a sequencer then shows 4/4 bars)");
   }
-  return job.outputs.add_midi(job.request.midi, midi.sequence);
+  return job.outputs.add_midi(job.request.files.midi, midi.sequence);
 }
 
-// Every kind of output: the files it writes for a request (none when not asked for), and its
-// set-up before the playing.
-struct OutputKind {
-  std::vector<std::string> (*files)(const RenderRequest& request, int voices);
-  Status (*set_up)(RenderJob& job);
-};
-
-constexpr std::array<OutputKind, 4> kOutputKinds{{
-    {[](const RenderRequest& r, int) {
-       std::vector<std::string> files;
-       for (const std::string* name : {&r.wav, &r.vgm}) {
-         if (!name->empty()) files.push_back(*name);
-       }
-       return files;
-     },
-     SetUpMix},
-    {[](const RenderRequest& r, int voices) {
-       std::vector<std::string> files;
-       for (int v = 1; !r.stems.empty() && v <= voices; ++v) files.push_back(StemName(r.stems, v));
-       return files;
-     },
-     SetUpStems},
-    {[](const RenderRequest& r, int) {
-       return r.midi.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.midi};
-     },
-     SetUpMidi},
-    {[](const RenderRequest& r, int) {
-       std::vector<std::string> files;
-       for (const std::string* name : {&r.psg, &r.c_array, &r.asm_data}) {
-         if (!name->empty()) files.push_back(*name);
-       }
-       return files;
-     },
-     SetUpFrameStreams},
-}};
-
-bool AsksForOutput(const RenderRequest& request) {
-  return !request.wav.empty() || !request.vgm.empty() || !request.midi.empty() ||
-         !request.stems.empty() || AsksForFrameStream(request);
-}
+// The set-up before the playing of the outputs from each source (RenderSource), in order.
+constexpr std::array<Status (*)(RenderJob& job), 4> kSetUps{SetUpMix, SetUpStems, SetUpMidi,
+                                                            SetUpFrameStreams};
 
 // Why not when the options for the real machines do not fit together: each needs the outputs it
 // shapes.
 Status OptionsFitTogether(const RenderRequest& request) {
-  if (request.frame_rate && request.vgm.empty() && !AsksForFrameStream(request)) {
-    return Status::Error("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+  const RenderFileNames& files = request.files;
+  if (request.frame_rate && files.vgm.empty() &&
+      !AsksForOutputFrom(files, RenderSource::kFrameStream)) {
+    return Status::Usage("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
   }
   if (request.loops && !request.loop_from) {
-    return Status::Error("--loops needs --loop-from: the measure the loop begins with");
+    return Status::Usage("--loops needs --loop-from: the measure the loop begins with");
   }
-  if (request.loops && request.wav.empty() && request.stems.empty()) {
-    return Status::Error("--loops repeats the loop in the WAV files: name --wav or --stems");
+  if (request.loops && files.wav.empty() && files.stems.empty()) {
+    return Status::Usage("--loops repeats the loop in the WAV files: name --wav or --stems");
   }
   return Status();
 }
 
-// Every file the request names, the stems' one per voice.
+// Every file the request names, the stems' one per voice of `voices`.
 std::vector<std::string> FilesOf(const RenderRequest& request, int voices) {
   std::vector<std::string> files;
-  for (const OutputKind& kind : kOutputKinds) {
-    for (std::string& name : kind.files(request, voices)) files.push_back(std::move(name));
+  for (const RenderOutput& output : kRenderOutputs) {
+    for (std::string& name : RenderOutputFiles(output, request.files, voices)) {
+      files.push_back(std::move(name));
+    }
   }
   return files;
 }
@@ -276,8 +239,7 @@ void TakeOverHeldVoices(Session& session, int first) {
 Status TakeTempoOf(const RenderRequest& request, State& state, const std::string& file) {
   const float tempo = request.tempo.value_or(state.tune.tempo);
   if (tempo > kSlowestTempo) {
-    std::string shown = NumberForm(tempo);
-    return Status::Error("the tempo of " + file + "," + shown.substr(0, shown.size() - 1) +
+    return Status::Error("the tempo of " + file + ", " + NumberText(tempo) +
                          ", is above 100, the slowest the play command takes: give --tempo");
   }
   SetTempo(state, tempo);
@@ -285,29 +247,24 @@ Status TakeTempoOf(const RenderRequest& request, State& state, const std::string
 }
 
 // Loads the tune into the tool's session and checks the request against it: the measures to
-// play, or the exit status of a refusal, its line told.
-std::variant<MeasureRange, int> LoadAndCheck(const RenderRequest& request, const std::string& file,
-                                             ToolSession& tool) {
+// play, or why not.
+Result<MeasureRange> LoadAndCheck(const RenderRequest& request, const std::string& file,
+                                  ToolSession& tool) {
   State& state = tool.state();
-  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) {
-    return Fail(kTool, loaded.why(), kExitFailure);
-  }
+  if (Status loaded = LoadTuneFile(tool.session(), file); !loaded.ok()) return loaded;
   const Result<MeasureRange> measures = MeasuresOf(state.tune, request.measures);
-  if (!measures.ok()) return Fail(kTool, measures.why(), kExitUsage);
+  if (!measures.ok()) return measures.status();
   if (request.loop_from &&
       (*request.loop_from < measures->first || *request.loop_from > measures->last)) {
-    return Fail(kTool,
-                "--loop-from " + std::to_string(*request.loop_from) + ": the measures played are " +
-                    std::to_string(measures->first) + " to " + std::to_string(measures->last),
-                kExitUsage);
+    return Status::Usage("--loop-from " + std::to_string(*request.loop_from) +
+                         ": the measures played are " + std::to_string(measures->first) + " to " +
+                         std::to_string(measures->last));
   }
-  if (Status apart = CheckRenderFiles(FilesOf(request, VoicesPlayed(state.tune)), file);
+  if (Status apart = CheckToolOutputs(FilesOf(request, VoicesPlayed(state.tune)), file);
       !apart.ok()) {
-    return Fail(kTool, apart.why(), kExitUsage);
+    return apart;
   }
-  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) {
-    return Fail(kTool, tempo.why(), kExitFailure);
-  }
+  if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) return tempo;
   return *measures;
 }
 
@@ -331,7 +288,7 @@ Status Play(RenderJob& job) {
   if (!loop_from) return Status();
   job.tool.port().remove(loop);
   if (!job.outputs.end_first_pass()) {
-    return Status::Error("the loop from measure " + std::to_string(*loop_from) +
+    return Status::Usage("the loop from measure " + std::to_string(*loop_from) +
                          " to the end takes no time, and players hang on an empty loop");
   }
   const int passes = job.request.loops.value_or(1);
@@ -344,6 +301,11 @@ Status Play(RenderJob& job) {
     loop.replay(job.tool.port());
   }
   return Status();
+}
+
+// Why a file could not be written, as the render says it.
+Status CannotWrite(const Status& why) {
+  return Status::Error(std::string(kCannotWrite) + " " + why.why());
 }
 
 // The render's stop: a signal (SIGINT, SIGHUP, SIGTERM), or the first output whose write has
@@ -363,10 +325,10 @@ class RenderStop final : public PlaybackStop {
   const RenderOutputs* outputs_ = nullptr;
 };
 
-// Sets up every output of `job` for its pass.
+// Sets up the outputs of `job` for its pass, from each source in order.
 Status SetUpOutputs(RenderJob& job) {
-  for (const OutputKind& kind : kOutputKinds) {
-    if (Status set_up = kind.set_up(job); !set_up.ok()) return set_up;
+  for (const auto set_up_outputs : kSetUps) {
+    if (Status set_up = set_up_outputs(job); !set_up.ok()) return set_up;
   }
   return Status();
 }
@@ -388,65 +350,56 @@ Result<RenderPlan> Measure(const RenderRequest& request, ToolSession& loaded,
   return job.outputs.plan();
 }
 
-int Render(const RenderRequest& request, const std::string& file) {
+Status Render(const RenderRequest& request, const std::string& file) {
   auto signals_or_failure = std::make_unique<RenderStop>(MakeSignalStop());
   RenderStop& stop = *signals_or_failure;
   ToolSession tool(std::move(signals_or_failure), request.chip.clock_hz);
-  const auto checked = LoadAndCheck(request, file, tool);
-  if (const int* refused = std::get_if<int>(&checked)) return *refused;
-  const MeasureRange measures = std::get<MeasureRange>(checked);
+  const Result<MeasureRange> measures = LoadAndCheck(request, file, tool);
+  if (!measures.ok()) return measures.status();
   RenderTiming timing;
-  if (request.frame_rate && !request.vgm.empty()) timing.frame_rate = *request.frame_rate;
+  if (request.frame_rate && !request.files.vgm.empty()) timing.frame_rate = *request.frame_rate;
   // What the formats cannot hold or the disk cannot take is refused before a file is made.
-  Result<RenderPlan> plan = Measure(request, tool, measures, timing);
-  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
-  if (!plan.ok()) return Fail(kTool, plan.why(), kExitUsage);
-  if (Status room = CheckRenderRoom(*plan); !room.ok()) return Fail(kTool, room.why(), kExitUsage);
+  Result<RenderPlan> plan = Measure(request, tool, *measures, timing);
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
+  if (!plan.ok()) return plan.status();
+  if (Status room = CheckRenderRoom(*plan); !room.ok()) return room;
   RenderJob job{request,
                 tool,
-                measures,
+                *measures,
                 RenderOutputs(timing, RenderPass::kWrite, std::move(plan).value()),
                 {}};
-  if (Status set_up = SetUpOutputs(job); !set_up.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + set_up.why(), kExitFailure);
-  }
+  if (Status set_up = SetUpOutputs(job); !set_up.ok()) return CannotWrite(set_up);
   stop.watch(job.outputs);
   const Status played = Play(job);
   // A file that failed ends the render at once; the files begun are dropped with the job, as
   // when a signal stopped it.
-  if (Status failed = job.outputs.failure(); !failed.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + failed.why(), kExitFailure);
-  }
-  if (tool.session().stop.requested()) return kExitSignalBase + StoppingSignal();
-  if (!played.ok()) return Fail(kTool, played.why(), kExitUsage);
-  if (Status committed = job.outputs.commit(); !committed.ok()) {
-    return Fail(kTool, std::string(kCannotWrite) + " " + committed.why(), kExitFailure);
-  }
+  if (Status failed = job.outputs.failure(); !failed.ok()) return CannotWrite(failed);
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
+  if (!played.ok()) return played;
+  if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
   // Told once the files are in place, so that a render that fails says only why.
   if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
       !remark.empty()) {
     Tell(kTool, remark);
   }
-  return kExitSuccess;
+  return Status();
 }
 
 }  // namespace
 
-int RunRender(const std::vector<std::string>& arguments) {
+Status RunRender(const std::vector<std::string>& arguments) {
   RenderRequest request;
-  if (const auto ended = TakeToolOptions<RenderRequest>(kTool, arguments, kRenderOptions, request,
-                                                        &request.operands, RenderHelp)) {
-    return *ended;
+  if (Status taken = TakeToolOptions<RenderRequest>(arguments, kRenderOptions, request,
+                                                    &request.operands, RenderHelp);
+      !taken.ok() || request.help) {
+    return taken;
   }
   const Result<std::string> file = OneTuneFile(request.operands);
-  if (!file.ok()) return Fail(kTool, file.why(), kExitUsage);
-  if (!AsksForOutput(request)) {
-    return Fail(
-        kTool, "name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array or --asm",
-        kExitUsage);
+  if (!file.ok()) return file.status();
+  if (!AsksForOutput(request.files)) {
+    return Status::Usage("name at least one output: " + RenderOutputOptionList());
   }
-  if (Status fit = OptionsFitTogether(request); !fit.ok())
-    return Fail(kTool, fit.why(), kExitUsage);
+  if (Status fit = OptionsFitTogether(request); !fit.ok()) return fit;
   return Render(request, *file);
 }
 

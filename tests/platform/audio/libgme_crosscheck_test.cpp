@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/timeline_port.h"
+#include "platform/setup/chip_choice.h"
 #include "support/libgme_player.h"
 #include "support/recordings.h"
 
@@ -56,7 +57,7 @@ TEST(LibgmeCrosscheckTest, TheVgmFileSoundsLikeTheWavFile) {
   {
     TimelineOutputs outputs;
     outputs.wav = WavWriter::Open(wav_path).value();
-    outputs.vgm = VgmWriter::Open(vgm_path).value();
+    outputs.vgm = VgmWriter::Open(vgm_path, VgmChipOf(ChipChoice{})).value();
     TimelinePort port(1000, std::move(outputs));
     for (const Note& note : kNotes) {
       const auto channel_bits = static_cast<std::uint8_t>(note.channel << 5);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/timeline_port.h"
+#include "platform/setup/chip_choice.h"
 #include "support/recordings.h"
 
 namespace psgtune {
@@ -23,7 +24,7 @@ class VgmFileTest : public ::testing::Test {
   // A port that records only the VGM file, with no sound.
   std::unique_ptr<TimelinePort> MakePort(long delay_unit_us) {
     TimelineOutputs outputs;
-    auto opened = VgmWriter::Open(path);
+    auto opened = VgmWriter::Open(path, VgmChipOf(ChipChoice{}));
     EXPECT_TRUE(opened.ok()) << opened.why();
     outputs.vgm = std::move(opened).value();
     return std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
@@ -140,7 +141,7 @@ TEST_F(VgmFileTest, CompleteAtEveryIdleAndContinuedAfterIt) {
 }
 
 TEST_F(VgmFileTest, AFileThatCannotBeCreatedIsReported) {
-  const auto opened = VgmWriter::Open(folder.path("missing/run.vgm"));
+  const auto opened = VgmWriter::Open(folder.path("missing/run.vgm"), VgmChipOf(ChipChoice{}));
   ASSERT_FALSE(opened.ok());
   EXPECT_NE(opened.why().find("missing/run.vgm"), std::string::npos) << opened.why();
 }
@@ -152,7 +153,7 @@ TEST_F(VgmFileTest, TheLoopPointsAtItsFirstCommand) {
   for (const int rate : {0, 50, 60}) {
     for (const int before : {10, 400'000}) {
       {
-        auto writer = VgmWriter::Open(path).value();
+        auto writer = VgmWriter::Open(path, VgmChipOf(ChipChoice{})).value();
         if (rate > 0) writer->sync_to_frames(rate);
         std::int64_t sample = 0;
         for (int i = 0; i < before; ++i) writer->write({sample += 1000, 0x90});

@@ -24,7 +24,9 @@ using test_support::Rms;
 using test_support::WindowedSpectrum;
 
 constexpr double kRate = kOutputRate;
-constexpr std::int64_t kStepsPerSecond = kChipStepRate;
+// The system's 2 MHz, at which the chip steps 125,000 times a second (a sixteenth of its clock).
+constexpr std::int64_t kSystemClock = 2'000'000;
+constexpr std::int64_t kStepsPerSecond = kSystemClock / 16;
 // A channel's peak level at attenuation 0, in output units.
 constexpr double kChannelPeak = 5000.0;
 
@@ -52,7 +54,7 @@ class RendererTest : public ::testing::Test {
     renderer.finish(out);
     return out;
   }
-  ChipRenderer renderer;
+  ChipRenderer renderer{{.clock_hz = kSystemClock}};
   std::vector<std::int16_t> out;
 };
 
@@ -209,13 +211,13 @@ TEST_F(RendererTest, OutputLengthFollowsTheTimeRun) {
     for (std::int64_t steps : pieces) {
       renderer.run(steps, out);
       total += steps;
-      const std::int64_t due = total * kOutputRate / kChipStepRate;
+      const std::int64_t due = total * kOutputRate / kStepsPerSecond;
       EXPECT_GE(static_cast<std::int64_t>(out.size()), due - kHeldBackSamples);
       EXPECT_LE(static_cast<std::int64_t>(out.size()), due);
     }
     renderer.finish(out);
     EXPECT_EQ(static_cast<std::int64_t>(out.size()),
-              (total * kOutputRate + kChipStepRate - 1) / kChipStepRate)
+              (total * kOutputRate + kStepsPerSecond - 1) / kStepsPerSecond)
         << total;
   }
 }
@@ -233,10 +235,10 @@ TEST_F(RendererTest, RunsInSmallPiecesSoundLikeOneRun) {
     r.finish(samples);
     return samples;
   };
-  ChipRenderer whole;
+  ChipRenderer whole({.clock_hz = kSystemClock});
   const auto reference = play(whole, 20'000);
   for (std::int64_t piece : {1, 8, 400}) {
-    ChipRenderer pieces;
+    ChipRenderer pieces({.clock_hz = kSystemClock});
     const auto cut = play(pieces, piece);
     ASSERT_EQ(cut.size(), reference.size()) << piece;
     int worst = 0;

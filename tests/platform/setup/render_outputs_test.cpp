@@ -77,7 +77,9 @@ TEST(RenderOutputs, TheLengthsMeasuredAreTheLengthsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
-    const FrameStreamFiles streams{folder.path("o.psg"), folder.path("o.c"), folder.path("o.asm")};
+    const std::vector<FrameStreamFile> streams = {{folder.path("o.psg"), PsgStreamForm::kBytes},
+                                                  {folder.path("o.c"), PsgStreamForm::kCArray},
+                                                  {folder.path("o.asm"), PsgStreamForm::kAsmData}};
     const auto set_up = [&](RenderOutputs& outputs) {
       std::vector<SoundPort*> ports;
       ports.push_back(*outputs.add_recording(folder.path("o.wav"), folder.path("o.vgm"),
@@ -101,7 +103,7 @@ TEST(RenderOutputs, TheLengthsMeasuredAreTheLengthsWritten) {
     for (const RenderPlan::File& file : plan->files) {
       EXPECT_EQ(fs::file_size(file.name), file.bytes) << file.name;
     }
-    EXPECT_EQ(fs::file_size(streams.psg), plan->psg_stream_bytes);
+    EXPECT_EQ(fs::file_size(streams.front().name), plan->psg_stream_bytes);
   }
 }
 

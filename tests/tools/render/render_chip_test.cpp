@@ -44,7 +44,7 @@ Heard RenderAndPlay(const std::string& text, std::vector<std::string> more) {
   std::vector<std::string> arguments = {tune, "--wav", folder.path("out.wav"), "--vgm",
                                         folder.path("out.vgm")};
   arguments.insert(arguments.end(), more.begin(), more.end());
-  EXPECT_EQ(RunRender(arguments), 0);
+  EXPECT_TRUE(RunRender(arguments).ok());
   Heard heard;
   heard.ours = WavSamples(ReadBytes(folder.path("out.wav")));
   heard.vgm = ReadBytes(folder.path("out.vgm"));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/exit_status.h"
 #include "support/child_process.h"
 #include "support/recordings.h"
 
@@ -30,7 +31,7 @@ class RenderToolTest : public ::testing::Test {
 
   int Render(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), tune);
-    return RunRender(arguments);
+    return ExitStatusOf(RunRender(arguments));
   }
 
   // The names in the scratch folder, the tune file's among them.

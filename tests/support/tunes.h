@@ -1,4 +1,5 @@
-// A tune built in one expression for the tune file tests.
+// Tunes and measure strings built in one expression for the tests: a note's slot code, the rest
+// and hold codes as bytes of a measure string, a tune from its five parameters and measures.
 #pragma once
 
 #include <string>
@@ -7,6 +8,11 @@
 #include "core/tune.h"
 
 namespace psgtune::test_support {
+
+// The slot code of note index `note_index`, as a byte of a measure string.
+constexpr char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
+inline constexpr char kHold = static_cast<char>(kHoldCode);
+inline constexpr char kRest = static_cast<char>(kRestCode);
 
 // The five parameters in file order, and measures from measure 1 on.
 inline Tune MakeTune(float shortest_note, float slots_per_measure, float measure_count,

@@ -1,0 +1,177 @@
+// The option tables' parser (ParseOptionsInto), which the editor's and every tool's command line
+// go through, on a small table of its own; and the editor's table as the render's outputs make it.
+#include "platform/setup/options.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/setup/render_output_table.h"
+
+namespace psgtune {
+namespace {
+
+struct Values {
+  bool flag = false;
+  std::string name;
+  int count = 0;
+};
+
+constexpr std::array<OptionRowOf<Values>, 3> kTable{{
+    {"--flag", "", "a flag",
+     [](Values& v, const std::string&) {
+       v.flag = true;
+       return Status();
+     }},
+    {"--name", "FILE", "a value",
+     [](Values& v, const std::string& value) {
+       v.name = value;
+       return Status();
+     }},
+    {"--count", "N", "a checked value",
+     [](Values& v, const std::string& value) {
+       if (value != "1" && value != "2") return Status::Error("--count is 1 or 2, not " + value);
+       v.count = value == "1" ? 1 : 2;
+       return Status();
+     }},
+}};
+
+TEST(ParseOptionsInto, ReadsEachArgumentByTheTable) {
+  struct Case {
+    std::string trace;
+    std::vector<std::string> arguments;
+    bool takes_operands;
+    std::string why;  // empty: parsed
+    bool flag;
+    std::string name;
+    int count;
+    std::vector<std::string> operands;
+  };
+  const Case cases[] = {
+      {"nothing", {}, true, "", false, "", 0, {}},
+      {"a flag and values",
+       {"--flag", "--name", "a.wav", "--count", "2"},
+       false,
+       "",
+       true,
+       "a.wav",
+       2,
+       {}},
+      {"the last of a repeated option counts",
+       {"--name", "a", "--name", "b"},
+       false,
+       "",
+       false,
+       "b",
+       0,
+       {}},
+      {"a value that looks like an option",
+       {"--name", "--flag"},
+       false,
+       "",
+       false,
+       "--flag",
+       0,
+       {}},
+      {"an empty value", {"--name", ""}, false, "", false, "", 0, {}},
+      {"operands between options", {"x.tun", "--flag", "y"}, true, "", true, "", 0, {"x.tun", "y"}},
+      {"an operand where none is taken",
+       {"x.tun"},
+       false,
+       "unknown option x.tun (try --help)",
+       false,
+       "",
+       0,
+       {}},
+      {"a dash is no operand", {"-"}, true, "unknown option - (try --help)", false, "", 0, {}},
+      {"an unknown option",
+       {"--flag", "--nope"},
+       true,
+       "unknown option --nope (try --help)",
+       true,
+       "",
+       0,
+       {}},
+      {"a prefix of an option",
+       {"--fla"},
+       true,
+       "unknown option --fla (try --help)",
+       false,
+       "",
+       0,
+       {}},
+      {"a value missing at the end",
+       {"--name"},
+       false,
+       "option --name needs a value",
+       false,
+       "",
+       0,
+       {}},
+      {"a value the row refuses",
+       {"--count", "3"},
+       false,
+       "--count is 1 or 2, not 3",
+       false,
+       "",
+       0,
+       {}},
+      {"the first bad argument stops the parse",
+       {"--count", "3", "--flag"},
+       false,
+       "--count is 1 or 2, not 3",
+       false,
+       "",
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trace);
+    Values values;
+    std::vector<std::string> operands;
+    const Status parsed = ParseOptionsInto<Values>(c.arguments, kTable, values,
+                                                   c.takes_operands ? &operands : nullptr);
+    EXPECT_EQ(parsed.why(), c.why);
+    // Whatever the row said, a bad argument is a bad command line.
+    EXPECT_EQ(parsed.kind(), c.why.empty() ? StatusKind::kOk : StatusKind::kUsage);
+    EXPECT_EQ(values.flag, c.flag);
+    EXPECT_EQ(values.name, c.name);
+    EXPECT_EQ(values.count, c.count);
+    EXPECT_EQ(operands, c.operands);
+  }
+}
+
+TEST(ParseOptionsInto, TheTableTellsWhichOptionsTakeAValueAndTheirHelp) {
+  EXPECT_TRUE(TakesValue<Values>(kTable, "--name"));
+  EXPECT_FALSE(TakesValue<Values>(kTable, "--flag"));
+  EXPECT_FALSE(TakesValue<Values>(kTable, "--nope"));
+  EXPECT_EQ(OptionHelp<Values>(kTable),
+            "  --flag              a flag\n"
+            "  --name FILE         a value\n"
+            "  --count N           a checked value\n");
+}
+
+// The editor records the render's outputs it has options of its own for, and refuses the others
+// as render's; the options that shape a render's files likewise.
+TEST(EditorOptions, TheRenderOnlyOutputsAreRefusedByName) {
+  for (const RenderOutput& output : kRenderOutputs) {
+    SCOPED_TRACE(std::string(output.option));
+    const Result<Options> parsed = ParseOptions({std::string(output.option), "x"});
+    if (output.editor_records) {
+      EXPECT_TRUE(parsed.ok()) << parsed.why();
+    } else {
+      EXPECT_EQ(parsed.why(), std::string(output.option) +
+                                  " applies to psgtune render only (psgtune render --help)");
+    }
+  }
+  EXPECT_EQ(ParseOptions({"--loops", "2"}).why(),
+            "--loops applies to psgtune render only (psgtune render --help)");
+  EXPECT_EQ(ParseOptions({"--psg"}).why(), "option --psg needs a value");
+  const Result<Options> twice = ParseOptions({"--wav", "a.wav", "--vgm", "./a.wav"});
+  EXPECT_EQ(twice.status().kind(), StatusKind::kUsage) << twice.why();
+}
+
+}  // namespace
+}  // namespace psgtune
