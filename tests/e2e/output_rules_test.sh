@@ -19,6 +19,7 @@
 # Root is needed for the mounts, chattr and the write-protected files; strace for the injected
 # failures. Where the machine lacks one, that part says so and is not run.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 binary=$(realpath "$1")
 examples=$(realpath "$(dirname "$(realpath "$0")")/../../examples")
 work=$(mktemp -d)
@@ -30,7 +31,6 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
 
 cp "$examples/ode-to-joy.tun" song.tun
 song_sum=$(md5sum <song.tun)

@@ -17,6 +17,7 @@
 #
 # Root is needed for the small file systems (tmpfs); without it those cases are not run.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 binary=$(realpath "$1")
 work=$(mktemp -d)
 mounts=()
@@ -26,7 +27,6 @@ cleanup() {
 }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
 python=/usr/bin/python3
 
 # The full tune: a note in every slot of every voice, 71 hours at tempo 100.

@@ -13,6 +13,7 @@
 #
 # Under AddressSanitizer (PSGTUNE_SANITIZED=ON) a virtual memory limit cannot be set: skipped.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 binary=$(realpath "$1")
 [ "${PSGTUNE_SANITIZED:-OFF}" = ON ] && { echo "a sanitized build reserves terabytes: skipped"; exit 77; }
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
@@ -22,7 +23,6 @@ pid=""
 cleanup() { exec 3>&- 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
 python=/usr/bin/python3
 
 # The editor's own virtual size at the menu, in KiB.
