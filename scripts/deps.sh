@@ -14,6 +14,7 @@ psgtune_packages=(
   groff-base man-db                             # tests only: the manual page read as man reads it
   python3                                       # tests only: the guide's examples typed into the editor
   python3-mido midicsv                          # tests only: independent readers of MIDI files
+  abcmidi lilypond                              # tests only: independent writers of MIDI files
   librsvg2-bin                                  # tests only: rsvg-convert draws the piano roll's SVG to PNG
   strace e2fsprogs                              # tests only: failed renames injected, chattr +i
   time                                          # bench/: a render's peak memory (/usr/bin/time -v)

@@ -25,9 +25,9 @@ constexpr std::array<MenuChoice, 6> kMenuChoices{{
 
 }  // namespace
 
-void RunEditor(Session& session, long chip_clock) {
+void RunEditor(Session& session, long chip_clock, const BeforeMenu& before_menu) {
   BuildToneTables(session.state, chip_clock);
-  RunMenu(session, kMenuChoices);
+  RunMenu(session, kMenuChoices, before_menu);
 }
 
 }  // namespace psgtune

@@ -1,6 +1,8 @@
 // psgtune: a console tune editor for the SN76489 sound generator.
 // Parses the command line, opens the platform and runs the editor; errors are reported here.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "rescue.h"
 #include "tools/note_facts.h"
 #include "tools/tools.h"
+#include "tools/tune_facts.h"
 
 namespace {
 
@@ -22,11 +25,28 @@ void ReportWarning(std::string_view warning) {
   std::fprintf(stderr, "psgtune: %.*s\n", static_cast<int>(warning.size()), warning.data());
 }
 
+// Before each menu: the notes of the tune in hand (measures 1 to its count) that the clock limits,
+// told when the tune holds one that has not been told in the run.
+psgtune::BeforeMenu TellNotesTheClockLimits(long clock_hz) {
+  return [clock_hz, told = std::vector<int>()](psgtune::Session& session) mutable {
+    const psgtune::Tune& tune = session.state.tune;
+    const std::vector<int> limited = psgtune::NotesTheClockLimits(
+        psgtune::NotesPlayed(tune, 1, psgtune::RoundToWhole(tune.measure_count)), clock_hz);
+    if (std::includes(told.begin(), told.end(), limited.begin(), limited.end())) return;
+    ReportWarning(psgtune::NotesBelowTheChipsRangeRemark(limited, clock_hz));
+    std::vector<int> all;
+    std::set_union(told.begin(), told.end(), limited.begin(), limited.end(),
+                   std::back_inserter(all));
+    told = std::move(all);
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace psgtune;
-  // A tool (render, list, info, tones, help) runs and ends here; otherwise the editor's part.
+  // A tool (import, render, list, roll, info, tones, help) runs and ends here; otherwise the
+  // editor's part.
   const CommandLine command_line = RunTools(std::vector<std::string>(argv + 1, argv + argc));
   if (command_line.ended) return ExitStatusOf(command_line.status);
   const auto options =
@@ -50,10 +70,12 @@ int main(int argc, char** argv) {
   }
   Platform& platform = *opened.value();
   Session session(platform.console(), platform.port(), platform.files(), platform.stop());
-  const std::string below_range = NotesBelowTheChipsRangeRemark(options->chip.clock_hz);
-  if (!below_range.empty()) ReportWarning(below_range);
-  OpenAtStart(session, command_line.tune_file);
-  RunEditor(session, options->chip.clock_hz);
+  // A tune file that does not load (or a MIDI file that does not import): its line, and the
+  // editor starts with no tune.
+  if (Status loaded = OpenAtStart(session, command_line.tune_file, ReportWarning); !loaded.ok()) {
+    ReportWarning(loaded.why());
+  }
+  RunEditor(session, options->chip.clock_hz, TellNotesTheClockLimits(options->chip.clock_hz));
   std::fflush(stdout);
   // A signal, a hung-up terminal or a lost standard output ended the dialogue as the end of input
   // does; an unsaved tune is rescued where the end calls for it (rescue.h).

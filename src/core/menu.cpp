@@ -30,9 +30,10 @@ void RunCommand(Session& session, const MenuChoice& choice) {
 
 }  // namespace
 
-void RunMenu(Session& session, std::span<const MenuChoice> choices) {
+void RunMenu(Session& session, std::span<const MenuChoice> choices, const BeforeMenu& before_menu) {
   try {
     for (;;) {
+      if (before_menu) before_menu(session);
       ShowMenu(session, choices);
       const float answer = AskNumber(session, kChoicePrompt);
       if (answer == kEndChoice) return;

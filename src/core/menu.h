@@ -1,6 +1,7 @@
 // The main menu: the program's only endless loop, offering the commands of a table.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -15,9 +16,14 @@ struct MenuChoice {
   void (*run)(Session&);
 };
 
+// Runs before the menu is shown, each time: for what the program tells of the tune between the
+// commands (on its own channel, not the console).
+using BeforeMenu = std::function<void(Session&)>;
+
 // Shows "OPTIONS:" and the choices' lines, reads a choice and runs its command, until the choice
 // is exactly -1 or the input ends. Any other choice is rounded; one that names no command shows
-// the menu again.
-void RunMenu(Session& session, std::span<const MenuChoice> choices);
+// the menu again. `before_menu`, when given, runs each time before the menu is shown.
+void RunMenu(Session& session, std::span<const MenuChoice> choices,
+             const BeforeMenu& before_menu = {});
 
 }  // namespace psgtune

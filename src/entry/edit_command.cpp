@@ -1,5 +1,8 @@
 #include "entry/edit_command.h"
 
+#include <string>
+#include <utility>
+
 #include "core/dialogue.h"
 #include "core/messages.h"
 #include "core/state.h"
@@ -11,13 +14,30 @@
 namespace psgtune {
 namespace {
 
-// Shows and plays a measure that holds music, then clears it for entry.
-void ShowAndClear(Session& session, float measure_number) {
+// Shows and plays a measure that holds music, then clears it for entry; returns what it held.
+std::string ShowAndClear(Session& session, float measure_number) {
   State& state = session.state;
   ListMeasures(session, measure_number, measure_number);
   state.current_measure = measure_number;  // the listing counted it on
   AuditionMeasure(session, CurrentMeasureString(state));
-  CurrentMeasureString(state).clear();
+  return std::exchange(CurrentMeasureString(state), std::string());
+}
+
+// Enters the current measure again. Backing out gives the measure back the bytes it `held`
+// before it was shown: a quit that left it empty (the soprano line dropped by Q, QUIT, notes
+// then Q, or a 2Q that filled it), and the end of input (or a signal that ends the run) before
+// the entry was done, so that a rescue holds the measure as it was, not half entered.
+void EnterAgain(Session& session, std::string held) {
+  State& state = session.state;
+  std::string& measure = CurrentMeasureString(state);
+  try {
+    EnterMeasure(session);
+  } catch (const InputClosed&) {
+    measure = std::move(held);
+    throw;
+  }
+  const bool quit = !state.pitch_field.empty() && state.pitch_field.front() == kQuitCommand;
+  if (quit && measure.empty()) measure = std::move(held);
 }
 
 }  // namespace
@@ -34,8 +54,9 @@ void EditTune(Session& session) {
       WriteLine(session, *refusal);
       return;
     }
-    if (!CurrentMeasureString(state).empty()) ShowAndClear(session, state.current_measure);
-    EnterMeasure(session);
+    std::string held;
+    if (!CurrentMeasureString(state).empty()) held = ShowAndClear(session, state.current_measure);
+    EnterAgain(session, std::move(held));
     AuditionMeasure(session, CurrentMeasureString(state));
   }
 }

@@ -24,7 +24,7 @@ constexpr std::array<VoiceName, 3> kVoiceNames{{
     {3, "BASS LINE"},
 }};
 
-std::string EnterVoice(Session& session, const VoiceName& name) {
+VoiceLine EnterVoice(Session& session, const VoiceName& name) {
   WriteLine(session, name.heading);
   session.state.current_voice = name.voice;
   return EnterVoiceLine(session);
@@ -41,6 +41,15 @@ void AppendVoiceLine(Session& session, const std::string& line) {
   }
 }
 
+// Enters the alto or bass line and appends it, whatever ended it. A line quit before it was full
+// gets a rest in its remaining slots, as long as a line its notes fill: the next voice then
+// starts at its own place in the measure instead of in the slots this one left empty.
+void AppendLowerVoice(Session& session, const VoiceName& name) {
+  VoiceLine line = EnterVoice(session, name);
+  if (line.end == LineEnd::kQuit) FillWithRest(session.state, line.codes);
+  AppendVoiceLine(session, line.codes);
+}
+
 }  // namespace
 
 void EnterMeasure(Session& session) {
@@ -50,17 +59,17 @@ void EnterMeasure(Session& session) {
     return;
   }
   WriteLine(session, "MEASURE" + NumberForm(state.current_measure));
-  const std::string soprano = EnterVoice(session, kVoiceNames[0]);
+  const VoiceLine soprano = EnterVoice(session, kVoiceNames[0]);
   // A quit or copy command in the soprano line drops it: the measure stays as it is (empty, or
-  // the copy).
+  // the copy). So does a pitch field Q that filled the line (2Q).
   const char first = state.pitch_field.empty() ? '\0' : state.pitch_field.front();
   if (first == kQuitCommand || first == kCopyCommand) return;
-  AppendVoiceLine(session, soprano);
+  AppendVoiceLine(session, soprano.codes);
   // Only exactly 1 or 2 voices stop early; any other voice count gets all three lines.
   if (state.tune.voice_count == 1) return;
-  AppendVoiceLine(session, EnterVoice(session, kVoiceNames[1]));
+  AppendLowerVoice(session, kVoiceNames[1]);
   if (state.tune.voice_count == 2) return;
-  AppendVoiceLine(session, EnterVoice(session, kVoiceNames[2]));
+  AppendLowerVoice(session, kVoiceNames[2]);
 }
 
 }  // namespace psgtune

@@ -11,7 +11,8 @@ struct State;
 
 // Enters the current measure: writes "MEASURE" and its number, then asks for the soprano line
 // and, unless a quit or copy command ended it, for the alto and bass lines as far as the voice
-// count asks, appending each to the measure's string (which the caller has cleared). On return
+// count asks, appending each to the measure's string (which the caller has cleared). An alto or
+// bass line quit before it was full is appended with a rest in its remaining slots. On return
 // the pitch field holds the last pitch field typed. Writes why instead, and asks nothing, when
 // the tune's parameters do not allow entry.
 void EnterMeasure(Session& session);

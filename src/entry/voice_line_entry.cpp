@@ -136,19 +136,30 @@ std::optional<std::string_view> EntryRefusal(const Tune& tune) {
   return std::nullopt;
 }
 
-std::string EnterVoiceLine(Session& session) {
+void FillWithRest(const State& state, std::string& line) {
+  if (LineIsFull(state, line) || !RoomForNotes(state, line)) return;
+  line.push_back(static_cast<char>(kRestCode));
+  while (!LineIsFull(state, line)) line.push_back(static_cast<char>(kHoldCode));
+}
+
+VoiceLine EnterVoiceLine(Session& session) {
   State& state = session.state;
-  std::string line;
-  if (EntryRefusal(state.tune)) return line;
+  VoiceLine result;
+  std::string& line = result.codes;
+  if (EntryRefusal(state.tune)) return result;
   for (;;) {
     auto fields = AskFields(session, kPitchDurationPrompt, 2);
     state.pitch_field = std::move(fields[0]);
     state.duration_field = std::move(fields[1]);
     // The quit test comes before the repeat prefix is removed: 2Q is a pitch Q.
-    if (StartsWith(state.pitch_field, kQuitCommand)) return line;
-    // An empty answer gets the note syntax; a duration or a repeat prefix without a pitch is
-    // taken for a slip.
-    if (state.pitch_field.empty() && state.duration_field.empty()) {
+    if (StartsWith(state.pitch_field, kQuitCommand)) {
+      result.end = LineEnd::kQuit;
+      return result;
+    }
+    // An empty answer, and "?" or "HELP" alone (which would enter a note nobody means), get the
+    // note syntax; a duration or a repeat prefix without a pitch is taken for a slip.
+    if ((state.pitch_field.empty() || AsksForHelp(state.pitch_field)) &&
+        state.duration_field.empty()) {
       WriteLine(session, kNoteSyntaxHelp);
       continue;
     }
@@ -158,7 +169,10 @@ std::string EnterVoiceLine(Session& session) {
       continue;
     }
     if (state.pitch_field.front() == kCopyCommand) {
-      if (CopyMeasure(session, line)) return line;
+      if (CopyMeasure(session, line)) {
+        result.end = LineEnd::kCopy;
+        return result;
+      }
       continue;
     }
     if (!RoomForNotes(state, line)) {
@@ -166,7 +180,7 @@ std::string EnterVoiceLine(Session& session) {
       continue;
     }
     const auto code = SlotCodeOfLine(session);
-    if (code && EnterCode(state, line, *code, repeat)) return line;
+    if (code && EnterCode(state, line, *code, repeat)) return result;
   }
 }
 

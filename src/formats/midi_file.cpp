@@ -114,11 +114,18 @@ void TempoTrack(const MidiSequence& sequence, Track& track) {
                           static_cast<std::uint8_t>(Log2(signature->denominator)), kClocksPerClick,
                           kThirtySecondsPerQuarter}));
   }
-  const auto quarter = static_cast<std::uint64_t>(sequence.microseconds_per_quarter);
-  track.add_meta(
-      0, kMetaTempo,
-      Bytes({static_cast<std::uint8_t>(quarter >> 16), static_cast<std::uint8_t>(quarter >> 8),
-             static_cast<std::uint8_t>(quarter)}));
+  for (const std::string& text : sequence.texts) track.add_meta(0, kMetaText, text);
+  const auto tempo = [&](std::int64_t tick, std::int64_t microseconds_per_quarter) {
+    const auto quarter = static_cast<std::uint64_t>(microseconds_per_quarter);
+    track.add_meta(
+        tick, kMetaTempo,
+        Bytes({static_cast<std::uint8_t>(quarter >> 16), static_cast<std::uint8_t>(quarter >> 8),
+               static_cast<std::uint8_t>(quarter)}));
+  };
+  tempo(0, sequence.microseconds_per_quarter);
+  for (const MidiTempoChange& change : sequence.tempo_changes) {
+    tempo(change.tick, change.microseconds_per_quarter);
+  }
 }
 
 void NoteTrack(const MidiTrack& notes, Track& track) {

@@ -49,11 +49,19 @@ struct MidiTrack {
   std::vector<MidiNote> notes;          // in time order, each ending before or as the next starts
 };
 
-// What the file holds: the tempo, the time signature (none: a sequencer shows 4/4), the tracks,
-// all ending at `end_tick`.
+// A tempo event after the first: from `tick` on, a quarter lasts `microseconds_per_quarter`.
+struct MidiTempoChange {
+  std::int64_t tick;
+  std::int64_t microseconds_per_quarter;  // 1 to kLongestMidiQuarterUs
+};
+
+// What the file holds: the tempo (and its changes), the time signature (none: a sequencer shows
+// 4/4), text events at the start of the tempo track, the tracks, all ending at `end_tick`.
 struct MidiSequence {
   std::int64_t microseconds_per_quarter = 500'000;  // at most kLongestMidiQuarterUs
+  std::vector<MidiTempoChange> tempo_changes;       // in time order, none before tick 0
   std::optional<MidiTimeSignature> time_signature;
+  std::vector<std::string> texts;
   std::vector<MidiTrack> tracks;
   std::int64_t end_tick = 0;
 };

@@ -1,8 +1,10 @@
 #include "tools/note_facts.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "listing/tune_listing.h"
@@ -61,21 +63,32 @@ std::string ClockName(long chip_clock) {
   return digits + (fraction.empty() ? "" : "." + fraction) + " MHz";
 }
 
-std::string NotesBelowTheChipsRangeRemark(long chip_clock) {
-  if (chip_clock == kSystemChipClock) return {};
-  const std::vector<int> notes = NotesBelowTheChipsRange(chip_clock);
-  if (notes.empty()) return {};
-  const std::string first = AsciiName(NoteName(notes.front()));
-  const std::string last = AsciiName(NoteName(notes.back()));
-  const bool one = notes.size() == 1;
-  const std::string which =
-      one ? "note " + first + " (note index 0) lies below the chip's range and plays"
-          : "notes " + first + " to " + last + " (note indexes 0 to " +
-                std::to_string(notes.back()) + ") lie below the chip's range and play";
+std::vector<int> NotesTheClockLimits(const std::vector<int>& notes_played, long chip_clock) {
+  std::vector<int> limited;
+  if (chip_clock == kSystemChipClock) return limited;
+  const std::vector<int> below = NotesBelowTheChipsRange(chip_clock);
+  std::set_intersection(notes_played.begin(), notes_played.end(), below.begin(), below.end(),
+                        std::back_inserter(limited));
+  return limited;
+}
+
+std::string NotesBelowTheChipsRangeRemark(const std::vector<int>& limited, long chip_clock) {
+  if (limited.empty()) return {};
+  std::string names;
+  std::string indexes;
+  for (std::size_t i = 0; i < limited.size(); ++i) {
+    const std::string separator = i == 0 ? "" : i + 1 == limited.size() ? " and " : ", ";
+    names += separator + AsciiName(NoteName(limited[i]));
+    indexes += separator + std::to_string(limited[i]);
+  }
+  const std::string which = limited.size() == 1 ? "note " + names + " (note index " + indexes +
+                                                      ") lies below the chip's range and plays"
+                                                : "notes " + names + " (note indexes " + indexes +
+                                                      ") lie below the chip's range and play";
   char lowest[32];
   std::snprintf(lowest, sizeof lowest, "%.2f Hz", ChipFrequency(chip_clock, kLongestPeriod));
-  return "at " + ClockName(chip_clock) + " the " + which + " at its lowest pitch, " + lowest +
-         " (divisor " + std::to_string(kLongestPeriod) + ")";
+  return "at " + ClockName(chip_clock) + " the tune's " + which + " at its lowest pitch, " +
+         lowest + " (divisor " + std::to_string(kLongestPeriod) + ")";
 }
 
 }  // namespace psgtune

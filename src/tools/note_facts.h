@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/state.h"
 
@@ -34,10 +35,15 @@ double ChipFrequency(long chip_clock, int divisor);
 // A clock as the tools write it: "2 MHz", "3.579545 MHz".
 std::string ClockName(long chip_clock);
 
-// What a run at `chip_clock` tells once at its start when notes lie below the chip's range there
-// ("at 3.579545 MHz the notes A 0 to G#0 (note indexes 0 to 11) lie below ..."); empty at the
-// system's 2 MHz, whose two such notes the tone tables have always had, and where none do.
-std::string NotesBelowTheChipsRangeRemark(long chip_clock);
+// Of the notes a tune plays (note indexes, lowest first), those that lie below the chip's range
+// at `chip_clock` and so play at its lowest pitch; none at the system's 2 MHz, whose two such
+// notes the tone tables have always had.
+std::vector<int> NotesTheClockLimits(const std::vector<int>& notes_played, long chip_clock);
+
+// What a run tells of the notes of its tune that the clock limits (NotesTheClockLimits), "at
+// 3.579545 MHz the tune's notes A 0, C 0 and G#0 (note indexes 0, 3 and 11) lie below ..."; empty
+// when there are none.
+std::string NotesBelowTheChipsRangeRemark(const std::vector<int>& limited, long chip_clock);
 
 // The editor's name with "#" for the sharp mark, for files other programs read (CSV, JSON).
 std::string AsciiName(const std::string& editor_name);

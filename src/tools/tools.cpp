@@ -9,8 +9,11 @@
 #include <new>
 #include <string_view>
 
+#include "core/state.h"
 #include "files/tune_file_commands.h"
+#include "platform/file_access.h"
 #include "platform/setup/options.h"
+#include "tools/import/import_tool.h"
 #include "tools/info_tool.h"
 #include "tools/list_tool.h"
 #include "tools/render/render_tool.h"
@@ -39,11 +42,15 @@ bool NoValues(std::string_view) { return false; }
 
 constexpr std::string_view kOpen = "open";
 constexpr std::string_view kTuneFileEnding = ".tun";
+// The endings of a MIDI file that the editor opens as its tune is opened: imported.
+constexpr std::array<std::string_view, 2> kMidiFileEndings{".mid", ".midi"};
 
 // "open" is no tool that runs here: RunTools hands the editor's part back to main (run is null).
-constexpr std::array<Tool, 7> kTools{{
+constexpr std::array<Tool, 8> kTools{{
     {"open", "open FILE [OPTION]...", "the editor with FILE loaded (also: psgtune FILE.tun)",
      nullptr, NoValues, OpenHelp},
+    {"import", "import SONG.mid [-o SONG.tun]", "a MIDI file as a tune file, every change reported",
+     RunImport, ImportTakesValue, ImportHelp},
     {"render", "render FILE.tun [OPTION]...",
      "play the tune into WAV, VGM, MIDI, stems or a PSG stream", RunRender, RenderTakesValue,
      RenderHelp},
@@ -90,12 +97,21 @@ std::vector<std::string> AllBut(const std::vector<std::string>& arguments, std::
   return rest;
 }
 
-bool IsTuneFileName(std::string_view word) {
-  if (word.size() <= kTuneFileEnding.size()) return false;
-  const std::string_view ending = word.substr(word.size() - kTuneFileEnding.size());
-  return std::equal(ending.begin(), ending.end(), kTuneFileEnding.begin(), [](char a, char b) {
+bool EndsWith(std::string_view word, std::string_view ending) {
+  if (word.size() <= ending.size()) return false;
+  const std::string_view end = word.substr(word.size() - ending.size());
+  return std::equal(end.begin(), end.end(), ending.begin(), [](char a, char b) {
     return std::tolower(static_cast<unsigned char>(a)) == b;
   });
+}
+
+bool IsMidiFileName(std::string_view word) {
+  return std::any_of(kMidiFileEndings.begin(), kMidiFileEndings.end(),
+                     [&](std::string_view ending) { return EndsWith(word, ending); });
+}
+
+bool IsTuneFileName(std::string_view word) {
+  return EndsWith(word, kTuneFileEnding) || IsMidiFileName(word);
 }
 
 // How `tool` ended: `status`, its line told, unless standard output could not carry all that the
@@ -161,7 +177,8 @@ std::string ToolList() {
 }
 
 Status RunHelp(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) {
+  // help --help is help's own help, as TOOL --help is for every tool: this text.
+  if (arguments.empty() || (arguments.size() == 1 && arguments.front() == "--help")) {
     std::fputs(EditorHelp().c_str(), stdout);
     return Status();
   }
@@ -225,11 +242,14 @@ std::string EditorHelp() {
          usage.substr(body, pointers - body) + ToolList() + "\n" + GuidePointers();
 }
 
-void OpenAtStart(Session& session, const std::string& name) {
-  if (name.empty()) return;
-  if (Status loaded = LoadTuneFile(session, name); !loaded.ok()) {
-    std::fprintf(stderr, "psgtune: %s\n", loaded.why().c_str());
+Status OpenAtStart(Session& session, const std::string& name, const WarningSink& report) {
+  if (name.empty()) return Status();
+  // A MIDI file, by its name or its first bytes, is imported.
+  const Result<std::string> bytes = session.files.read_all(name, kLargestMidiFile);
+  if (IsMidiFileName(name) || (bytes.ok() && LooksLikeMidi(*bytes))) {
+    return OpenMidiAtStart(session, name, report);
   }
+  return LoadTuneFile(session, name);
 }
 
 }  // namespace psgtune

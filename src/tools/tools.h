@@ -1,6 +1,7 @@
-// The command line's tools beside the editor: `psgtune TOOL ARGUMENT...` runs one (render, list,
-// info, tones, help), `psgtune FILE.tun` or `psgtune open FILE` starts the editor with a tune
-// file loaded, and anything else is the editor's command line.
+// The command line's tools beside the editor: `psgtune TOOL ARGUMENT...` runs one (import,
+// render, list, roll, info, tones, help), `psgtune FILE.tun` (or `SONG.mid`) or `psgtune open
+// FILE` starts the editor with a tune file loaded (or a MIDI file imported), and anything else is
+// the editor's command line.
 #pragma once
 
 #include <string>
@@ -29,8 +30,9 @@ CommandLine RunTools(const std::vector<std::string>& arguments);
 // The text of psgtune --help and psgtune help: the editor's options and the tools.
 std::string EditorHelp();
 
-// Loads the tune file `name` into the session as menu choice 5 would, before the first menu; a
-// file that does not load: the load's message on standard error, and the editor has no tune.
-void OpenAtStart(Session& session, const std::string& name);
+// Loads the tune file `name` into the session as menu choice 5 would, before the first menu, or
+// imports the MIDI file `name` (tools/import/import_tool.h), its report's lines to `report`. A
+// file that does not load or import: why not, and the editor goes on with no tune.
+Status OpenAtStart(Session& session, const std::string& name, const WarningSink& report);
 
 }  // namespace psgtune

@@ -101,4 +101,25 @@ TuneFacts FactsOf(const State& state) {
   return facts;
 }
 
+std::vector<int> NotesPlayed(const Tune& tune, int first, int last) {
+  const int voices = VoicesPlayed(tune);
+  const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
+  std::vector<bool> played(kNoteCount, false);
+  for (int m = std::max(first, 0); m <= std::min(last, kHighestMeasure); ++m) {
+    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
+    for (int v = 1; v <= voices; ++v) {
+      for (int j = 1; j <= slots; ++j) {
+        const SlotAction action = ActionOf(SlotCodeAt(measure, slots, v, j));
+        if (action.kind == SlotAction::kNote)
+          played[static_cast<std::size_t>(action.note_index)] = true;
+      }
+    }
+  }
+  std::vector<int> notes;
+  for (int n = 0; n < kNoteCount; ++n) {
+    if (played[static_cast<std::size_t>(n)]) notes.push_back(n);
+  }
+  return notes;
+}
+
 }  // namespace psgtune

@@ -50,4 +50,8 @@ TuneFacts FactsOf(const State& state);
 // `state` at its own tempo, the voices silenced at the end.
 std::int64_t PlayingDelayUnits(const State& state, float first, float last);
 
+// The note indexes that slots played in measures `first` to `last` of `tune` start, each once,
+// lowest first.
+std::vector<int> NotesPlayed(const Tune& tune, int first, int last);
+
 }  // namespace psgtune

@@ -9,6 +9,8 @@
 
 #include "core/tune.h"
 #include "formats/midi_file.h"
+#include "platform/status.h"
+#include "tools/render/played_timing.h"
 
 namespace psgtune {
 
@@ -31,13 +33,27 @@ struct MidiFile {
 };
 
 // The MIDI file of measures `first` to `last` (within 1 to 200) of `tune`, one slot lasting
-// `slot_us` microseconds. A note starts where a voice's slot starts a note; a hold continues it, a
-// rest (or a slot the player plays as one) or a new note ends it. A note still sounding as
-// `first` starts, from the measures before it, starts at the file's first tick.
+// `slot_us` microseconds (the nominal timing, which sequencers show as a steady tempo). A note
+// starts where a voice's slot starts a note; a hold continues it, a rest (or a slot the player
+// plays as one) or a new note ends it. A note still sounding as `first` starts, from the measures
+// before it, starts at the file's first tick. The tempo track's text event carries the tune's
+// parameters (formats/midi_tune_parameters.h), the measure count that of the measures written.
 MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us);
 
 // The same without the bytes: the sequence to encode as a file is written (EncodeMidiFile in
 // pieces).
 MidiFile TuneMidi(const Tune& tune, int first, int last, std::int64_t slot_us);
+
+// The same notes in the played timing of `timing` (delay units of `delay_unit_us`): every slot
+// still `ticks_per_slot` ticks, each made of two tempos, a tick a delay unit while the voices are
+// set (a note starts at its volume-on byte and ends at its volume-off byte, as the sound does),
+// then a tempo that ends the slot where the playing ends it. Why not when a delay unit is too long
+// for a tempo event at a tick a unit (more than 34,952 us).
+Result<MidiFile> MakePlayedMidiFile(const Tune& tune, int first, int last,
+                                    const PlayedTiming& timing, long delay_unit_us);
+
+// The same without the bytes.
+Result<MidiFile> PlayedTuneMidi(const Tune& tune, int first, int last, const PlayedTiming& timing,
+                                long delay_unit_us);
 
 }  // namespace psgtune

@@ -6,11 +6,13 @@ source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 
 out=$("$bin" --help) || fail "--help exit $?"
 grep -q -- "--port-log FILE" <<<"$out" || fail "--help lacks --port-log"
-# It ends with three lines that point at the guide, the example tunes and the manual.
-tail -n 3 <<<"$out" | grep -q "docs/guide.md" || fail "--help's last lines lack the guide"
-tail -n 3 <<<"$out" | grep -q "share/psgtune/examples" || fail "--help's last lines lack the examples"
+# It ends with the lines that point at the guide and the example tunes (each path on a line of
+# its own: a program run from its build folder names the checkout's) and the manual.
+source_dir=$(realpath "$(dirname "$0")/../..")
+[ "$(tail -n 4 <<<"$out" | head -n 1)" = "  $source_dir/docs/guide.md" ] || fail "--help's last lines lack the guide"
+[ "$(tail -n 2 <<<"$out" | head -n 1)" = "  $source_dir/examples" ] || fail "--help's last lines lack the examples"
 [ "$(tail -n 1 <<<"$out" | cut -c 1-24)" = "The manual: man psgtune;" ] || fail "--help does not end with the manual"
-[ "$(tail -n 3 <<<"$out" | awk 'length($0) > 80')" = "" ] || fail "--help's last lines are over 80 columns"
+[ "$(tail -n 5 <<<"$out" | grep -v '^  /' | awk 'length($0) > 80')" = "" ] || fail "--help's last lines are over 80 columns"
 "$bin" --version | grep -qE '^psgtune [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
 
 err=$("$bin" --bogus 2>&1 >/dev/null); status=$?

@@ -20,8 +20,9 @@ docs/guide.md, and every other document in docs/ that holds one of the comments 
   <!-- notes -->         a table whose first column holds the lines typed (code spans) into a
                          new voice of a new tune, shortest note E unless the comment says
                          "shortest note S" (or another letter), and whose last column holds
-                         what the listing then shows for that voice (a code span, the slots
-                         never entered left out) and any messages shown ("in double quotes").
+                         what the listing then shows for that voice (a code span; the rest
+                         that a Q puts in the slots after it is left out)
+                         and any messages shown ("in double quotes").
   <!-- pitches -->       a table of the editor's note names as the listing shows them, the lines
                          typed for each (code spans), scientific names, their Hz, and the Hz the
                          chip plays, read from the bytes the program writes to the sound port.
@@ -355,19 +356,32 @@ def check_notes(program, options, rows, where, line):
         expected_listing = " ".join(code_spans(shown))
         expected_messages = re.findall(r'"([^"]*)"', shown)
         # The voice under test is the alto of a two-voice tune whose soprano is a rest: its
-        # line can be ended early with Q and still be kept.
+        # line can be ended early with Q and still be kept (the slots after the Q a rest).
         soprano = ["R,W"] * {"S": 1, "E": 2, "Q": 4, "H": 8, "W": 16}[shortest]
         answers = ["1", shortest, "16", "1", "2", "4", "1"] + soprano + typed + ["Q", "6", "-1"]
         output, _ = program.run(answers, raw=True)
         output = output.decode("latin-1")
         alto = output[output.index("ALTO LINE\n") + len("ALTO LINE\n"):]
-        alto = re.split(r"OK\? \? |OPTIONS:", alto)[0].replace("PITCH, DURATION: ", "")
+        alto = re.split(r"OK\? \? |OPTIONS:", alto)[0]
+        # When the last answer read in the line was a Q (one typed in the row, or the one behind
+        # it), a rest fills the slots after it: one rest code and hold codes, the last cells.
+        read = (typed + ["Q"])[:alto.count("PITCH, DURATION: ")]
+        quit = bool(read) and read[-1].startswith("Q")
+        alto = alto.replace("PITCH, DURATION: ", "")
         messages = [m for m in alto.split("\n") if m]
         listing = output[output.index("No. of voices :"):].split("\n")
-        entries = listing[3].replace("\x9c", "\u266f")
-        while entries.rstrip().endswith("-"):
-            entries = entries.rstrip()[:-1]
-        entries = entries.rstrip()
+        row = listing[3].replace("\x9c", "\u266f")
+        slots = [row[i:i + 5].rstrip() for i in range(0, len(row), 5)]
+        while slots and slots[-1] in ("", "-"):
+            slots.pop()
+        if quit:
+            while slots and slots[-1].startswith("T"):
+                slots.pop()
+            if not slots or not slots[-1].startswith("R"):
+                raise Failure(f"{where}:{line}: typing {' then '.join(read)} lists "
+                              f"`{row.rstrip()}`, with no rest after the Q")
+            slots.pop()
+        entries = "  ".join(slots)
         if entries != expected_listing or messages != expected_messages:
             raise Failure(f"{where}:{line}: typing {' then '.join(typed)} lists `{entries}`"
                           + "".join(f' "{m}"' for m in messages) + f", the guide says: {shown}")

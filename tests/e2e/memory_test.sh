@@ -12,7 +12,10 @@
 # Under AddressSanitizer (PSGTUNE_SANITIZED=ON) a virtual memory limit cannot be set: skipped.
 set -u
 binary=$(realpath "$1")
-[ "${PSGTUNE_SANITIZED:-OFF}" = ON ] && { echo "a sanitized build reserves terabytes: skipped"; exit 77; }
+[ "${PSGTUNE_SANITIZED:-OFF}" = ON ] && {
+  echo "a sanitized build reserves terabytes of address space, beyond any memory limit (ulimit -v)"
+  exit 77
+}
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 work=$(mktemp -d)
 pid=""

@@ -11,6 +11,7 @@
 #   one failed rename at a time (strace injecting EIO or ENOSPC at the 1st to 9th rename of nine
 #   outputs): exit status 1, every output as it was; a failed undo leaves each output whole;
 #   the room on a small file system counts every output on it together, with the old files;
+#   import's tune file and report go in together or neither does, and its MIDI file is no output;
 #   `--wav -` is refused (standard output cannot be put in place); a failed ftruncate leaves no
 #   space set aside; the editor's port log still goes to a FIFO and /dev/null.
 #
@@ -131,6 +132,19 @@ for option in --wav --vgm --midi --psg --c-array --asm --stems; do
   [ "$(snapshot)" = "$before" ] || fail "render $option - changed the files"
 done
 
+# --- import: the MIDI file read is no output (exit 2, also through a hard link), and a report
+# that cannot be written keeps the tune file from being written too.
+mkdir imp && cp ref/o.mid imp/song.mid && ln imp/song.mid imp/hard.mid
+before=$(snapshot)
+run import imp/song.mid --report imp/hard.mid
+expect 2 "is the MIDI file read" "import --report naming the MIDI file through a hard link"
+echo OLD >imp/report.json && chmod 0444 imp/report.json
+before=$(snapshot)
+run import imp/song.mid --report imp/report.json
+expect 1 "CANNOT WRITE imp/report.json: Permission denied (the file is write-protected)" \
+  "import with a write-protected report"
+[ "$(snapshot)" = "$before" ] || fail "an import refused for its report changed the files"
+
 # --- Write-protected files, also for the superuser, also through a link: refused before
 # anything is written.
 echo OLD >old.wav
@@ -218,6 +232,21 @@ if strace -o /dev/null -e trace=none true 2>/dev/null; then
   status=$?
   expect 1 "CANNOT WRITE ft/o.wav: Input/output error" "a failed ftruncate"
   [ -z "$(ls -A ft)" ] || fail "a failed ftruncate left $(ls -A ft)"
+  # import writes the tune file and its report together: a failed rename of the report (the
+  # tune file takes its free name by a link) leaves neither; with -o, the earlier tune file.
+  rm -rf im && mkdir im && cp ref/o.mid im/song.mid
+  echo OLD >im/old.tun
+  for outputs in "" "-o im/old.tun"; do
+    # shellcheck disable=SC2086
+    strace -f -o /dev/null -e trace=rename,renameat,renameat2,link,linkat \
+      -e inject=rename,renameat,renameat2:error=EIO:when=1 \
+      "$binary" import im/song.mid $outputs --report im/report.json </dev/null >log/out 2>log/err
+    status=$?
+    [ "$status" -eq 1 ] && grep -q "CANNOT WRITE im/" log/err ||
+      fail "import ${outputs:-without -o}, a failed rename: exit $status ($(cat log/err))"
+    [ "$(ls -A im | sort | tr '\n' ' ')" = "old.tun song.mid " ] && [ "$(cat im/old.tun)" = OLD ] ||
+      fail "import ${outputs:-without -o}, a failed rename, left $(ls -A im)"
+  done
   export ASAN_OPTIONS=$asan_options
 else
   echo "note: no strace here; the failed renames are not tried"

@@ -114,7 +114,7 @@ for console in "" "--raw-terminal"; do
       [ ! -e "$work/run/psgtune-rescue.tun" ] || fail "a rescue file of a saved tune"
       [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
     fi
-    tm kill-server 2>/dev/null
+    next_server
   done
 done
 echo ok

@@ -50,7 +50,8 @@ waiting_at "MAKE YOUR CHOICE: "
 expected_menu=$'OPTIONS:\n <1> CREATE NEW TUNE\n <2> PLAY TUNE\n <3> EDIT TUNE\n <4> SAVE TUNE TO FILE\n <5> LOAD TUNE FROM FILE\n <6> PRINT A TUNE\nMAKE YOUR CHOICE:'
 [ "$(screen | head -n 8)" = "$expected_menu" ] || fail "the menu"
 
-# Line editing: the arrow keys move within the answer; Ctrl-C drops it and asks again.
+# Line editing: the arrow keys move within the answer; Ctrl-C drops it, marks it ^C as shells
+# do, and asks again.
 tm send-keys -t editor -l "19"
 tm send-keys -t editor Left
 tm send-keys -t editor -l "2"
@@ -58,7 +59,8 @@ edited() { [ "$(cursor_line)" = "MAKE YOUR CHOICE: 129" ] && [ "$(cursor)" = "20
 wait_until 5 "the edited answer, the cursor before the 9" edited
 tm send-keys -t editor C-c
 wait_until 5 "the prompt after Ctrl-C" at_prompt "MAKE YOUR CHOICE: "
-[ "$(screen_line 7)" = "MAKE YOUR CHOICE: 129" ] || fail "the dropped answer stays on its line"
+# The dropped answer stays on its line, marked ^C at its end (the cursor stood before the 9).
+[ "$(screen_line 7)" = "MAKE YOUR CHOICE: 129^C" ] || fail "the dropped answer is not marked ^C"
 
 # A tune of two measures in two voices, one note a C sharp.
 answer "MAKE YOUR CHOICE: " 1

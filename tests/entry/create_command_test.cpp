@@ -16,6 +16,7 @@ using test_support::CountOf;
 using test_support::kC3;
 using test_support::kD3;
 using test_support::kHold;
+using test_support::kRest;
 using test_support::TestRig;
 
 const std::string kQuestions =
@@ -71,7 +72,9 @@ TEST(CreateTuneTest, QAsTheLastEntryOfTheLastVoiceEndsTheCommandToo) {
   TestRig rig;
   rig.console.add_lines({"Q", "2", "2", "2", "5", "1", "C3,H", "C3,Q", "Q", "not read"});
   CreateTune(rig.session);
-  EXPECT_EQ(rig.state.tune.measures[1], Codes({kC3, kHold, kC3}));
+  // The alto line was quit after one note: measure entry filled its other slot with a rest
+  // before the command looked at the pitch field.
+  EXPECT_EQ(rig.state.tune.measures[1], Codes({kC3, kHold, kC3, kRest}));
   EXPECT_EQ(rig.console.output.find("OK?"), std::string::npos);
   EXPECT_EQ(rig.console.input.size(), 1u);
 }
@@ -85,6 +88,15 @@ TEST(CreateTuneTest, PitchFieldOnlyBeginningWithQAuditionsAndAsks) {
   EXPECT_EQ(CountOf(rig.console.output, "OK? ? "), 1);
   EXPECT_EQ(rig.port.events, (std::vector<std::string>{"out 159", "wait 3", "wait 200", "out 159",
                                                        "wait 3", "wait 200", "out 159"}));
+}
+
+TEST(CreateTuneTest, QuitInTheAltoLineAuditionsTheMeasureWithARestInItsPlace) {
+  TestRig rig;
+  rig.console.add_lines({"Q", "2", "1", "2", "5", "1", "C3,H", "QUIT", ""});
+  CreateTune(rig.session);
+  EXPECT_EQ(rig.state.tune.measures[1], Codes({kC3, kHold, kRest, kHold}));
+  EXPECT_EQ(CountOf(rig.console.output, "OK? ? "), 1);
+  EXPECT_TRUE(rig.console.input.empty());
 }
 
 TEST(CreateTuneTest, AnswerStartingWithNEntersTheMeasureAgain) {

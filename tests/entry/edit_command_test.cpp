@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dialogue.h"
 #include "entry/entry_rig.h"
+#include "files/tune_file.h"
 
 namespace psgtune {
 namespace {
@@ -15,6 +17,7 @@ using test_support::EntryRig;
 using test_support::kC3;
 using test_support::kD3;
 using test_support::kHold;
+using test_support::kRest;
 
 // A one-voice tune of shortest note Q and 2 slots per measure.
 struct EditTuneTest : ::testing::Test {
@@ -46,11 +49,78 @@ TEST_F(EditTuneTest, MeasureWithMusicIsPlayedClearedAndEnteredAgain) {
   EXPECT_NE(rig.console.output.find("MEASURE 4 \nSOPRANO LINE\n"), std::string::npos);
 }
 
-TEST_F(EditTuneTest, QuitAtTheFirstVoiceLeavesTheMeasureEmpty) {
+// Backing out of an edit: a quit that leaves the measure empty gives it back the bytes it held
+// when "WHICH MEASURE? " was answered, and the measure is played as usual. Measure 4 of a
+// 2-voice tune, 2 slots per measure.
+TEST(EditBackOutTest, QuitThatLeavesTheMeasureEmptyGivesItBack) {
+  const std::string full = Codes({kD3, kHold, kC3, kHold});
+  const std::string odd = Codes({kD3});  // one of a loaded file, shorter than its voices
+  const struct {
+    const char* name;
+    std::string held;
+    std::vector<std::string> answers;
+    std::string after;
+  } kCases[] = {
+      {"full, Q", full, {"Q"}, full},
+      {"full, QUIT", full, {"QUIT"}, full},
+      {"full, a note then Q", full, {"C3,Q", "Q"}, full},
+      {"full, 2Q filling the soprano line", full, {"2Q,Q"}, full},
+      {"odd, Q", odd, {"Q"}, odd},
+      {"empty, Q", "", {"Q"}, ""},
+      {"empty, 2Q filling the soprano line", "", {"2Q,Q"}, ""},
+      // Not backed out: the alto line quit (filled with a rest), the soprano line quit after a
+      // copy of an empty measure (M), new notes.
+      {"full, the alto line quit", full, {"C3,H", "Q"}, Codes({kC3, kHold, kRest, kHold})},
+      {"full, a copy of an empty measure", full, {"M,9"}, ""},
+      {"full, new notes", full, {"C3,Q", "D3,Q", "C3,H"}, Codes({kC3, kD3, kC3, kHold})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EntryRig rig(4, 2, 2);
+    rig.state.ReferenceNote[1] = 39;
+    rig.state.tune.measures[4] = c.held;
+    rig.state.tune_as_saved = rig.state.tune;
+    rig.console.add_lines({"4"});
+    for (const auto& answer : c.answers) rig.console.add_lines({answer});
+    rig.console.add_lines({"-1", "not read"});
+    EditTune(rig.session);
+    EXPECT_EQ(rig.state.tune.measures[4], c.after);
+    EXPECT_EQ(rig.console.input.size(), 1u);
+    // A measure given back is played after entry as any other: twice in all when it held music.
+    if (c.after == c.held && !c.held.empty()) {
+      EXPECT_EQ(rig.port.events.size() % 2, 0u);
+      const auto half = rig.port.events.begin() + static_cast<long>(rig.port.events.size() / 2);
+      EXPECT_EQ(std::vector<std::string>(rig.port.events.begin(), half),
+                std::vector<std::string>(half, rig.port.events.end()));
+    }
+    if (c.after == c.held) {
+      EXPECT_TRUE(SavesTheSame(rig.state.tune, rig.state.tune_as_saved));  // so no rescue
+    }
+  }
+}
+
+// The screen is the same whether the measure is given back or not: the measure is listed and
+// played before entry, and nothing is written about the measure given back.
+TEST_F(EditTuneTest, BackingOutWritesNothingOfItsOwn) {
   rig.state.tune.measures[4] = Codes({kD3, kHold});
   rig.console.add_lines({"4", "Q", "-1"});
   EditTune(rig.session);
-  EXPECT_EQ(rig.state.tune.measures[4], "");
+  const std::string& out = rig.console.output;
+  EXPECT_EQ(out.substr(out.find("MEASURE 4 \n")),
+            "MEASURE 4 \nSOPRANO LINE\nPITCH, DURATION: WHICH MEASURE? ");
+}
+
+// The end of input before an edit is done leaves the measure as it was, for the rescue.
+TEST(EditBackOutTest, EndOfInputDuringEntryGivesTheMeasureBack) {
+  for (const std::vector<std::string>& answers :
+       {std::vector<std::string>{"4"}, {"4", "C3,Q"}, {"4", "C3,H"}, {"4", "C3,H", "D3,Q"}}) {
+    SCOPED_TRACE(answers.back());
+    EntryRig rig(4, 2, 2);
+    rig.state.tune.measures[4] = Codes({kD3, kHold, kC3, kHold});
+    for (const auto& answer : answers) rig.console.add_lines({answer});
+    EXPECT_THROW(EditTune(rig.session), InputClosed);
+    EXPECT_EQ(rig.state.tune.measures[4], Codes({kD3, kHold, kC3, kHold}));
+  }
 }
 
 TEST_F(EditTuneTest, MeasureNumbersBelowZeroEndAndZeroIsAMeasure) {

@@ -18,6 +18,7 @@ using test_support::kC3;
 using test_support::kE3;
 using test_support::kG3;
 using test_support::kHold;
+using test_support::kRest;
 
 // Measure 5 of a tune with shortest note Q, 2 slots per measure, and `voices` voices.
 struct MeasureEntryTest : ::testing::Test {
@@ -34,7 +35,8 @@ TEST_F(MeasureEntryTest, EntersTheVoicesInOrder) {
   Start(3);
   rig.console.add_lines({"C3,H", "E3,Q", "G3,Q", "C3,Q", "Q"});
   EnterMeasure(rig.session);
-  EXPECT_EQ(Measure(5), Codes({kC3, kHold, kE3, kG3, kC3}));  // the bass line was quit
+  // The bass line was quit after one note: a rest fills its other slot.
+  EXPECT_EQ(Measure(5), Codes({kC3, kHold, kE3, kG3, kC3, kRest}));
   EXPECT_EQ(rig.console.output,
             "MEASURE 5 \nSOPRANO LINE\nPITCH, DURATION: ALTO LINE\nPITCH, DURATION: "
             "PITCH, DURATION: BASS LINE\nPITCH, DURATION: PITCH, DURATION: ");
@@ -71,11 +73,70 @@ TEST_F(MeasureEntryTest, QuitInTheSopranoLineLeavesTheMeasureAndAsksNoMore) {
   }
 }
 
-TEST_F(MeasureEntryTest, QuitInTheAltoLineAppendsTheShortLineAndGoesOnToTheBass) {
-  Start(3);
-  rig.console.add_lines({"C3,H", "Q", "G3,H"});
+// A quit in the alto or bass line fills the rest of that line with a rest, so that the next
+// voice starts at its own place and each voice plays, lists and saves in its own slots. Measure
+// 5 of shortest note Q, 4 slots per measure; the soprano line is C3,W.
+TEST(QuitInALowerVoiceTest, FillsTheLineWithARest) {
+  const struct {
+    const char* name;
+    float voices;
+    std::vector<std::string> answers;  // after the soprano line
+    std::string measure;
+    std::string last_pitch_field;
+  } kCases[] = {
+      {"2 voices, Q first", 2, {"Q"}, Codes({kRest, kHold, kHold, kHold}), "Q"},
+      {"2 voices, Q after a note", 2, {"E3,Q", "Q"}, Codes({kE3, kRest, kHold, kHold}), "Q"},
+      {"2 voices, QUIT after notes",
+       2,
+       {"E3,Q", "G3,H", "QUIT"},
+       Codes({kE3, kG3, kHold, kRest}),
+       "QUIT"},
+      {"2 voices, 2Q filling the line", 2, {"E3,H", "2Q,Q"}, Codes({kE3, kHold, 90, 90}), "Q"},
+      {"3 voices, Q first in the alto",
+       3,
+       {"Q", "C1,W"},
+       Codes({kRest, kHold, kHold, kHold, kNoteCodeBase + 15, kHold, kHold, kHold}),
+       "C1"},
+      {"3 voices, QUIT in the alto, Q in the bass",
+       3,
+       {"E3,Q", "QUIT", "G3,H", "Q"},
+       Codes({kE3, kRest, kHold, kHold, kG3, kHold, kRest, kHold}),
+       "Q"},
+      {"3 voices, Q first in the bass",
+       3,
+       {"E3,W", "Q"},
+       Codes({kE3, kHold, kHold, kHold, kRest, kHold, kHold, kHold}),
+       "Q"},
+      {"3 voices, 2Q filling the bass",
+       3,
+       {"E3,W", "G3,H", "2Q,Q"},
+       Codes({kE3, kHold, kHold, kHold, kG3, kHold, 90, 90}),
+       "Q"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EntryRig rig(4, 4, c.voices);
+    rig.state.current_measure = 5;
+    rig.console.add_lines({"C3,W"});
+    for (const auto& answer : c.answers) rig.console.add_lines({answer});
+    rig.console.add_lines({"not read"});
+    EnterMeasure(rig.session);
+    EXPECT_EQ(rig.state.tune.measures[5], Codes({kC3, kHold, kHold, kHold}) + c.measure);
+    EXPECT_EQ(rig.state.pitch_field, c.last_pitch_field);
+    EXPECT_EQ(rig.console.input.size(), 1u);
+  }
+}
+
+// The rest of a quit line is no typed note: the last duration is what the notes left (C3,Q. of
+// 1.5 slots: 0.5 after its hold code).
+TEST(QuitInALowerVoiceTest, LeavesTheLastDurationAsTheNotesLeftIt) {
+  EntryRig rig(4, 4, 2);
+  rig.state.current_measure = 1;
+  rig.console.add_lines({"C3,W", "C3,Q.", "Q"});
   EnterMeasure(rig.session);
-  EXPECT_EQ(Measure(5), Codes({kC3, kHold, kG3, kHold}));  // shorter than 3 x 2
+  EXPECT_EQ(rig.state.tune.measures[1],
+            Codes({kC3, kHold, kHold, kHold, kC3, kHold, kRest, kHold}));
+  EXPECT_EQ(rig.state.last_duration, 0.5);
 }
 
 TEST_F(MeasureEntryTest, CopyInTheSopranoLineGivesTheCopyAndAsksNoMore) {

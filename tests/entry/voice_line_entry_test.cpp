@@ -30,7 +30,8 @@ std::string Prompts(int count) {
 TEST(VoiceLineEntryTest, WorkedExample) {
   EntryRig rig(2, 8);  // shortest note E, soprano without a reference
   rig.console.add_lines({"C,Q", "C3,Q", "2D,E", "R,Q", "T,Q", "not read"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({87, kHold, 89, 89, kRest, kHold, kHold, kHold}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes,
+            Codes({87, kHold, 89, 89, kRest, kHold, kHold, kHold}));
   // The line returns at the slot that fills it, without another prompt.
   EXPECT_EQ(rig.console.output, "PITCH, DURATION: SPECIFY OCTAVE\n" + Prompts(4));
   EXPECT_EQ(rig.console.input.size(), 1u);
@@ -40,7 +41,7 @@ TEST(VoiceLineEntryTest, WorkedExample) {
 TEST(VoiceLineEntryTest, RestOfANoteThatDoesNotFitIsDropped) {
   EntryRig rig(2, 8);
   rig.console.add_lines({"C3,Q", "2D,E", "R,Q", "E3,W", "not read"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({87, kHold, 89, 89, kRest, kHold, 91, kHold}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({87, kHold, 89, 89, kRest, kHold, 91, kHold}));
   EXPECT_EQ(rig.console.input.size(), 1u);
 }
 
@@ -60,7 +61,7 @@ TEST(VoiceLineEntryTest, SlotsADurationFills) {
                    std::to_string(shortest_notes[i]));
       EntryRig rig(shortest_notes[i], 256);
       rig.console.add_lines({std::string("C3,") + row.duration, "Q"});
-      const std::string line = EnterVoiceLine(rig.session);
+      const std::string line = EnterVoiceLine(rig.session).codes;
       EXPECT_EQ(line.size(), row.slots[i]);
       EXPECT_EQ(line, Codes({kC3}) + std::string(row.slots[i] - 1, static_cast<char>(kHold)));
     }
@@ -86,7 +87,7 @@ TEST_P(VoiceLineCaseTest, EntersTheCodes) {
   rig.state.ReferenceNote[1] = c.reference;
   for (const auto& line : c.lines) rig.console.add_lines({line});
   rig.console.add_lines({"Q"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), c.codes);
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, c.codes);
   std::string messages = rig.console.output;
   for (auto at = messages.find("PITCH, DURATION: "); at != std::string::npos;
        at = messages.find("PITCH, DURATION: ")) {
@@ -136,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"", " \t ", ",", "C3,Q"},
                  Codes({kC3}),
                  kSyntax + kSyntax + kSyntax},
+        // "?" or "HELP" alone would be a note nobody means; with a duration it is a pitch.
+        LineCase{"HelpAloneShowsTheNoteSyntax",
+                 39,
+                 {"?", " HELP ", "help,", "?,Q"},
+                 Codes({kNoteCodeBase + 44}),
+                 kSyntax + kSyntax + kSyntax},
         // Lower-case letters are notes an octave and a half up; beyond the tables they are
         // taken for capitals typed in the wrong case.
         LineCase{"LowerCaseLetterBeyondTheTablesAsksForCapitals",
@@ -150,7 +157,7 @@ TEST(VoiceLineEntryTest, RefusedNoteLeavesReferenceAndSlotCounter) {
   rig.state.ReferenceNote[1] = 71;
   rig.console.add_lines({"C,Q", "G,Q", "A,Q"});
   // C placed at 75 is refused; G is then placed near 71 (70), and A (72) fills slot 2.
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({118, 120}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({118, 120}));
   EXPECT_EQ(rig.state.ReferenceNote[1], 72);
 }
 
@@ -160,14 +167,14 @@ TEST(VoiceLineEntryTest, UnrecognisedDurationContinuesTheLeftoverCount) {
   EntryRig rig(1, 16);  // shortest note S
   rig.console.add_lines({"C3,E.", "D,X.", "Q"});
   // E. is 3 slots and leaves 1; X. makes that 1.5, which fills 2 slots (not 3 x 1.5).
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3, kHold, kHold, 89, kHold}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({kC3, kHold, kHold, 89, kHold}));
   EXPECT_FLOAT_EQ(rig.state.last_duration, 0.5f);
 }
 
 TEST(VoiceLineEntryTest, RepeatsBeyondAFullLineAreDropped) {
   EntryRig rig(2, 2);  // shortest note E, 2 slots
   rig.console.add_lines({"3C3,E", "not read"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3, kC3}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({kC3, kC3}));
   EXPECT_EQ(rig.console.input.size(), 1u);
 }
 
@@ -176,7 +183,7 @@ TEST(VoiceLineEntryTest, EveryRepetitionParsesTheDurationAgain) {
   rig.console.add_lines({"C3,E", "3D,X.", "Q"});
   // After E (2 slots) the count left is 1; each repetition of X. multiplies what the last
   // repetition left: 1.5 (2 slots, leaves 0.5), 0.75 (1 slot), 1.125 (2 slots).
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3, kHold, 89, kHold, 89, 89, kHold}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({kC3, kHold, 89, kHold, 89, 89, kHold}));
 }
 
 TEST(VoiceLineEntryTest, QuitReturnsTheLineSoFar) {
@@ -184,9 +191,56 @@ TEST(VoiceLineEntryTest, QuitReturnsTheLineSoFar) {
     SCOPED_TRACE(quit);
     EntryRig rig(4, 8);
     rig.console.add_lines({"C3,Q", std::string(quit) + ",W", "not read"});
-    EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3}));
+    const VoiceLine line = EnterVoiceLine(rig.session);
+    EXPECT_EQ(line.codes, Codes({kC3}));
+    EXPECT_EQ(line.end, LineEnd::kQuit);
     EXPECT_EQ(rig.state.pitch_field, quit);
     EXPECT_EQ(rig.console.input.size(), 1u);
+  }
+}
+
+// A pitch field Q left by a line its notes filled is no quit: 2Q fills a line of 2 slots.
+TEST(VoiceLineEntryTest, HowTheLineEndedIsTold) {
+  const struct {
+    const char* answer;
+    LineEnd end;
+  } kCases[] = {{"2Q,Q", LineEnd::kFull},
+                {"C3,H", LineEnd::kFull},
+                {"Q", LineEnd::kQuit},
+                {"M,3", LineEnd::kCopy}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.answer);
+    EntryRig rig(4, 2);
+    rig.state.ReferenceNote[1] = 39;
+    rig.console.add_lines({c.answer, "not read"});
+    EXPECT_EQ(EnterVoiceLine(rig.session).end, c.end);
+    EXPECT_EQ(rig.console.input.size(), 1u);
+  }
+}
+
+// The slots a quit left are one rest and hold codes up to the line's end, as a rest of the
+// remaining length would give; a full line is left alone.
+TEST(VoiceLineEntryTest, FillWithRestEndsTheLineWithARest) {
+  const struct {
+    float slots_per_measure;
+    std::string line;
+    std::string filled;
+  } kCases[] = {
+      {4, "", Codes({kRest, kHold, kHold, kHold})},
+      {4, Codes({kC3}), Codes({kC3, kRest, kHold, kHold})},
+      {4, Codes({kC3, kHold, kHold}), Codes({kC3, kHold, kHold, kRest})},
+      {4, Codes({kC3, kHold, kHold, kHold}), Codes({kC3, kHold, kHold, kHold})},
+      {2.5, Codes({kC3}), Codes({kC3, kRest})},  // as many codes as notes would fill: 2
+      {0.5, "", ""},                             // a loaded tune's line that one code fills
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.slots_per_measure);
+    EntryRig rig(4, c.slots_per_measure);
+    rig.state.last_duration = 0.5;
+    std::string line = c.line;
+    FillWithRest(rig.state, line);
+    EXPECT_EQ(line, c.filled);
+    EXPECT_EQ(rig.state.last_duration, 0.5);
   }
 }
 
@@ -196,7 +250,7 @@ TEST(VoiceLineEntryTest, LowerCaseCommandsAreNotes) {
   rig.state.ReferenceNote[1] = 39;
   rig.state.tune.measures[3] = "not copied";
   rig.console.add_lines({"q,Q", "m,3", "t,Q", "r,Q", "C3,Q", "Q"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({kC3}));
   EXPECT_EQ(rig.CountOf("NOTE LETTERS ARE CAPITALS A TO G\n"), 4);
   EXPECT_EQ(rig.state.tune.measures[0], "");
 }
@@ -219,7 +273,7 @@ TEST_P(CopyCommandTest, CopiesTheNamedMeasureOrRefusesIt) {
   }
   rig.state.current_measure = 5;
   rig.console.add_lines({"C3,Q", std::string("M,") + c.duration_field, "Q"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3}));  // the line so far stays in place
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({kC3}));  // the line so far stays in place
   if (c.copied_measure < 0) {
     EXPECT_EQ(rig.console.output, Prompts(2) + "MEASURES ARE 0 TO 200\n" + Prompts(1));
     EXPECT_EQ(rig.state.tune.measures[5], Codes({kNoteCodeBase + 5}));
@@ -242,7 +296,9 @@ TEST(VoiceLineEntryTest, CopyAfterARepeatPrefixIsACopy) {
   EntryRig rig(4, 8);
   rig.state.tune.measures[2] = "copied";
   rig.console.add_lines({"3M,2"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), "");
+  const VoiceLine line = EnterVoiceLine(rig.session);
+  EXPECT_EQ(line.codes, "");
+  EXPECT_EQ(line.end, LineEnd::kCopy);
   EXPECT_EQ(rig.state.tune.measures[0], "copied");
   EXPECT_EQ(rig.state.pitch_field, "M");
 }
@@ -251,18 +307,18 @@ TEST(VoiceLineEntryTest, CopyAfterARepeatPrefixIsACopy) {
 TEST(VoiceLineEntryTest, HugeLengthsEndWithTheLine) {
   EntryRig rig(1e-30f, 4);
   rig.console.add_lines({"9C3,W", "not read"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3, kHold, kHold, kHold}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({kC3, kHold, kHold, kHold}));
 
   EntryRig endless(1, 4);
   endless.state.last_duration = std::numeric_limits<float>::infinity();
   endless.console.add_lines({"9C3,X", "not read"});
-  EXPECT_EQ(EnterVoiceLine(endless.session), Codes({kC3, kHold, kHold, kHold}));
+  EXPECT_EQ(EnterVoiceLine(endless.session).codes, Codes({kC3, kHold, kHold, kHold}));
 }
 
 TEST(VoiceLineEntryTest, LineOfNoSlotsStillTakesOneCode) {
   EntryRig rig(4, 0);
   rig.console.add_lines({"C3,W", "not read"});
-  EXPECT_EQ(EnterVoiceLine(rig.session), Codes({kC3}));
+  EXPECT_EQ(EnterVoiceLine(rig.session).codes, Codes({kC3}));
 }
 
 TEST(VoiceLineEntryTest, NothingIsAskedWhenTheTuneAllowsNoEntry) {
@@ -279,7 +335,7 @@ TEST(VoiceLineEntryTest, NothingIsAskedWhenTheTuneAllowsNoEntry) {
         Shape{4, std::nanf(""), messages::kAtMost256PerMeasure}}) {
     EntryRig rig(shape.shortest_note, shape.slots_per_measure);
     EXPECT_EQ(EntryRefusal(rig.state.tune), shape.reason);
-    EXPECT_EQ(EnterVoiceLine(rig.session), "");
+    EXPECT_EQ(EnterVoiceLine(rig.session).codes, "");
     EXPECT_EQ(rig.console.prompts_read, 0);
   }
   EXPECT_EQ(EntryRefusal(EntryRig(1.5, 256).state.tune), std::nullopt);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sound/tone_tables.h"
 
@@ -59,16 +60,25 @@ TEST(NoteFactsTest, ClockNames) {
   EXPECT_EQ(ClockName(1'000'010), "1.00001 MHz");
 }
 
-// Said once at the start of a run: nothing at the system's own clock nor where every note fits.
-TEST(NoteFactsTest, TheRemarkOnTheNotesBelowTheChipsRange) {
-  EXPECT_EQ(NotesBelowTheChipsRangeRemark(2'000'000), "");
-  EXPECT_EQ(NotesBelowTheChipsRangeRemark(1'000'000), "");
-  EXPECT_EQ(NotesBelowTheChipsRangeRemark(3'579'545),
-            "at 3.579545 MHz the notes A 0 to G#0 (note indexes 0 to 11) lie below the chip's "
-            "range and play at its lowest pitch, 109.35 Hz (divisor 1023)");
-  EXPECT_EQ(NotesBelowTheChipsRangeRemark(1'850'000),
-            "at 1.85 MHz the note A 0 (note index 0) lies below the chip's range and plays at its "
-            "lowest pitch, 56.51 Hz (divisor 1023)");
+// Only the notes a tune plays that the clock limits are named; nothing at the system's own clock
+// (whose A 0 and A#0 the tables have always played at the lowest pitch) nor where all fit.
+TEST(NoteFactsTest, TheRemarkNamesTheTunesNotesBelowTheChipsRange) {
+  const std::vector<int> played{0, 3, 11, 12, 40};  // A 0, C 0, G#0, A 1, C#3
+  EXPECT_EQ(NotesTheClockLimits(played, 2'000'000), std::vector<int>{});
+  EXPECT_EQ(NotesTheClockLimits(played, 1'000'000), std::vector<int>{});
+  EXPECT_EQ(NotesTheClockLimits(played, 3'579'545), (std::vector<int>{0, 3, 11}));
+  EXPECT_EQ(NotesTheClockLimits({12, 40}, 3'579'545), std::vector<int>{});
+  EXPECT_EQ(NotesTheClockLimits(played, 1'850'000), std::vector<int>{0});
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark({}, 3'579'545), "");
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark({0, 3, 11}, 3'579'545),
+            "at 3.579545 MHz the tune's notes A 0, C 0 and G#0 (note indexes 0, 3 and 11) lie "
+            "below the chip's range and play at its lowest pitch, 109.35 Hz (divisor 1023)");
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark({1, 2}, 3'579'545),
+            "at 3.579545 MHz the tune's notes A#0 and B 0 (note indexes 1 and 2) lie below the "
+            "chip's range and play at its lowest pitch, 109.35 Hz (divisor 1023)");
+  EXPECT_EQ(NotesBelowTheChipsRangeRemark({0}, 1'850'000),
+            "at 1.85 MHz the tune's note A 0 (note index 0) lies below the chip's range and plays "
+            "at its lowest pitch, 56.51 Hz (divisor 1023)");
 }
 
 }  // namespace

@@ -102,12 +102,17 @@ for options in "" "--clock 2000000 --chip ti"; do
     "odd.tun's WAV at the default clock ($options) is not the one psgtune always wrote"
   [ -s g.err ] && fail "the default clock ($options) says: $(cat g.err)"
 done
-# Other chips: the dialogue's recordings are render's; the notes below the chip's range are named
-# once at the start; the port log holds the bytes of that clock's table, which python3 checks.
-same_as_dialogue mixed.tun 5 --clock 3579545 --chip sega 2>err.txt
-below="at 3.579545 MHz the notes A 0 to G#0 (note indexes 0 to 11) lie below the chip's range and play at its lowest pitch, 109.35 Hz (divisor 1023)"
+# Other chips: the dialogue's recordings are render's; the tune's notes below the chip's range
+# are named once, by the editor when the tune is loaded and by render; none for a tune that uses
+# none (mixed.tun's lowest note is A 1); the port log holds the bytes of that clock's table,
+# which python3 checks. low.tun plays A 0, C 0, G#0 and A 1 in its soprano, A 0 in its alto.
+printf ' 2  4  1  2  5 \n03;<0\377\377\377\n' >low.tun
+same_as_dialogue low.tun 5 --clock 3579545 --chip sega 2>err.txt
+below="at 3.579545 MHz the tune's notes A 0, C 0 and G#0 (note indexes 0, 3 and 11) lie below the chip's range and play at its lowest pitch, 109.35 Hz (divisor 1023)"
 [ "$(cat err.txt)" = "psgtune: $below
 psgtune render: $below" ] || fail "the notes below the chip's range: $(cat err.txt)"
+same_as_dialogue mixed.tun 5 --clock 3579545 --chip sega 2>err.txt
+[ -s err.txt ] && fail "mixed.tun plays no note below the chip's range at 3579545 Hz, but: $(cat err.txt)"
 same_as_dialogue odd.tun 3 --clock 500000 2>err.txt
 [ -s err.txt ] && fail "at 500 kHz every note fits, but: $(cat err.txt)"
 "$bin" --clock 3579545 render mixed.tun --vgm r.vgm 2>/dev/null || fail "--clock before render"
@@ -332,6 +337,9 @@ cmp -s o.out <(printf '6\n-1\n' | "$bin" --no-sound --raw-terminal) ||
 # --- help and --help.
 "$bin" help >help.txt || fail "help exit $?"
 cmp -s help.txt <("$bin" --help) || fail "psgtune help and psgtune --help differ"
+# help's own --help, as every tool has one: the same text.
+"$bin" help --help >help2.txt || fail "help --help exit $?"
+cmp -s help.txt help2.txt || fail "psgtune help --help differs from psgtune help"
 for tool in open render list roll info tones; do
   grep -q "psgtune $tool " help.txt || fail "help does not list $tool"
   "$bin" "$tool" --help >tool.txt || fail "$tool --help exit $?"

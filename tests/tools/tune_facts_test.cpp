@@ -40,6 +40,14 @@ TEST(TuneFactsTest, WhereTheMusicIsAndWhatLooksOdd) {
   EXPECT_EQ(facts.length_slots, 8);
 }
 
+TEST(TuneFactsTest, NotesPlayedInAMeasureRange) {
+  const Tune tune = TwoVoiceState().tune;
+  EXPECT_EQ(NotesPlayed(tune, 1, 4), (std::vector<int>{12, 36, 72}));
+  EXPECT_EQ(NotesPlayed(tune, 2, 3), (std::vector<int>{72}));
+  EXPECT_EQ(NotesPlayed(tune, 2, 2), std::vector<int>{});
+  EXPECT_EQ(NotesPlayed(tune, 1, 5), (std::vector<int>{0, 12, 36, 72}));  // measure 5 asked for
+}
+
 TEST(TuneFactsTest, LengthIsThePlayCommandsPlaying) {
   // Tempo 1: 50 delay units end every slot; a write takes 2.
   //   measure 1, slot 1: two notes (6 + 6), two volume-on bytes (4), 50 = 66

@@ -61,11 +61,11 @@ Status CheckOutputsDistinct(std::span<const std::string> paths) {
 }
 
 Status CheckOutputsAreNotInputs(std::span<const std::string> outputs,
-                                std::span<const std::string> inputs) {
+                                std::span<const std::string> inputs, std::string_view input_kind) {
   for (const std::string& output : outputs) {
     for (const std::string& input : inputs) {
       if (!input.empty() && SameFile(output, input)) {
-        return Status::Error(output + " is the tune file read (" + input +
+        return Status::Error(output + " is " + std::string(input_kind) + " read (" + input +
                              "): an output cannot replace it");
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -29,9 +30,11 @@ Status CheckOutputsDistinct(std::span<const std::string> paths);
 
 // Ok when none of `outputs` is one of the files `inputs` the run reads (the same device and
 // inode, through any link, hard links included); otherwise which, in one line ("song.tun is the
-// tune file read (link.tun)"). Writing it would destroy what the run reads.
+// tune file read (link.tun)", `input_kind` saying what the inputs are). Writing it would destroy
+// what the run reads.
 Status CheckOutputsAreNotInputs(std::span<const std::string> outputs,
-                                std::span<const std::string> inputs);
+                                std::span<const std::string> inputs,
+                                std::string_view input_kind = "the tune file");
 
 // Ok when each of `outputs` can be written by the rules of every written file (links followed;
 // a folder, a write-protected file, what the real open refuses, and what is not a regular file

@@ -187,6 +187,27 @@ Result<std::string> PosixFileAccess::write_new(const NameSequence& names, FilePi
   return written;
 }
 
+Status PosixFileAccess::write_together(std::span<const FileToWrite> files, std::size_t* failed) {
+  const auto fail = [&](std::size_t i, const std::string& why) {
+    if (failed != nullptr) *failed = i;
+    return Status::Error(files[i].name + ": " + why);
+  };
+  std::vector<std::unique_ptr<StagedFile>> staged;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    auto file = StagedFile::Create(files[i].name, files[i].replace);
+    if (!file.ok()) return fail(i, file.why());
+    const int fd = open((*file)->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return fail(i, std::strerror(errno));
+    int error = FillNewFile(fd, files[i].pieces);
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return fail(i, std::strerror(error));
+    staged.push_back(std::move(file).value());
+  }
+  std::vector<StagedFile*> all;
+  for (const auto& file : staged) all.push_back(file.get());
+  return StagedFile::CommitAll(all, failed);
+}
+
 Result<std::string> PosixFileAccess::read_all(const std::string& name, std::size_t largest) {
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure(errno);
@@ -200,7 +221,9 @@ Result<std::string> PosixFileAccess::read_all(const std::string& name, std::size
   return content;
 }
 
-Result<std::unique_ptr<StagedFile>> StagedFile::Create(const std::string& target) {
+Result<std::unique_ptr<StagedFile>> StagedFile::Create(const std::string& target, bool replace) {
+  struct stat info {};
+  if (!replace && lstat(target.c_str(), &info) == 0) return Failure(EEXIST);
   if (Status writable = CheckOutputTarget(target, OutputStreams::kNone); !writable.ok()) {
     return writable;
   }
@@ -209,8 +232,8 @@ Result<std::unique_ptr<StagedFile>> StagedFile::Create(const std::string& target
   unsigned tried = 0;  // the first free name from N = 1
   Result<std::string> temporary = FilledTemporary(FolderOf(*destination), {}, tried);
   if (!temporary.ok()) return temporary.status();
-  return std::unique_ptr<StagedFile>(
-      new StagedFile(target, std::move(destination).value(), std::move(temporary).value()));
+  return std::unique_ptr<StagedFile>(new StagedFile(target, std::move(destination).value(),
+                                                    std::move(temporary).value(), replace));
 }
 
 StagedFile::~StagedFile() {
@@ -238,6 +261,7 @@ struct Placing {
 Status KeepEarlierFile(Placing& placing, const std::vector<std::string>& staged, unsigned& made) {
   struct stat info {};
   const std::string& destination = placing.file->destination();
+  if (!placing.file->replaces()) return Status();  // it takes a free name, or fails
   if (lstat(destination.c_str(), &info) != 0) return errno == ENOENT ? Status() : Failure(errno);
   if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
   if (!S_ISREG(info.st_mode)) return Status::Error(std::string(kNotRegularFile));
@@ -266,6 +290,13 @@ Status KeepEarlierFile(Placing& placing, const std::vector<std::string>& staged,
 // where there are no hard links): the errno, or 0.
 int Place(Placing& placing) {
   const std::string& destination = placing.file->destination();
+  if (!placing.file->replaces()) {
+    // A link fails on a taken name, so another process's file that appeared meanwhile stays.
+    if (link(placing.file->path().c_str(), destination.c_str()) != 0) return errno;
+    unlink(placing.file->path().c_str());
+    placing.placed = true;
+    return 0;
+  }
   if (placing.kept_aside && std::rename(destination.c_str(), placing.kept.c_str()) != 0) {
     return errno;
   }
@@ -304,7 +335,7 @@ Status CommitFailed(const StagedFile& file, int error, const std::vector<std::st
 
 // Every earlier file gets a second name before anything is renamed, so that a failed rename can
 // put the ones replaced before it back; the second names go once every rename has succeeded.
-Status StagedFile::CommitAll(std::span<StagedFile* const> files) {
+Status StagedFile::CommitAll(std::span<StagedFile* const> files, std::size_t* failed) {
   std::vector<Placing> placings;
   placings.reserve(files.size());
   std::vector<std::string> staged;
@@ -321,6 +352,7 @@ Status StagedFile::CommitAll(std::span<StagedFile* const> files) {
     placings.push_back(Placing{file, {}});
     if (Status kept = KeepEarlierFile(placings.back(), staged, made); !kept.ok()) {
       drop_kept();
+      if (failed != nullptr) *failed = placings.size() - 1;
       return Status::Error(file->target() + ": " + kept.why());
     }
   }
@@ -332,6 +364,7 @@ Status StagedFile::CommitAll(std::span<StagedFile* const> files) {
       if (!PutBack(placings[j])) not_back.push_back(placings[j].file->target());
     }
     drop_kept();
+    if (failed != nullptr) *failed = i;
     return CommitFailed(*placings[i].file, error, not_back);
   }
   drop_kept();

@@ -49,6 +49,11 @@ class PosixFileAccess final : public FileAccess {
   // says kNotEnoughMemory when memory runs out.
   Result<std::string> read_all(const std::string& name, std::size_t largest) override;
 
+  // Stages every file (StagedFile), then puts them all in place together (CommitAll): a file that
+  // may not replace one takes its name only while it is free (a hard link, which fails on a
+  // taken name).
+  Status write_together(std::span<const FileToWrite> files, std::size_t* failed) override;
+
  private:
   // A new temporary file in `folder` holding `pieces`, on disk; its name.
   Result<std::string> write_temporary(const std::string& folder, FilePieces pieces);
@@ -63,8 +68,10 @@ class PosixFileAccess final : public FileAccess {
 class StagedFile {
  public:
   // Creates the empty temporary file, with the usual mode of a new file (0666 less the umask).
-  // Refused by the rules of every written file (file_rules.h), regular files only.
-  static Result<std::unique_ptr<StagedFile>> Create(const std::string& target);
+  // Refused by the rules of every written file (file_rules.h), regular files only. Without
+  // `replace`, a file under that name is refused ("File exists"), and the commit takes the name
+  // only while it is free.
+  static Result<std::unique_ptr<StagedFile>> Create(const std::string& target, bool replace = true);
 
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
@@ -75,6 +82,7 @@ class StagedFile {
   // The name it was made for, and the file that name leads to, which the commit replaces.
   const std::string& target() const { return target_; }
   const std::string& destination() const { return destination_; }
+  bool replaces() const { return replace_; }
 
   // Renames every file of `files` to its destination, all or none: each earlier file is kept
   // under a second name until the last rename has succeeded, and when one rename fails, those
@@ -82,15 +90,20 @@ class StagedFile {
   // uncommitted. Why not names the file that failed ("a.vgm: Input/output error"), and the ones
   // that could not be put back, if any. Once only; afterwards nothing is removed. A kill, or a
   // failed undo, between the renames can leave some files new and some old, never a partial one.
-  static Status CommitAll(std::span<StagedFile* const> files);
+  // `failed`, when given, gets the place in `files` of the file whose rename failed.
+  static Status CommitAll(std::span<StagedFile* const> files, std::size_t* failed = nullptr);
 
  private:
-  StagedFile(std::string target, std::string destination, std::string path)
-      : target_(std::move(target)), destination_(std::move(destination)), path_(std::move(path)) {}
+  StagedFile(std::string target, std::string destination, std::string path, bool replace)
+      : target_(std::move(target)),
+        destination_(std::move(destination)),
+        path_(std::move(path)),
+        replace_(replace) {}
 
   std::string target_;
   std::string destination_;
   std::string path_;
+  bool replace_;
   bool committed_ = false;
 };
 

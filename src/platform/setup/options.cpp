@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/chip/chip_renderer.h"
+#include "platform/os/installed_files.h"
 #include "platform/os/output_check.h"
 #include "platform/setup/render_output_table.h"
 
@@ -226,8 +227,14 @@ std::string UsageText() {
 }
 
 std::string GuidePointers() {
-  return "Typing notes: C#3,Q is a C sharp of octave 3, a quarter; see docs/guide.md.\n"
-         "Example tunes: examples/ (installed: share/psgtune/examples), loaded with 5.\n"
+  // The installed guide and tunes beside an installed program, else the checkout's.
+  const DocumentPlaces places = FindDocuments();
+  return "Typing notes: C#3,Q is a C sharp of octave 3, a quarter; the guide tells more:\n  " +
+         places.guide +
+         "\n"
+         "Example tunes, loaded with 5 or named on the command line:\n  " +
+         places.examples +
+         "\n"
          "The manual: man psgtune; at a number prompt ? or HELP tells what it asks.\n";
 }
 

@@ -82,7 +82,8 @@ std::string OptionHelp(std::span<const OptionRowOf<Values>> table);
 // The text of --help.
 std::string UsageText();
 
-// The three lines that end --help: where to read how to type a note, the example tunes, the manual.
+// The lines that end --help: where to read how to type a note (the guide's path on a line of its
+// own), the example tunes (their folder likewise), the manual.
 std::string GuidePointers();
 
 // The length of one delay unit given as `text`: a whole number of microseconds from 1 to

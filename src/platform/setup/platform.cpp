@@ -6,6 +6,7 @@
 #include "platform/os/signals.h"
 #include "platform/setup/chip_output_setup.h"
 #include "platform/setup/console_setup.h"
+#include "platform/terminal/warning_placement.h"
 
 namespace psgtune {
 namespace {
@@ -47,7 +48,10 @@ Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, Warning
     if (Status writable = CheckOutputsWritable({&output, 1}); !writable.ok()) return writable;
   }
   std::unique_ptr<Platform> platform(new Platform());
-  // A recording that stops is said at once; the run goes on and its exit status tells.
+  platform->warnings_ = std::make_unique<WarningPlacement>(std::move(warnings));
+  warnings = platform->warnings_->sink();
+  // A recording that stops is said as soon as the terminal can show it; the run goes on and its
+  // exit status tells.
   WarningSink recording_stopped = [self = platform.get(), warnings](std::string_view why) {
     if (self->recording_failure_.ok()) self->recording_failure_ = Status::Error(std::string(why));
     if (warnings) warnings(why);
@@ -62,7 +66,9 @@ Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, Warning
   if (!chip_output.ok()) return chip_output.status();
   platform->chip_output_ = std::move(chip_output).value();
   if (platform->chip_output_) platform->port_.add(*platform->chip_output_);
-  platform->console_ = std::make_unique<IdleAtPromptConsole>(MakeConsole(options), platform->port_);
+  platform->console_ = std::make_unique<IdleAtPromptConsole>(
+      std::make_unique<WarningPlacingConsole>(MakeConsole(options), *platform->warnings_),
+      platform->port_);
   platform->files_ = std::make_unique<PosixFileAccess>();
   platform->stop_ = std::make_unique<SignalStop>();
   platform->interactive_ = InputIsTerminal();

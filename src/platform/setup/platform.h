@@ -13,12 +13,15 @@
 
 namespace psgtune {
 
+class WarningPlacement;
+
 class Platform {
  public:
   // Opens everything the options ask for; fails when an output named on the command line cannot
   // be written (every output is checked before any is created, CheckOutputsWritable), leaving
   // every file as it was. What goes wrong later without ending the run is reported to
-  // `warnings`, a recording that stops on a failed write among it.
+  // `warnings`, a recording that stops on a failed write among it, where the terminal keeps it
+  // readable: between the console's lines, never within the play screen.
   static Result<std::unique_ptr<Platform>> Open(const Options& options, WarningSink warnings);
 
   ~Platform();
@@ -50,6 +53,8 @@ class Platform {
 
   Status recording_failure_;  // the first, as the writers report it
   bool interactive_ = false;
+  // Before everything that reports to it: it writes what it still holds when it goes.
+  std::unique_ptr<WarningPlacement> warnings_;
   std::unique_ptr<SoundPort> port_log_;
   std::unique_ptr<SoundPort> chip_output_;
   FanOutPort port_;

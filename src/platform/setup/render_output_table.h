@@ -68,13 +68,15 @@ inline constexpr std::array<RenderOutput, 7> kRenderOutputs{{
      RenderSource::kFrameStream, false, PsgStreamForm::kAsmData},
 }};
 
-// The options of psgtune render beside its outputs that shape them for the real machines; the
-// editor refuses them too, as its recordings are of a live session.
+// The options of psgtune render beside its outputs that shape them (for the real machines, the
+// MIDI file's timing for a sequencer); the editor refuses them too, as its recordings are of a
+// live session.
 struct RenderShapingOption {
   std::string_view option;
   std::string_view value_name;
 };
-inline constexpr std::array<RenderShapingOption, 3> kRenderShapingOptions{{
+inline constexpr std::array<RenderShapingOption, 4> kRenderShapingOptions{{
+    {"--midi-timing", "nominal|played"},
     {"--frame-rate", "50|60"},
     {"--loop-from", "M"},
     {"--loops", "N"},

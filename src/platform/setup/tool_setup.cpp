@@ -15,12 +15,13 @@ std::unique_ptr<PlaybackStop> MakeSignalStop() {
 
 int StoppingSignal() { return StopSignal(); }
 
-Status CheckToolOutputs(std::span<const std::string> outputs, const std::string& tune_file) {
+Status CheckToolOutputs(std::span<const std::string> outputs, const std::string& tune_file,
+                        std::string_view input_kind) {
   if (Status distinct = CheckOutputsDistinct(outputs); !distinct.ok()) {
     return Status::Usage(distinct.why());
   }
   const std::string inputs[] = {tune_file};
-  if (Status apart = CheckOutputsAreNotInputs(outputs, inputs); !apart.ok()) {
+  if (Status apart = CheckOutputsAreNotInputs(outputs, inputs, input_kind); !apart.ok()) {
     return Status::Usage(apart.why());
   }
   return Status();

@@ -23,6 +23,7 @@ constexpr std::size_t kHistoryPerPrompt = 500;
 // The state of the one line reading in progress, for the key reader that readline calls.
 struct KeyReading {
   unsigned interrupts_before = 0;
+  bool moved_to_end = false;  // after a Ctrl-C: the cursor was sent to the answer's end
   bool utf8 = false;
   bool in_use = false;  // a LineEditorConsole exists
 };
@@ -37,13 +38,20 @@ void RedrawAfterStop() {
   rl_forced_update_display();
 }
 
+// The key that moves the cursor to the end of the answer (ed-move-to-end, in libedit's emacs and
+// vi insert bindings alike).
+constexpr int kEndOfLineKey = 0x05;  // Ctrl-E
+
 // Reads one byte of a key from standard input; -1 at the end of input, on an error, or when a
-// signal asks for the answer to be dropped.
+// signal asks for the answer to be dropped. For a Ctrl-C the cursor is first sent to the end of
+// the answer, where its ^C mark goes.
 int ReadByte() {
-  if (WaitForInput(STDIN_FILENO, key_reading.interrupts_before, RedrawAfterStop) !=
-      InputWait::kReady) {
-    return -1;
+  const InputWait wait = WaitForInput(STDIN_FILENO, key_reading.interrupts_before, RedrawAfterStop);
+  if (wait == InputWait::kInterrupted && !key_reading.moved_to_end) {
+    key_reading.moved_to_end = true;
+    return kEndOfLineKey;
   }
+  if (wait != InputWait::kReady) return -1;
   unsigned char byte = 0;
   for (;;) {
     const ssize_t count = read(STDIN_FILENO, &byte, 1);
@@ -82,7 +90,7 @@ bool HasControlBytes(std::string_view text) {
 
 }  // namespace
 
-LineEditorConsole::LineEditorConsole() {
+LineEditorConsole::LineEditorConsole() : modes_(STDIN_FILENO) {
   assert(!key_reading.in_use && "only one LineEditorConsole at a time");
   key_reading.in_use = true;
   key_reading.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -93,6 +101,7 @@ LineEditorConsole::LineEditorConsole() {
   rl_outstream = stdout;
   rl_initialize();
   using_history();
+  modes_.no_answer_awaited();
 }
 
 LineEditorConsole::~LineEditorConsole() {
@@ -116,19 +125,24 @@ std::optional<std::string> LineEditorConsole::read_line(std::string_view prompt)
   load_history(key);
   for (;;) {
     key_reading.interrupts_before = InterruptCount();
+    key_reading.moved_to_end = false;
     const std::string shown = prompt_for(prompt);
     std::fflush(stdout);
     const std::unique_ptr<char, decltype(&std::free)> line(readline(shown.c_str()), &std::free);
     std::fflush(stdout);
+    // readline gives the terminal back the modes it found: no echo until the next prompt.
+    modes_.no_answer_awaited();
     if (line) {
       std::string answer(line.get());
       remember(key, answer);
       line_so_far_.clear();
       return answer;
     }
-    // The answer was dropped (Ctrl-C), or the input has ended: either way a new line.
-    WriteOutput(STDOUT_FILENO, "\n", true);
-    if (RunMustEnd() || InterruptCount() == key_reading.interrupts_before) {
+    // The answer was dropped (Ctrl-C: marked ^C, as shells do), or the input has ended: either
+    // way a new line.
+    const bool interrupted = InterruptCount() != key_reading.interrupts_before;
+    WriteOutput(STDOUT_FILENO, interrupted && !RunMustEnd() ? "^C\n" : "\n", true);
+    if (RunMustEnd() || !interrupted) {
       line_so_far_.clear();
       return std::nullopt;
     }

@@ -1,8 +1,10 @@
 // The Console on a terminal with line editing, through libedit's readline interface: the arrow
 // keys move within the answer being typed, and up and down recall earlier answers to the same
 // prompt ("PITCH, DURATION: " lines, file names, menu choices each have their own history).
-// Ctrl-C drops the answer being typed and shows the prompt again on a new line; Ctrl-D on an
-// empty answer ends the input.
+// Ctrl-C drops the answer being typed, marks it with ^C at its end, as shells do, and shows the
+// prompt again on a new line; Ctrl-D on an empty answer ends the input. While no answer is
+// awaited the terminal does not echo (TerminalModes): what is typed ahead shows once, behind the
+// prompt that reads it.
 #pragma once
 
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/os/terminal_modes.h"
 
 namespace psgtune {
 
@@ -34,6 +37,7 @@ class LineEditorConsole final : public Console {
   void load_history(const std::string& prompt);
   void remember(const std::string& prompt, const std::string& answer);
 
+  TerminalModes modes_;
   std::string line_so_far_;  // output written since the last line end
   std::map<std::string, std::vector<std::string>, std::less<>> history_;  // answers per prompt
 };

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "platform/os/signals.h"
 #include "platform/terminal/console_io.h"
@@ -26,14 +28,51 @@ std::string TakeLine(std::string& pending, std::size_t length, std::size_t skip)
 }  // namespace
 
 PlainConsole::PlainConsole(int in_fd, int out_fd)
-    : in_fd_(in_fd), out_fd_(out_fd), in_terminal_(isatty(in_fd)), out_terminal_(isatty(out_fd)) {}
+    : in_fd_(in_fd),
+      out_fd_(out_fd),
+      in_terminal_(isatty(in_fd)),
+      out_terminal_(isatty(out_fd)),
+      // Typed ahead text is shown where the prompts are: only when both are the terminal.
+      modes_(in_terminal_ && out_terminal_ ? in_fd : -1) {
+  modes_.no_answer_awaited();
+}
 
 void PlainConsole::write(std::string_view bytes) { WriteOutput(out_fd_, bytes, out_terminal_); }
 
 std::optional<std::string> PlainConsole::read_line(std::string_view prompt) {
   if (RunMustEnd()) return std::nullopt;
+  take_typed_ahead();
+  modes_.answer_awaited();
   write(prompt);
-  return next_line(prompt);
+  echo_typed_ahead();
+  auto line = next_line(prompt);
+  modes_.no_answer_awaited();
+  return line;
+}
+
+void PlainConsole::take_typed_ahead() {
+  if (!modes_.on_terminal()) return;
+  std::string typed = modes_.take_typed_ahead();
+  // A Ctrl-D typed ahead stands as a NUL byte once it is read out of canonical mode: no answer
+  // holds one.
+  std::erase(typed, '\0');
+  // What is still pending was typed ahead too: a line read while an answer is awaited ends
+  // where the terminal's read ends it, at its line end.
+  pending_ += typed;
+  unechoed_ = pending_.size();
+}
+
+void PlainConsole::echo_typed_ahead() {
+  if (unechoed_ == 0) return;
+  const auto end = pending_.find('\n');
+  const std::size_t shown =
+      std::min(unechoed_, end == std::string::npos ? pending_.size() : end + 1);
+  std::string text = pending_.substr(0, shown);
+  if (!text.empty() && text.back() == '\n' && text.size() > 1 && text[text.size() - 2] == '\r') {
+    text.erase(text.size() - 2, 1);
+  }
+  write(text);
+  unechoed_ -= shown;
 }
 
 std::optional<std::string> PlainConsole::next_line(std::string_view prompt) {
@@ -60,6 +99,12 @@ std::optional<std::string> PlainConsole::next_line(std::string_view prompt) {
         return std::nullopt;
       case InputWait::kInterrupted:
         interrupts = InterruptCount();
+        // A terminal drops the line being typed (and shows ^C itself): so does the console with
+        // what of it was typed ahead.
+        if (modes_.on_terminal()) {
+          pending_.clear();
+          scanned_ = unechoed_ = 0;
+        }
         write("\n");
         write(prompt);
         break;

@@ -19,8 +19,10 @@
 #include "tools/note_facts.h"
 #include "tools/render/frame_stream_outputs.h"
 #include "tools/render/loop_events.h"
+#include "tools/render/played_timing.h"
 #include "tools/render/render_job.h"
 #include "tools/render/stem_port.h"
+#include "tools/tune_facts.h"
 #include "tools/tune_midi.h"
 
 namespace psgtune {
@@ -72,6 +74,17 @@ Status TakeFrameRate(RenderRequest& request, const std::string& value) {
   return Status();
 }
 
+Status TakeMidiTiming(RenderRequest& request, const std::string& value) {
+  if (value != "nominal" && value != "played") {
+    return Status::Usage("--midi-timing needs nominal or played, not " + value);
+  }
+  request.midi_timing = value == "played" ? MidiTiming::kPlayed : MidiTiming::kNominal;
+  return Status();
+}
+
+// The longest delay unit of the played MIDI timing: a tempo event of a tick a unit holds it.
+constexpr long kLongestPlayedDelayUnitUs = kLongestMidiQuarterUs / kMidiTicksPerQuarter;
+
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
@@ -107,9 +120,13 @@ constexpr std::array<OptionRowOf<RenderRequest>, 2> kWhatToPlay{{
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
 }};
 
-constexpr std::array<OptionRowOf<RenderRequest>, 7> kHowTheyPlay{{
+constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
+    {"--midi-timing", "nominal|played",
+     "the MIDI file's time: nominal (default), a steady tempo\nof the slot length, or played, "
+     "tempo changes so that every\nnote starts and ends where it does in the WAV file",
+     TakeMidiTiming},
     {"--frame-rate", "50|60",
      "sync the VGM to video frames: every write at the start\nof its "
      "frame, every wait whole frames",
@@ -171,7 +188,15 @@ Status SetUpMidi(RenderJob& job) {
   if (job.request.files.midi.empty()) return Status();
   const State& state = job.tool.state();
   const std::int64_t slot_us = NominalSlotDelayUnits(state) * job.request.delay_unit_us;
-  const MidiFile midi = TuneMidi(state.tune, job.measures.first, job.measures.last, slot_us);
+  const int first = job.measures.first;
+  const int last = job.measures.last;
+  const Result<MidiFile> made =
+      job.request.midi_timing == MidiTiming::kPlayed
+          ? PlayedTuneMidi(state.tune, first, last, PlayedTimingOf(state, first, last),
+                           job.request.delay_unit_us)
+          : Result<MidiFile>(TuneMidi(state.tune, first, last, slot_us));
+  if (!made.ok()) return made.status();
+  const MidiFile& midi = *made;
   if (job.outputs.measuring()) return job.outputs.add_midi(job.request.files.midi, midi.sequence);
   if (midi.note_value_scale > 1) {
     Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
@@ -200,6 +225,14 @@ Status OptionsFitTogether(const RenderRequest& request) {
       !AsksForOutputFrom(files, RenderSource::kFrameStream)) {
     return Status::Usage("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
   }
+  const bool played_midi = request.midi_timing == MidiTiming::kPlayed;
+  if (played_midi && files.midi.empty()) {
+    return Status::Usage("--midi-timing shapes the MIDI file: name --midi");
+  }
+  if (played_midi && request.delay_unit_us > kLongestPlayedDelayUnitUs) {
+    return Status::Usage(
+        "--midi-timing played takes a tick a delay unit, so a delay unit of at most 34952 us");
+  }
   if (request.loops && !request.loop_from) {
     return Status::Usage("--loops needs --loop-from: the measure the loop begins with");
   }
@@ -218,20 +251,6 @@ std::vector<std::string> FilesOf(const RenderRequest& request, int voices) {
     }
   }
   return files;
-}
-
-// A voice that holds a note, or a rest, into the range's first measure in the whole tune does so
-// here too: the note is set before the first slot (three port bytes), the rest's VoiceSilent flag
-// as the measures before left it.
-void TakeOverHeldVoices(Session& session, int first) {
-  if (first <= 1) return;
-  const int voices = VoicesPlayed(session.state.tune);
-  for (int v = 1; v <= voices; ++v) {
-    const HeldIntoMeasure held = HeldInto(session.state.tune, v, first);
-    if (held.kind == HeldIntoMeasure::kSounding) StartNote(session, v, held.note_index);
-    if (held.kind == HeldIntoMeasure::kResting)
-      session.state.VoiceSilent[static_cast<std::size_t>(v)] = true;
-  }
 }
 
 // The request's tempo, the tune file's when none is given; why not when the file's is above what
@@ -377,8 +396,12 @@ Status Render(const RenderRequest& request, const std::string& file) {
   if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
   if (!played.ok()) return played;
   if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
-  // Told once the files are in place, so that a render that fails says only why.
-  if (const std::string remark = NotesBelowTheChipsRangeRemark(request.chip.clock_hz);
+  // Told once the files are in place, so that a render that fails says only why: the notes of
+  // the measures rendered that the clock limits, if any.
+  const MeasureRange& range = job.measures;
+  const std::vector<int> limited = NotesTheClockLimits(
+      NotesPlayed(tool.session().state.tune, range.first, range.last), request.chip.clock_hz);
+  if (const std::string remark = NotesBelowTheChipsRangeRemark(limited, request.chip.clock_hz);
       !remark.empty()) {
     Tell(kTool, remark);
   }

@@ -14,6 +14,10 @@
 
 namespace psgtune {
 
+// How the MIDI file keeps time: the nominal slot length (a steady tempo, as sequencers show it)
+// or the slots as they play (tempo changes, so that every note starts where it does in the WAV).
+enum class MidiTiming { kNominal, kPlayed };
+
 // What a render is asked for on its command line.
 struct RenderRequest {
   std::vector<std::string> operands;     // the tune file
@@ -21,6 +25,7 @@ struct RenderRequest {
   std::optional<MeasureRange> measures;  // all of them when not given
   RenderFileNames files;                 // the outputs (platform/setup/render_output_table.h)
   long delay_unit_us = 1000;
+  MidiTiming midi_timing = MidiTiming::kNominal;
   // For the real machines: VGM synced to video frames, a loop, the frame stream formats.
   std::optional<int> frame_rate;  // 50 or 60; the VGM keeps exact times when not given
   std::optional<int> loop_from;   // the measure the loop begins with

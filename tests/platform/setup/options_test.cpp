@@ -168,6 +168,11 @@ TEST(EditorOptions, TheRenderOnlyOutputsAreRefusedByName) {
   }
   EXPECT_EQ(ParseOptions({"--loops", "2"}).why(),
             "--loops applies to psgtune render only (psgtune render --help)");
+  for (const RenderShapingOption& shaping : kRenderShapingOptions) {
+    EXPECT_EQ(
+        ParseOptions({std::string(shaping.option), "2"}).why(),
+        std::string(shaping.option) + " applies to psgtune render only (psgtune render --help)");
+  }
   EXPECT_EQ(ParseOptions({"--psg"}).why(), "option --psg needs a value");
   const Result<Options> twice = ParseOptions({"--wav", "a.wav", "--vgm", "./a.wav"});
   EXPECT_EQ(twice.status().kind(), StatusKind::kUsage) << twice.why();

@@ -334,12 +334,14 @@ def name_of(index):
 
 
 def check_tmux(binary, folder, tune, golden_plain):
-    socket = "psgtune-roll-%d" % os.getpid()
-    tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
+    # A server of its own for each roll shown: a server whose last session has ended is still
+    # shutting down for a moment, and a session started on its socket then can fail.
+    sockets = []
     utf8 = dict(os.environ, LC_ALL="C.UTF-8")  # tmux itself shows and captures UTF-8
 
     def shown(environment, name):
-        subprocess.run(tmux + ["kill-session", "-t", "roll"], capture_output=True, env=utf8)
+        sockets.append("psgtune-roll-%d-%d" % (os.getpid(), len(sockets)))
+        tmux = ["tmux", "-L", sockets[-1], "-f", "/dev/null"]
         command = "env -u COLORTERM -u NO_COLOR %s '%s' roll '%s'; echo done:$?; sleep 60" % (
             environment, binary, tune)
         subprocess.run(tmux + ["new-session", "-d", "-s", "roll", "-x", "100", "-y", "80", "-c",
@@ -370,7 +372,8 @@ def check_tmux(binary, folder, tune, golden_plain):
                   [l.rstrip() for l in wanted.rstrip("\n").split("\n")],
                   "tmux, %s: not the plain grid of 100 columns" % environment)
     finally:
-        subprocess.run(tmux + ["kill-server"], capture_output=True, env=utf8)
+        for socket in sockets:
+            subprocess.run(["tmux", "-L", socket, "kill-server"], capture_output=True, env=utf8)
 
 
 # --- The file and the command line -----------------------------------------------------------

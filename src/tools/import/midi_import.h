@@ -1,0 +1,108 @@
+// The conversion of a MIDI file's notes into a tune: the grid of slots, the measure, the voices,
+// rests, pitches and tempo, and every change made on the way, with its place. Pure: the reader's
+// content in, a tune and its changes out.
+//
+// A file that psgtune wrote carries the tune's five parameters (formats/midi_tune_parameters.h);
+// when its notes fit them, they are restored exactly and voice v comes from the file's track
+// v + 1, so that a tune comes back byte for byte. Any other file is converted by these rules:
+//   grid     the longest shortest note (S to W, plain or dotted) for which the measure is a whole
+//            number of slots (at most 256) and every onset and every end (where a rest may
+//            begin) lies less than 1/8 slot from the grid; the finest the measure takes
+//            otherwise. Onsets choose the slots, ends follow (to the nearest slot, at least one
+//            slot); a note over before another onset of its slot begins is dropped.
+//   measure  the first time signature's (4/4 when there is none).
+//   voices   the most notes sounding at once (at most 3). At each slot, a note keeps its voice
+//            until it ends; the notes starting there are ranked (the highest, the lowest, then
+//            the rest from the highest down) and as many kept as voices are free, the highest to
+//            the free voice nearest the soprano. By hand (channels or tracks), a voice takes its
+//            channel's notes, a new onset ending the note before, the highest of a chord kept.
+//            Channel 10 (percussion) is left out unless named.
+//   rests    a silence is a rest code at its first slot and at the first slot of each further
+//            measure it spans, hold codes in its other slots.
+//   pitch    key - 33 is the note index; outside the 73 notes, moved by octaves into range.
+//   tempo    the first tempo event's (120 beats a minute when there is none) as PlaybackDelay
+//            and tempo (PlaybackDelay / 50, more than 0 and at most 100).
+//   length   at most 200 measures: cut there unless other measures are asked for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/tune.h"
+#include "formats/midi_reader.h"
+#include "platform/status.h"
+#include "tools/tool_support.h"
+
+namespace psgtune {
+
+// What an import is asked for beyond the file.
+struct ImportChoices {
+  std::optional<float> shortest_note;  // in sixteenths: one of the ten values S to W.
+  std::optional<int> voices;           // 1 to 3
+  std::vector<int> channels;           // voice 1 first: the channel (1 to 16) each takes
+  std::vector<int> tracks;             // or the track (from 1) each takes
+  int transpose = 0;                   // semitones, before anything else
+  long delay_unit_us = 1000;
+  std::optional<MeasureRange> measures;  // of the file's measures; at most 200 of them
+};
+
+// One change the import made: what, where in the file's measures, and the MIDI event it came
+// from.
+struct ImportChange {
+  enum class Kind {
+    kOnsetMoved,           // an onset 1/8 slot or more off the grid
+    kEndMoved,             // an end 1/8 slot or more off the grid
+    kDroppedByVoiceRule,   // more notes at once than voices
+    kMovedByOctaves,       // a key outside 33 to 105
+    kZeroLength,           // a note-on ended at its own tick
+    kZeroSlots,            // over before another onset of its slot (of its voice) begins
+    kPercussion,           // channel 10
+    kNotChosen,            // on a channel or track not named
+    kCutAt200,             // past measure 200 (left out, or shortened at its end)
+    kTempoChange,          // a tempo event after the first, not followed
+    kTimeSignatureChange,  // a time signature after the first, not followed
+    kEndedBySameKey,       // a note-on of the same key ended the note
+    kEndedAtTrackEnd,      // still sounding at the end of its track
+  };
+  Kind kind = Kind::kOnsetMoved;
+  int measure = 1;  // the file's measures, from 1, and the slot in it, from 1
+  int slot = 1;
+  std::int64_t tick = 0;
+  int track = 0;
+  int channel = 0;     // 0 for a meta event
+  int key = -1;        // -1 for a meta event
+  std::string detail;  // what became of it ("up 2 octaves", "500000 us a quarter")
+};
+
+inline constexpr int kImportChangeKinds = 13;
+
+// How the tune's tempo relates to the file's.
+struct ImportTempo {
+  std::int64_t file_microseconds_per_quarter = 0;
+  bool from_file = false;     // false: no tempo event, 120 beats a minute taken
+  int playback_delay = 0;     // delay units at the end of every slot
+  double slot_us = 0;         // the slot of the file's tempo
+  double played_slot_us = 0;  // the nominal slot the tune plays
+  bool limited = false;       // the tempo lay beyond what play takes
+};
+
+struct ImportedTune {
+  Tune tune;                          // the five parameters and measures 1 to the measure count
+  std::vector<ImportChange> changes;  // in the order of the file's time
+  ImportTempo tempo;
+  bool restored = false;  // the parameters were restored from psgtune's own text event
+  int first_measure = 1;  // the file's measure that became measure 1
+  std::string meter;      // the time signature taken, "4/4"
+};
+
+// The name of a shortest note of `sixteenths` as a grid's slots: "dotted quarters".
+std::string ShortestNoteName(float sixteenths);
+
+// The tune of `content` as `choices` ask; why not when it holds no notes to take, or the
+// choices do not fit the file ("--shortest Q.: a measure of 4/4 is no whole number of dotted
+// quarters").
+Result<ImportedTune> ImportMidi(const MidiContent& content, const ImportChoices& choices);
+
+}  // namespace psgtune

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The "no sound device" warning on a real terminal: tmux runs the editor in an 80 x 24 pane with
+# SDL_AUDIODRIVER naming no driver there is, and a tune is played. The warning comes when the
+# first note sounds, in the middle of the play screen; it must be written after that screen has
+# ended, whole, before the menu that follows, and only once in the run: a second play (whose
+# screen is drawn over the first one's) says nothing. With line editing and with --raw-terminal.
+#
+#   warning_test.sh BINARY
+set -u
+binary=$(realpath "$1")
+source "$(dirname "$(realpath "$0")")/wait_until.sh"
+source "$(dirname "$(realpath "$0")")/tmux_support.sh" warning-test
+fail() {
+  echo "FAIL: $case_name: $*"
+  echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
+  exit 1
+}
+screen() { tm capture-pane -p -t editor; }
+cursor_line() { screen | sed -n "$(($(tm display-message -p -t editor '#{cursor_y}') + 1))p"; }
+at_prompt() {  # text: the cursor stands right behind it at the start of its line
+  local line x
+  line=$(cursor_line); x=$(tm display-message -p -t editor '#{cursor_x}')
+  [ "${line:0:${#1}}" = "$1" ] || [ "$line" = "${1% }" ] || return 1
+  [ "$x" = "${#1}" ]
+}
+answer() {  # prompt text
+  wait_until 10 "the prompt \"$1\"" at_prompt "$1"
+  tm send-keys -t editor -l -- "$2"
+  tm send-keys -t editor Enter
+}
+
+# Three measures of one voice, 4 slots each (a C held); at tempo 1 and 1 ms a delay unit a
+# slot lasts about 50 ms.
+printf ' 4  4  3  1  1 \n' >"$work/song.tun"
+for _ in 1 2 3; do printf 'W\377\377\377\n' >>"$work/song.tun"; done
+warning="psgtune: no sound device (Audio target 'nowhere' not available); going on without sound"
+
+for console in line-editing --raw-terminal; do
+  case_name=$console
+  options="--delay-unit-us 1000"
+  [ "$console" = --raw-terminal ] && options="$options --raw-terminal"
+  tm new-session -d -s editor -x 80 -y 24 -c "$work" \
+    "LANG=C.UTF-8 LC_ALL=C.UTF-8 SDL_AUDIODRIVER=nowhere '$binary' $options song.tun; sleep 60" ||
+    fail "tmux did not start"
+  answer "MAKE YOUR CHOICE: " 2
+  answer "TEMPO (1 = FAST, 10 = SLOW): " 1
+  wait_until 10 "the menu after the play" at_prompt "MAKE YOUR CHOICE: "
+  # The warning's lines (it is longer than the 80 columns) stand right before the menu's first.
+  menu_row=$(screen | grep -n '^OPTIONS:$' | tail -n 1 | cut -d: -f1)
+  shown=$(screen | sed -n "$((menu_row - 2)),$((menu_row - 1))p" | tr -d '\n')
+  [ "$shown" = "$warning" ] || fail "the lines before the menu: $shown"
+  answer "MAKE YOUR CHOICE: " 2
+  answer "TEMPO (1 = FAST, 10 = SLOW): " 1
+  wait_until 10 "the menu after the second play" at_prompt "MAKE YOUR CHOICE: "
+  # Nothing more is said: the lines before the menu are the play screen's end.
+  menu_row=$(screen | grep -n '^OPTIONS:$' | tail -n 1 | cut -d: -f1)
+  screen | sed -n "$((menu_row - 2)),$((menu_row - 1))p" | grep -q "sound" &&
+    fail "the second play warned again"
+  count=$(tm capture-pane -p -J -S - -t editor | grep -c "no sound device")
+  [ "$count" -le 1 ] || fail "the warning was written $count times"
+  next_server
+done
+echo ok

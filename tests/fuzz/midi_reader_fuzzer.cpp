@@ -1,0 +1,77 @@
+// Fuzz target: arbitrary bytes read as a MIDI file. Whatever the reader takes is converted into a
+// tune as psgtune import does (by its rules, and with the choices a user may give); every tune
+// made must be one the tune file writes and reads back the same, with whole measures of valid
+// slot codes. The reader must refuse or read in bounded time, never crash.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files/tune_file.h"
+#include "formats/midi_reader.h"
+#include "fuzz/fuzz_support.h"
+#include "tools/import/import_report.h"
+#include "tools/import/midi_import.h"
+
+namespace {
+
+using namespace psgtune;
+using namespace psgtune::fuzz;
+
+void CheckTune(const ImportedTune& imported) {
+  const Tune& tune = imported.tune;
+  const Status limits = CheckTuneFileLimits(tune);
+  Check(limits.ok(), "an imported tune breaks the tune file's limits: " + limits.why());
+  Check(tune.voice_count >= 1 && tune.voice_count <= 3, "an imported tune of no 1 to 3 voices");
+  Check(tune.measure_count >= 1 && tune.measure_count <= 200,
+        "an imported tune of no 1 to 200 measures");
+  Check(tune.tempo > 0 && tune.tempo <= 100, "an imported tempo beyond what play takes");
+  const auto length = static_cast<std::size_t>(tune.voice_count * tune.slots_per_measure);
+  for (int m = 1; m <= static_cast<int>(tune.measure_count); ++m) {
+    const std::string& measure = tune.measures[static_cast<std::size_t>(m)];
+    Check(measure.size() == length, "an imported measure of the wrong length");
+    for (const char c : measure) {
+      const auto code = static_cast<std::uint8_t>(c);
+      Check(code == kRestCode || code == kHoldCode ||
+                (code >= kNoteCodeBase && code <= kNoteCodeBase + kHighestNoteIndex),
+            "an imported slot code that is no note, hold or rest");
+    }
+  }
+  const std::string written = FormatTuneFile(tune);
+  Tune again;
+  Check(ParseTuneFile(written, again).ok(), "an imported tune's file does not read back");
+  Check(FormatTuneFile(again) == written, "an imported tune's file reads back as other bytes");
+  (void)ReportLines(imported, "out.tun");
+  (void)ReportJson(imported, "in.mid", "out.tun");
+}
+
+void Convert(const MidiContent& content, const ImportChoices& choices) {
+  const Result<ImportedTune> imported = ImportMidi(content, choices);
+  if (imported.ok()) CheckTune(*imported);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto read = ReadMidiFile(std::string_view(reinterpret_cast<const char*>(data), size));
+  const MidiContent* content = std::get_if<MidiContent>(&read);
+  if (content == nullptr) {
+    Check(!std::get<MidiRefusal>(read).why.empty(), "a refusal that says nothing");
+    return 0;
+  }
+  Convert(*content, {});
+  ImportChoices one_voice;
+  one_voice.voices = 1;
+  one_voice.shortest_note = 1;
+  one_voice.transpose = -40;
+  Convert(*content, one_voice);
+  ImportChoices by_hand;
+  by_hand.channels = {10, 1, 2};
+  by_hand.measures = MeasureRange{2, 3};
+  Convert(*content, by_hand);
+  ImportChoices by_tracks;
+  by_tracks.tracks = {2, 1};
+  by_tracks.shortest_note = 1.5f;
+  Convert(*content, by_tracks);
+  return 0;
+}
