@@ -86,11 +86,17 @@ Result<std::string> LinkTarget(const std::string& link) {
   return InFolder(FolderOf(link), target);
 }
 
-// Ok when a new file can be made in `folder`: a temporary one is created and removed again.
-Status CheckNewFileIn(const std::string& folder) {
+// Ok when `folder` is a folder there.
+Status CheckFolder(const std::string& folder) {
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) return Failure(errno);
   if (!S_ISDIR(info.st_mode)) return Failure(ENOTDIR);
+  return Status();
+}
+
+// Ok when a new file can be made in `folder`: a temporary one is created and removed again.
+Status CheckNewFileIn(const std::string& folder) {
+  if (Status there = CheckFolder(folder); !there.ok()) return there;
   unsigned made = 0;
   int fd = -1;
   const Result<std::string> probe = CreateTemporary(folder, made, fd);
@@ -148,18 +154,18 @@ Status CheckOutputTarget(const std::string& name, OutputStreams streams,
   }
   const Result<std::string> target = ResolveLinks(name);
   if (!target.ok()) return target.status();
+  // A file put in place by a rename has its temporary file created next, beside the file it
+  // becomes: that is the real open of its folder. A file written in place is probed for.
+  const bool probe = streams != OutputStreams::kNone;
   if (stat(target->c_str(), &info) != 0) {
     if (errno != ENOENT) return Failure(errno);
-    return CheckNewFileIn(FolderOf(*target));
+    return probe ? CheckNewFileIn(FolderOf(*target)) : CheckFolder(FolderOf(*target));
   }
   if (!S_ISREG(info.st_mode)) return Status::Error(std::string(not_regular));
   if ((info.st_mode & kAnyWriteBit) == 0) {
     return Status::Error(std::string(std::strerror(EACCES)) + " (the file is write-protected)");
   }
-  if (Status opens = CheckOpensForWriting(*target, false, not_regular); !opens.ok()) return opens;
-  // A file put in place by a rename needs a new file beside it first.
-  if (streams == OutputStreams::kNone) return CheckNewFileIn(FolderOf(*target));
-  return Status();
+  return CheckOpensForWriting(*target, false, not_regular);
 }
 
 std::string FileIdentity(const std::string& name) {

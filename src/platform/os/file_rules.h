@@ -38,8 +38,9 @@ Result<std::string> ResolveLinks(const std::string& name);
 // Ok when the output `name` can be written, taking `streams` beside regular files; otherwise
 // why not, in one line ("Permission denied (the file is write-protected)", "Read-only file
 // system", `not_regular`). Checked with the real open: an existing file is opened for writing
-// (not truncated, a FIFO not opened), and a new name or a file replaced by a rename has a
-// temporary file created and removed in its folder.
+// (not truncated, a FIFO not opened); a new name of an output written in place has a temporary
+// file created and removed in its folder. An output put in place by a rename (kNone) creates
+// its temporary file next to the file it becomes, which is the real open of that folder.
 Status CheckOutputTarget(const std::string& name, OutputStreams streams,
                          std::string_view not_regular = kNotRegularFile);
 
