@@ -16,6 +16,9 @@ psgtune_packages=(
   python3-mido midicsv                          # tests only: independent readers of MIDI files
   abcmidi lilypond                              # tests only: independent writers of MIDI files
   librsvg2-bin                                  # tests only: rsvg-convert draws the piano roll's SVG to PNG
+  z80asm pasmo binutils-z80 sdcc                # tests only: the Z80 assemblers and C compiler that
+                                                # build the player, the C array and the asm data
+  mame                                          # tests only: the cartridge images played headless
   strace e2fsprogs                              # tests only: failed renames injected, chattr +i
   time                                          # bench/: a render's peak memory (/usr/bin/time -v)
 )

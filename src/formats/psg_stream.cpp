@@ -1,9 +1,6 @@
 #include "formats/psg_stream.h"
 
 #include <algorithm>
-#include <cassert>
-
-#include "formats/vgm_file.h"
 
 namespace psgtune {
 namespace {
@@ -21,163 +18,125 @@ void AppendFrameEnd(std::vector<std::uint8_t>& out, std::size_t empty_after) {
   }
 }
 
-constexpr std::string_view kCArrayComment =
-    "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
-    "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
-constexpr std::string_view kAsmComment =
-    "; PSG stream written by psgtune: one byte per chip write, a control byte\n"
-    "; ($38 + n) at the end of each frame, $01 at the loop, $00 at the end.\n";
-constexpr std::string_view kCArrayEnd = "};\n";
-
-// How a form writes its lines: `lead` before each, each byte after `prefix`, ", " between them,
-// and in C a comma at the end of every line but the last.
-struct LineForm {
-  std::string_view lead;
-  std::string_view prefix;
-  bool comma_at_line_end;
-};
-LineForm LineFormOf(PsgStreamForm form) {
-  return form == PsgStreamForm::kCArray ? LineForm{"  ", "0x", true}
-                                        : LineForm{"  .db ", "$", false};
+// The bytes AppendFrameEnd appends.
+std::uint64_t FrameEndLength(std::uint64_t empty_after) {
+  constexpr std::uint64_t kPerByte = kPsgLongestExtraWait + 1;
+  return (empty_after + 1 + kPerByte - 1) / kPerByte;
 }
 
-std::string TextHead(PsgStreamForm form, std::string_view name, std::uint64_t length) {
-  const std::string symbol(name);
-  if (form == PsgStreamForm::kCArray) {
-    return std::string(kCArrayComment) + "#define " + symbol + "_length " + std::to_string(length) +
-           "\n" + "const unsigned char " + symbol + "[] = {\n";
+// The stream of `written` into `out`, or with no `out` only counted: its length. A frame that
+// writes, or the loop's first frame, begins a stretch of frames that its control bytes end and
+// wait out.
+std::uint64_t WalkPsgStream(const WrittenFrames& written, std::vector<std::uint8_t>* out) {
+  std::uint64_t length = 1;  // the end of data
+  const std::size_t count = written.count;
+  // The loop's first frame, `count` for none (or one beyond the run).
+  const std::size_t loop =
+      written.loop_frame && *written.loop_frame < count ? *written.loop_frame : count;
+  std::size_t k = 0;  // the next frame that writes
+  std::size_t frame = 0;
+  while (frame < count) {
+    if (loop == frame) {
+      ++length;
+      if (out) out->push_back(kPsgLoopStart);
+    }
+    while (k < written.frames.size() && written.frames[k].index < frame) ++k;
+    if (k < written.frames.size() && written.frames[k].index == frame) {
+      const std::vector<std::uint8_t>& bytes = written.frames[k].bytes;
+      length += bytes.size();
+      for (std::size_t i = 0; out != nullptr && i < bytes.size(); ++i) {
+        const std::uint8_t byte = bytes[i];
+        out->push_back((byte & kLatchBit) != 0 ? byte
+                                               : static_cast<std::uint8_t>(byte | kPsgDataBit));
+      }
+      ++k;
+    }
+    // The empty frames that follow, up to the next frame with writes or the loop's start.
+    std::size_t next = k < written.frames.size() ? written.frames[k].index : count;
+    if (loop > frame && loop < next) next = loop;
+    next = std::min(next, count);
+    length += FrameEndLength(next - frame - 1);
+    if (out) AppendFrameEnd(*out, next - frame - 1);
+    frame = next;
   }
-  return std::string(kAsmComment) + symbol + "_length = " + std::to_string(length) + "\n" + symbol +
-         ":\n";
+  if (out) out->push_back(kPsgEndOfData);
+  return length;
+}
+
+// The byte as two lower-case hexadecimal digits after `prefix` ("0x", "$").
+std::string Hex(std::uint8_t byte, std::string_view prefix) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(prefix);
+  text += kDigits[byte >> 4];
+  text += kDigits[byte & 0x0F];
+  return text;
+}
+
+// The bytes as lines: `lead` before each line, each byte after `prefix`, ", " between them.
+std::string ByteLines(std::span<const std::uint8_t> bytes, std::string_view lead,
+                      std::string_view prefix, bool comma_at_line_end) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
+    text += lead;
+    const std::size_t end = std::min(bytes.size(), at + kBytesPerLine);
+    for (std::size_t i = at; i < end; ++i) {
+      text += Hex(bytes[i], prefix);
+      if (i + 1 < end || (comma_at_line_end && end < bytes.size())) text += ",";
+      if (i + 1 < end) text += " ";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The length of ByteLines of `count` bytes: per byte its prefix and two digits, per line the
+// lead and the line end, ", " between the bytes of a line, and with `comma_at_line_end` a comma
+// behind every line but the last.
+std::uint64_t ByteLinesLength(std::uint64_t count, std::string_view lead, std::string_view prefix,
+                              bool comma_at_line_end) {
+  const std::uint64_t lines = (count + kBytesPerLine - 1) / kBytesPerLine;
+  std::uint64_t length =
+      count * (prefix.size() + 2) + lines * (lead.size() + 1) + (count - lines) * 2;
+  if (comma_at_line_end && lines > 0) length += lines - 1;
+  return length;
+}
+
+constexpr std::string_view kCComment =
+    "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
+    "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
+constexpr std::string_view kCArrayLead = "  ";
+constexpr std::string_view kCArrayPrefix = "0x";
+constexpr std::string_view kCArrayEnd = "};\n";
+
+// The C header of a stream of `count` bytes named `symbol`, and the source's lines before the
+// bytes.
+std::string CHeaderText(const std::string& symbol, std::uint64_t count) {
+  std::string guard = "PSGTUNE_";
+  for (const char c : symbol) guard += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  guard += "_H";
+  return std::string(kCComment) + "#ifndef " + guard + "\n#define " + guard + "\n\n#define " +
+         symbol + "_length " + std::to_string(count) + "\nextern const unsigned char " + symbol +
+         "[" + symbol + "_length];\n\n#endif\n";
+}
+std::string CSourceHead(const std::string& symbol, std::string_view header_name) {
+  return std::string(kCComment) + "#include \"" + std::string(header_name) +
+         "\"\n\nconst unsigned char " + symbol + "[" + symbol + "_length] = {\n";
 }
 
 }  // namespace
 
-void PsgStreamEncoder::put(std::uint8_t byte) {
-  ++length_;
-  if (!counting_only_) bytes_.push_back(byte);
-}
-
-// The gathered frame as EncodePsgStream writes one: the loop mark, its writes, its end and the
-// empty frames after it (at most eight a byte).
-void PsgStreamEncoder::close_frames_before(std::int64_t next) {
-  if (frame_loops_) put(kPsgLoopStart);
-  length_ += frame_bytes_.size();
-  if (!counting_only_) bytes_.insert(bytes_.end(), frame_bytes_.begin(), frame_bytes_.end());
-  frame_bytes_.clear();
-  const auto frames = static_cast<std::uint64_t>(next - frame_);
-  constexpr std::uint64_t kPerByte = kPsgLongestExtraWait + 1;
-  if (counting_only_) {
-    length_ += (frames + kPerByte - 1) / kPerByte;
-  } else {
-    AppendFrameEnd(bytes_, static_cast<std::size_t>(frames - 1));
-    length_ += (frames + kPerByte - 1) / kPerByte;
-  }
-  frame_ = next;
-  frame_loops_ = false;
-}
-
-void PsgStreamEncoder::write(const ChipWrite& write) {
-  const std::int64_t frame = VgmFrameOf(write.sample, rate_);
-  if (loop_frame_ && *loop_frame_ <= frame) {
-    if (*loop_frame_ > frame_) close_frames_before(*loop_frame_);
-    frame_loops_ = true;
-    loop_frame_.reset();
-  }
-  if (frame > frame_) close_frames_before(frame);
-  frame_bytes_.push_back((write.byte & kLatchBit) != 0
-                             ? write.byte
-                             : static_cast<std::uint8_t>(write.byte | kPsgDataBit));
-  last_write_frame_ = frame;
-}
-
-void PsgStreamEncoder::loop_starts(std::int64_t sample) {
-  const std::int64_t frame = VgmFrameOf(sample, rate_);
-  if (frame == frame_) {
-    frame_loops_ = true;
-  } else {
-    loop_frame_ = frame;  // taken when a write reaches it, or at the end if it lies within
-  }
-}
-
-void PsgStreamEncoder::finish(std::int64_t end_sample) {
-  std::int64_t count = end_sample > 0 ? VgmFrameOf(end_sample - 1, rate_) + 1 : 0;
-  count = std::max(count, last_write_frame_ + 1);
-  if (loop_frame_ && *loop_frame_ < count) {
-    if (*loop_frame_ > frame_) close_frames_before(*loop_frame_);
-    frame_loops_ = true;
-  }
-  loop_frame_.reset();
-  if (count > frame_) close_frames_before(count);
-  frame_bytes_.clear();
-  put(kPsgEndOfData);
-}
-
-PsgStreamText::PsgStreamText(PsgStreamForm form, std::string_view name, std::uint64_t length,
-                             std::string& out)
-    : form_(form), out_(out) {
-  assert(form != PsgStreamForm::kBytes);
-  out_ += TextHead(form, name, length);
-}
-
-// One line of the bytes held: C puts a comma behind it when more follow.
-void PsgStreamText::put_line(bool more_follow) {
-  const LineForm line = LineFormOf(form_);
-  constexpr char kDigits[] = "0123456789abcdef";
-  out_ += line.lead;
-  for (std::size_t i = 0; i < line_.size(); ++i) {
-    out_ += line.prefix;
-    out_ += kDigits[line_[i] >> 4];
-    out_ += kDigits[line_[i] & 0x0F];
-    if (i + 1 < line_.size() || (line.comma_at_line_end && more_follow)) out_ += ",";
-    if (i + 1 < line_.size()) out_ += " ";
-  }
-  out_ += "\n";
-  line_.clear();
-}
-
-void PsgStreamText::add(std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) {
-    if (line_.size() == kBytesPerLine) put_line(true);
-    line_.push_back(byte);
-  }
-}
-
-void PsgStreamText::finish() {
-  if (!line_.empty()) put_line(false);
-  if (form_ == PsgStreamForm::kCArray) out_ += kCArrayEnd;
-}
-
-// Per byte its digits and prefix; per line the lead and the line end; ", " between the bytes of
-// a line; in C a comma behind every line but the last, and the end.
-std::uint64_t PsgStreamFormLength(PsgStreamForm form, std::string_view name, std::uint64_t length) {
-  if (form == PsgStreamForm::kBytes) return length;
-  const LineForm line = LineFormOf(form);
-  const std::uint64_t lines = (length + kBytesPerLine - 1) / kBytesPerLine;
-  std::uint64_t total = TextHead(form, name, length).size() + length * (line.prefix.size() + 2) +
-                        lines * (line.lead.size() + 1) + (length - lines) * 2;
-  if (line.comma_at_line_end && lines > 0) total += lines - 1;
-  if (form == PsgStreamForm::kCArray) total += kCArrayEnd.size();
-  return total;
+std::vector<std::uint8_t> EncodePsgStream(const WrittenFrames& written) {
+  std::vector<std::uint8_t> out;
+  WalkPsgStream(written, &out);
+  return out;
 }
 
 std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream) {
-  std::vector<std::uint8_t> out;
-  const std::size_t count = stream.frames.size();
-  std::size_t frame = 0;
-  while (frame < count) {
-    if (stream.loop_frame == frame) out.push_back(kPsgLoopStart);
-    for (const std::uint8_t byte : stream.frames[frame]) {
-      out.push_back((byte & kLatchBit) != 0 ? byte : static_cast<std::uint8_t>(byte | kPsgDataBit));
-    }
-    // The empty frames that follow, up to the next frame with writes or the loop's start.
-    std::size_t next = frame + 1;
-    while (next < count && stream.frames[next].empty() && stream.loop_frame != next) ++next;
-    AppendFrameEnd(out, next - frame - 1);
-    frame = next;
-  }
-  out.push_back(kPsgEndOfData);
-  return out;
+  return EncodePsgStream(FramesThatWrite(stream));
+}
+
+std::uint64_t PsgStreamLength(const WrittenFrames& written) {
+  return WalkPsgStream(written, nullptr);
 }
 
 std::string SymbolNameFor(std::string_view path) {
@@ -195,20 +154,112 @@ std::string SymbolNameFor(std::string_view path) {
   return name;
 }
 
-std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name) {
-  std::string text;
-  PsgStreamText form(PsgStreamForm::kCArray, name, bytes.size(), text);
-  form.add(bytes);
-  form.finish();
+CArrayPaths CArrayFilesFor(std::string_view path) {
+  std::string stem(path);
+  for (const std::string_view ending : {".c", ".h"}) {
+    if (stem.size() > ending.size() && stem.ends_with(ending)) stem.resize(stem.size() - 2);
+  }
+  return {stem + ".c", stem + ".h"};
+}
+
+CArraySource FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name,
+                          std::string_view header_name) {
+  const std::string symbol(name);
+  CArraySource files;
+  files.header = CHeaderText(symbol, bytes.size());
+  files.source = CSourceHead(symbol, header_name) +
+                 ByteLines(bytes, kCArrayLead, kCArrayPrefix, true) + std::string(kCArrayEnd);
+  return files;
+}
+
+CArrayLengths CArrayLengthsOf(std::uint64_t length, std::string_view name,
+                              std::string_view header_name) {
+  const std::string symbol(name);
+  return {CHeaderText(symbol, length).size(),
+          CSourceHead(symbol, header_name).size() +
+              ByteLinesLength(length, kCArrayLead, kCArrayPrefix, true) + kCArrayEnd.size()};
+}
+
+namespace {
+
+// How one assembler writes the data: the lines before the data, the length constant ({name}
+// stands for the symbol, {count} for the length), the data directive and its bytes' prefix.
+struct AsmDialect {
+  AsmSyntax syntax;
+  std::string_view name;
+  std::string_view prologue;
+  std::string_view length;
+  std::string_view data;
+  std::string_view hex_prefix;
+};
+
+constexpr AsmDialect kAsmDialects[] = {
+    {AsmSyntax::kZ80asm, "z80asm", "", "{name}_length: equ {count}\n", "  db ", "0x"},
+    {AsmSyntax::kGnu, "gnu", "  .global {name}\n  .global {name}_length\n  .section .rodata\n",
+     "  .equ {name}_length, {count}\n", "  .db ", "0x"},
+    {AsmSyntax::kSdas, "sdas",
+     "  .module {name}\n  .globl {name}\n  .globl {name}_length\n  .area _CODE\n",
+     "{name}_length = {count}\n", "  .db ", "0x"},
+    {AsmSyntax::kPasmo, "pasmo", "", "{name}_length equ {count}\n", "  defb ", "$"},
+    {AsmSyntax::kWla, "wla", "", ".DEFINE {name}_length {count}\n", "  .DB ", "$"},
+};
+
+// `pattern` with {name} and {count} filled in.
+std::string Filled(std::string_view pattern, const std::string& symbol, std::size_t count) {
+  std::string text(pattern);
+  for (const auto& [field, value] : {std::pair<std::string_view, std::string>{"{name}", symbol},
+                                     {"{count}", std::to_string(count)}}) {
+    for (auto at = text.find(field); at != std::string::npos; at = text.find(field, at)) {
+      text.replace(at, field.size(), value);
+      at += value.size();
+    }
+  }
   return text;
 }
 
-std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name) {
-  std::string text;
-  PsgStreamText form(PsgStreamForm::kAsmData, name, bytes.size(), text);
-  form.add(bytes);
-  form.finish();
+}  // namespace
+
+std::optional<AsmSyntax> AsmSyntaxNamed(std::string_view name) {
+  for (const AsmDialect& dialect : kAsmDialects) {
+    if (dialect.name == name) return dialect.syntax;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+const AsmDialect& DialectOf(AsmSyntax syntax) {
+  for (const AsmDialect& row : kAsmDialects) {
+    if (row.syntax == syntax) return row;
+  }
+  return kAsmDialects[0];
+}
+
+// The assembler text before the bytes of a stream of `count` bytes named `symbol`.
+std::string AsmHead(const AsmDialect& dialect, const std::string& symbol, std::size_t count) {
+  std::string text = "; PSG stream written by psgtune (" + std::string(dialect.name) +
+                     " syntax): one byte per chip write, a control\n"
+                     "; byte (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the "
+                     "end.\n";
+  text += Filled(dialect.prologue, symbol, count);
+  text += Filled(dialect.length, symbol, count);
+  text += symbol + ":\n";
   return text;
+}
+
+}  // namespace
+
+std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name,
+                          AsmSyntax syntax) {
+  const AsmDialect& dialect = DialectOf(syntax);
+  return AsmHead(dialect, std::string(name), bytes.size()) +
+         ByteLines(bytes, dialect.data, dialect.hex_prefix, false);
+}
+
+std::uint64_t AsmDataLength(std::uint64_t length, std::string_view name, AsmSyntax syntax) {
+  const AsmDialect& dialect = DialectOf(syntax);
+  return AsmHead(dialect, std::string(name), static_cast<std::size_t>(length)).size() +
+         ByteLinesLength(length, dialect.data, dialect.hex_prefix, false);
 }
 
 }  // namespace psgtune

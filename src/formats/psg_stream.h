@@ -27,79 +27,62 @@ inline constexpr std::uint8_t kPsgDataBit = 0x40;  // set in every data byte of 
 // The stream of `stream`'s frames, each ended by its control byte, the loop mark before the loop
 // frame's writes, the end of data last.
 std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream);
+std::vector<std::uint8_t> EncodePsgStream(const WrittenFrames& written);
 
-// The same stream made as the writes come, frame by frame: what it holds is the frame being
-// gathered, never the run. The bytes gather in bytes() for the caller to take as it likes;
-// counting only, they are counted and not kept. Fed the writes of GroupIntoFrames, the loop's
-// sample and the end, it makes EncodePsgStream's bytes of its frames.
-class PsgStreamEncoder {
- public:
-  explicit PsgStreamEncoder(int rate, bool counting_only = false)
-      : rate_(rate), counting_only_(counting_only) {}
-
-  // A chip write; its sample never lies before the last one's.
-  void write(const ChipWrite& write);
-  // The loop begins in the frame of `sample` (before or after that frame's first writes).
-  void loop_starts(std::int64_t sample);
-  // The run ends at `end_sample` (its frames rounded up to whole ones): the last frames' ends
-  // and the end of data. Nothing may follow.
-  void finish(std::int64_t end_sample);
-
-  std::vector<std::uint8_t>& bytes() { return bytes_; }
-  // All bytes made so far, taken or not.
-  std::uint64_t length() const { return length_; }
-
- private:
-  // Ends the gathered frame and the empty ones after it up to frame `next`.
-  void close_frames_before(std::int64_t next);
-  void put(std::uint8_t byte);
-
-  int rate_;
-  bool counting_only_;
-  std::vector<std::uint8_t> bytes_;
-  std::uint64_t length_ = 0;
-  std::int64_t frame_ = 0;                  // the frame being gathered
-  bool frame_loops_ = false;                // the loop begins with it
-  std::vector<std::uint8_t> frame_bytes_;   // its writes, as the stream holds them
-  std::optional<std::int64_t> loop_frame_;  // a loop frame not reached by a write yet
-  std::int64_t last_write_frame_ = -1;
-};
-
-// The forms a stream is written in: its own bytes, and as data for programs, a C array
-// (FormatCArray) or assembler data (FormatAsmData).
-enum class PsgStreamForm { kBytes, kCArray, kAsmData };
-
-// The C array or the assembler data (not kBytes) of a stream of `length` bytes named `name`,
-// made a piece at a time into `out`: the head at once, then the lines as the bytes come, the end
-// with finish(). It holds back at most one line.
-class PsgStreamText {
- public:
-  PsgStreamText(PsgStreamForm form, std::string_view name, std::uint64_t length, std::string& out);
-  void add(std::span<const std::uint8_t> bytes);
-  void finish();
-
- private:
-  void put_line(bool more_follow);
-
-  PsgStreamForm form_;
-  std::string& out_;
-  std::vector<std::uint8_t> line_;
-};
-
-// The length of a stream of `length` bytes named `name` written in `form`.
-std::uint64_t PsgStreamFormLength(PsgStreamForm form, std::string_view name, std::uint64_t length);
+// The stream's length, counted without making it (a run of any length in the time of its
+// writes).
+std::uint64_t PsgStreamLength(const WrittenFrames& written);
 
 // The C identifier a file's name gives its data: the name without folder and extension, every
 // character that cannot stand in an identifier made "_", and "_" in front of a leading digit
 // ("music/level-1.h" gives "level_1").
 std::string SymbolNameFor(std::string_view path);
 
-// `bytes` as C source: "const unsigned char NAME[] = {...};" with the length constant
-// "NAME_length" ("#define"d, so it can size other arrays), sixteen bytes a line.
-std::string FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name);
+// The two files of the stream as C: a header that any number of translation units include
+// (an include guard, the length constant "NAME_length", #defined so that it can size other
+// arrays, and an extern declaration) and a source file with the one definition, which includes
+// the header by its file name. Both are named after `path` without a ".c" or ".h" ending:
+// "music/song.c", "music/song.h" and "music/song" all give music/song.c and music/song.h.
+struct CArrayPaths {
+  std::string source_path;
+  std::string header_path;
+};
+CArrayPaths CArrayFilesFor(std::string_view path);
 
-// `bytes` as assembler data: a label "NAME:" and ".db" lines of sixteen bytes, and the length
-// as "NAME_length = N" (the ".db" / "label:" syntax of the usual Z80 and 6502 assemblers).
-std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name);
+// `bytes` as the header and the source of CArrayFilesFor(): "const unsigned char NAME[]",
+// sixteen bytes a line. `header_name` is what the source includes ("song.h").
+struct CArraySource {
+  std::string header;
+  std::string source;
+};
+CArraySource FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name,
+                          std::string_view header_name);
+
+// The lengths of the header and the source FormatCArray makes of `length` bytes, counted without
+// making them.
+struct CArrayLengths {
+  std::uint64_t header;
+  std::uint64_t source;
+};
+CArrayLengths CArrayLengthsOf(std::uint64_t length, std::string_view name,
+                              std::string_view header_name);
+
+// The assembler dialects the data is written in: each assembler's own directives for the
+// length constant, the label and the data lines. z80asm's (the default) is taken by z80asm,
+// pasmo and GNU as alike.
+enum class AsmSyntax { kZ80asm, kGnu, kSdas, kPasmo, kWla };
+inline constexpr AsmSyntax kDefaultAsmSyntax = AsmSyntax::kZ80asm;
+
+// The syntax of a name as --asm-syntax takes it ("gnu", "sdas", "z80asm", "pasmo", "wla"), if any.
+std::optional<AsmSyntax> AsmSyntaxNamed(std::string_view name);
+
+// `bytes` as assembler data in `syntax`: the length as the constant "NAME_length", the label
+// "NAME:" and data lines of sixteen bytes.
+std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name,
+                          AsmSyntax syntax = kDefaultAsmSyntax);
+
+// The length of the text FormatAsmData makes of `length` bytes, counted without making it.
+std::uint64_t AsmDataLength(std::uint64_t length, std::string_view name,
+                            AsmSyntax syntax = kDefaultAsmSyntax);
 
 }  // namespace psgtune

@@ -42,8 +42,39 @@ constexpr std::int64_t kLongestShortWait = 16;
 constexpr std::uint32_t kGd3Version = 0x00000100;
 // The GD3 tag's eleven strings: track, game, system, author (English, then Japanese each),
 // date, converter, notes.
-constexpr std::string_view kGd3Strings[] = {"", "", "", "",        "SN76489", "",
-                                            "", "", "", "psgtune", ""};
+constexpr std::size_t kGd3Strings = 11;
+constexpr std::size_t kGd3Track = 0;
+constexpr std::size_t kGd3System = 4;
+constexpr std::size_t kGd3Converter = 9;
+
+// The code points of UTF-8 text; a byte that starts no character, or a character cut short,
+// is U+FFFD.
+std::vector<std::uint32_t> CodePoints(std::string_view text) {
+  std::vector<std::uint32_t> points;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const int more = lead < 0x80           ? 0
+                     : (lead >> 5) == 0x6  ? 1
+                     : (lead >> 4) == 0xE  ? 2
+                     : (lead >> 3) == 0x1E ? 3
+                                           : -1;
+    if (more < 0) {
+      points.push_back(0xFFFD);
+      ++at;
+      continue;
+    }
+    std::uint32_t point = more == 0 ? lead : lead & (0x3Fu >> more);
+    bool whole = at + static_cast<std::size_t>(more) < text.size();
+    for (int i = 1; whole && i <= more; ++i) {
+      const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]);
+      whole = (next & 0xC0) == 0x80;
+      point = point << 6 | (next & 0x3F);
+    }
+    points.push_back(whole && point <= 0x10FFFF ? point : 0xFFFD);
+    at += whole ? static_cast<std::size_t>(more) + 1 : 1;
+  }
+  return points;
+}
 
 void PutAt(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value, int width) {
   for (int i = 0; i < width; ++i) {
@@ -150,8 +181,8 @@ std::uint64_t VgmWaitLength(std::int64_t samples) {
   return 3 * static_cast<std::uint64_t>(whole) + last;
 }
 
-std::uint64_t VgmFileLength(std::uint64_t command_bytes) {
-  return kVgmHeaderBytes + command_bytes + 1 + VgmGd3Tag().size();
+std::uint64_t VgmFileLength(std::uint64_t command_bytes, const VgmChip& chip) {
+  return kVgmHeaderBytes + command_bytes + 1 + VgmGd3Tag(chip).size();
 }
 
 void VgmCommandStream::write(const ChipWrite& write) {
@@ -200,10 +231,21 @@ void VgmCommandStream::wait_until(std::int64_t sample, bool to_frame_end) {
   }
 }
 
-std::vector<std::uint8_t> VgmGd3Tag() {
+std::vector<std::uint8_t> VgmGd3Tag(const VgmChip& chip) {
   std::vector<std::uint8_t> strings;
-  for (const std::string_view text : kGd3Strings) {
-    for (const char c : text) Append(strings, static_cast<std::uint8_t>(c), 2);
+  for (std::size_t field = 0; field < kGd3Strings; ++field) {
+    const std::string_view text = field == kGd3Track       ? std::string_view(chip.title)
+                                  : field == kGd3System    ? std::string_view(chip.system)
+                                  : field == kGd3Converter ? std::string_view("psgtune")
+                                                           : std::string_view();
+    for (const std::uint32_t point : CodePoints(text)) {
+      if (point < 0x10000) {
+        Append(strings, point, 2);
+      } else {  // a surrogate pair
+        Append(strings, 0xD800 + ((point - 0x10000) >> 10), 2);
+        Append(strings, 0xDC00 + ((point - 0x10000) & 0x3FF), 2);
+      }
+    }
     Append(strings, 0, 2);
   }
   std::vector<std::uint8_t> tag = {'G', 'd', '3', ' '};

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/chip_write.h"
@@ -57,10 +58,6 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
 // The bytes AppendVgmFrameWait and AppendVgmWait append, counted without appending them.
 std::uint64_t VgmFrameWaitLength(std::int64_t frames, int rate);
 std::uint64_t VgmWaitLength(std::int64_t samples);
-
-// The file's length for `command_bytes` of commands: the header, the commands, the end of data
-// and the tag.
-std::uint64_t VgmFileLength(std::uint64_t command_bytes);
 
 // Where the loop begins among the commands: its first command's place counted from the first
 // command, and its first sample.
@@ -119,6 +116,9 @@ struct VgmChip {
   // 0x0003 and 15 on the TI part, 0x0009 and 16 on the Sega one.
   std::uint16_t noise_feedback = 0x0003;
   std::uint8_t shift_register_width = 15;
+  // What the GD3 tag names: the track (empty: none) and the system the chip stands in.
+  std::string title;
+  std::string system = "SN76489";
 };
 
 // Where a loop begins: its first command's place in the file and its first sample.
@@ -139,7 +139,12 @@ struct VgmLayout {
 // The header of a file of `chip` laid out as `layout` says.
 std::vector<std::uint8_t> VgmHeader(const VgmChip& chip, const VgmLayout& layout);
 
-// The GD3 tag that follows the end of data: the system "SN76489", the converter "psgtune".
-std::vector<std::uint8_t> VgmGd3Tag();
+// The GD3 tag that follows the end of data: the chip's title and system (in English; UTF-8 text
+// becomes UTF-16, a byte that is no UTF-8 U+FFFD), the converter "psgtune".
+std::vector<std::uint8_t> VgmGd3Tag(const VgmChip& chip = {});
+
+// The file's length for `command_bytes` of commands: the header, the commands, the end of data
+// and the tag of `chip`.
+std::uint64_t VgmFileLength(std::uint64_t command_bytes, const VgmChip& chip);
 
 }  // namespace psgtune

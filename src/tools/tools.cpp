@@ -52,7 +52,7 @@ constexpr std::array<Tool, 8> kTools{{
     {"import", "import SONG.mid [-o SONG.tun]", "a MIDI file as a tune file, every change reported",
      RunImport, ImportTakesValue, ImportHelp},
     {"render", "render FILE.tun [OPTION]...",
-     "play the tune into WAV, VGM, MIDI, stems or a PSG stream", RunRender, RenderTakesValue,
+     "play the tune into WAV, VGM, MIDI, stems, a PSG stream or a ROM", RunRender, RenderTakesValue,
      RenderHelp},
     {"list", "list FILE.tun [--measures A-B]", "the tune's listing, as menu choice 6 prints it",
      RunList, ListTakesValue, ListHelp},

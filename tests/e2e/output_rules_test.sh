@@ -66,7 +66,7 @@ cases=(
   "render song.tun --midi link.tun"
   "render hard.tun --psg song.tun"
   "render ./sub/up.tun --asm ./hard.tun"
-  "render song.tun --wav new.wav --c-array sub/up.tun"
+  "render song.tun --wav new.wav --asm sub/up.tun"
   "--no-sound --vgm song.tun song.tun"
   "--no-sound --port-log song.tun open song.tun"
   "--no-sound --wav hard.tun link.tun"

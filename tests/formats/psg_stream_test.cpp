@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -107,94 +105,99 @@ TEST(PsgStream, SymbolNamesAreCIdentifiersFromTheFileName) {
   for (const auto& c : cases) EXPECT_EQ(SymbolNameFor(c.path), c.symbol) << c.path;
 }
 
-TEST(PsgStream, CArrayAndAssemblerDataHoldTheBytesAndTheirLength) {
+TEST(PsgStream, TheCArrayIsAHeaderToIncludeAnywhereAndOneDefinition) {
   std::vector<std::uint8_t> bytes(18);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(0xF0 + i);
-  const std::string c = FormatCArray(bytes, "song");
-  EXPECT_NE(c.find("#define song_length 18\n"), std::string::npos) << c;
-  EXPECT_NE(c.find("const unsigned char song[] = {\n"
-                   "  0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa, 0xfb, "
-                   "0xfc, 0xfd, 0xfe, 0xff,\n"
-                   "  0x00, 0x01\n"
-                   "};\n"),
+  const CArraySource c = FormatCArray(bytes, "song", "song.h");
+  EXPECT_NE(c.header.find("#ifndef PSGTUNE_SONG_H\n#define PSGTUNE_SONG_H\n\n"
+                          "#define song_length 18\n"
+                          "extern const unsigned char song[song_length];\n\n#endif\n"),
             std::string::npos)
-      << c;
-  const std::string asm_text = FormatAsmData(bytes, "song");
-  EXPECT_NE(asm_text.find("song_length = 18\nsong:\n"
-                          "  .db $f0, $f1, $f2, $f3, $f4, $f5, $f6, $f7, $f8, $f9, $fa, $fb, "
-                          "$fc, $fd, $fe, $ff\n"
-                          "  .db $00, $01\n"),
+      << c.header;
+  EXPECT_NE(c.source.find("#include \"song.h\"\n\nconst unsigned char song[song_length] = {\n"
+                          "  0xf0, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa, "
+                          "0xfb, 0xfc, 0xfd, 0xfe, 0xff,\n"
+                          "  0x00, 0x01\n"
+                          "};\n"),
             std::string::npos)
-      << asm_text;
+      << c.source;
 }
 
-// The stream made write by write is the stream of the frames they are grouped into, over runs of
-// many shapes: writes close together and far apart, a loop in a frame with writes, in an empty
-// frame and beyond the end, silence at the end, and no writes at all.
-TEST(PsgStreamEncoder, MakesTheStreamOfTheFramesTheWritesGroupInto) {
-  std::uint32_t seed = 12345;
+TEST(PsgStream, TheCArraysFilesAreNamedAfterTheOneGiven) {
+  for (const char* given : {"music/song.c", "music/song.h", "music/song"}) {
+    const CArrayPaths files = CArrayFilesFor(given);
+    EXPECT_EQ(files.source_path, "music/song.c") << given;
+    EXPECT_EQ(files.header_path, "music/song.h") << given;
+  }
+  EXPECT_EQ(CArrayFilesFor("song.inc").source_path, "song.inc.c");
+  EXPECT_EQ(CArrayFilesFor(".h").header_path, ".h.h");
+}
+
+TEST(PsgStream, AssemblerDataInEachSyntax) {
+  const std::vector<std::uint8_t> bytes = {0x9F, 0x01, 0x00};
+  struct Case {
+    const char* name;
+    const char* lines;  // after the comment
+  };
+  const Case cases[] = {
+      {"z80asm", "song_length: equ 3\nsong:\n  db 0x9f, 0x01, 0x00\n"},
+      {"gnu",
+       "  .global song\n  .global song_length\n  .section .rodata\n  .equ song_length, 3\n"
+       "song:\n  .db 0x9f, 0x01, 0x00\n"},
+      {"sdas",
+       "  .module song\n  .globl song\n  .globl song_length\n  .area _CODE\nsong_length = 3\n"
+       "song:\n  .db 0x9f, 0x01, 0x00\n"},
+      {"pasmo", "song_length equ 3\nsong:\n  defb $9f, $01, $00\n"},
+      {"wla", ".DEFINE song_length 3\nsong:\n  .DB $9f, $01, $00\n"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<AsmSyntax> syntax = AsmSyntaxNamed(c.name);
+    ASSERT_TRUE(syntax) << c.name;
+    const std::string text = FormatAsmData(bytes, "song", *syntax);
+    const std::string lines = text.substr(text.find(".\n", text.find("0x00 at the end")) + 2);
+    EXPECT_EQ(lines, c.lines) << c.name;
+  }
+  EXPECT_EQ(AsmSyntaxNamed("GNU"), std::nullopt);
+  EXPECT_EQ(FormatAsmData(bytes, "song"), FormatAsmData(bytes, "song", AsmSyntax::kZ80asm));
+}
+
+// The stream of the frames that write is the stream of all the frames, and its length is
+// counted right, with the loop in an empty frame, in a frame that writes and beyond the run.
+TEST(PsgStream, TheFramesThatWriteMakeTheSameStreamOfTheCountedLength) {
+  std::uint32_t seed = 7;
   const auto next = [&](std::uint32_t range) {
     seed = seed * 1'103'515'245u + 12'345u;
     return (seed >> 8) % range;
   };
   for (int run = 0; run < 300; ++run) {
-    const int rate = run % 2 == 0 ? 50 : 60;
-    std::vector<ChipWrite> writes;
-    std::int64_t sample = 0;
-    const std::uint32_t count = next(60);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      sample += next(4) == 0 ? next(40'000) : next(600);
-      writes.push_back({sample, static_cast<std::uint8_t>(next(256))});
+    FrameStream stream;
+    stream.frames.resize(next(60));
+    for (auto& frame : stream.frames) {
+      if (next(3) == 0) frame.push_back(static_cast<std::uint8_t>(0x80 | next(128)));
     }
-    std::optional<std::int64_t> loop;
-    if (next(3) != 0) loop = writes.empty() ? next(5000) : writes[next(count)].sample + next(3);
-    const std::int64_t end = sample + next(3) * next(20'000);
-    const auto expected = EncodePsgStream(GroupIntoFrames(writes, rate, end, loop));
-    PsgStreamEncoder made(rate);
-    PsgStreamEncoder counted(rate, true);
-    std::vector<std::uint8_t> stream;
-    for (PsgStreamEncoder* encoder : {&made, &counted}) {
-      bool loop_told = false;  // told in time order, before the writes at its sample
-      for (const ChipWrite& write : writes) {
-        if (loop && !loop_told && write.sample >= *loop) {
-          encoder->loop_starts(*loop);
-          loop_told = true;
-        }
-        encoder->write(write);
-        if (encoder == &made) {
-          stream.insert(stream.end(), made.bytes().begin(), made.bytes().end());
-          made.bytes().clear();
-        }
-      }
-      if (loop && !loop_told) encoder->loop_starts(*loop);
-      encoder->finish(end);
-    }
-    stream.insert(stream.end(), made.bytes().begin(), made.bytes().end());
-    EXPECT_EQ(stream, expected) << "run " << run;
-    EXPECT_EQ(counted.length(), expected.size()) << "run " << run;
-    EXPECT_TRUE(counted.bytes().empty());
+    if (next(2) == 0) stream.loop_frame = next(70);
+    const WrittenFrames written = FramesThatWrite(stream);
+    const std::vector<std::uint8_t> bytes = EncodePsgStream(stream);
+    EXPECT_EQ(EncodePsgStream(written), bytes) << "run " << run;
+    EXPECT_EQ(PsgStreamLength(written), bytes.size()) << "run " << run;
   }
 }
 
-// The text made a piece at a time is the text made whole, and its length is counted right, for
-// every length of line and none.
-TEST(PsgStreamText, PiecesMakeTheWholeTextOfTheCountedLength) {
+// The C and assembler texts' lengths, counted without making them, for every length of the last
+// line and none, in every dialect.
+TEST(PsgStream, TheTextsLengthsAreCountedRight) {
   for (std::size_t length = 0; length <= 50; ++length) {
-    std::vector<std::uint8_t> bytes(length);
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37);
-    for (const PsgStreamForm form : {PsgStreamForm::kCArray, PsgStreamForm::kAsmData}) {
-      const std::string whole = form == PsgStreamForm::kCArray ? FormatCArray(bytes, "tune_1")
-                                                               : FormatAsmData(bytes, "tune_1");
-      std::string pieces;
-      PsgStreamText text(form, "tune_1", length, pieces);
-      for (std::size_t at = 0; at < length; at += 7) {
-        text.add(std::span(bytes).subspan(at, std::min<std::size_t>(7, length - at)));
-      }
-      text.finish();
-      EXPECT_EQ(pieces, whole) << length;
-      EXPECT_EQ(PsgStreamFormLength(form, "tune_1", length), whole.size()) << length;
+    const std::vector<std::uint8_t> bytes(length, 0xAB);
+    const CArraySource c = FormatCArray(bytes, "tune_1", "tune_1.h");
+    const CArrayLengths counted = CArrayLengthsOf(length, "tune_1", "tune_1.h");
+    EXPECT_EQ(counted.header, c.header.size()) << length;
+    EXPECT_EQ(counted.source, c.source.size()) << length;
+    for (const AsmSyntax syntax : {AsmSyntax::kZ80asm, AsmSyntax::kGnu, AsmSyntax::kSdas,
+                                   AsmSyntax::kPasmo, AsmSyntax::kWla}) {
+      EXPECT_EQ(AsmDataLength(length, "tune_1", syntax),
+                FormatAsmData(bytes, "tune_1", syntax).size())
+          << length;
     }
-    EXPECT_EQ(PsgStreamFormLength(PsgStreamForm::kBytes, "tune_1", length), length);
   }
 }
 

@@ -96,7 +96,10 @@ TEST(VgmFrames, FramesStartOnTheirRoundedSample) {
 // The header's fields where the format's description puts them, each offset counted from its own
 // field.
 TEST(VgmHeader, FieldsStandWhereTheFormatPutsThem) {
-  const VgmChip sega{.clock_hz = 3'579'545, .noise_feedback = 0x0009, .shift_register_width = 16};
+  VgmChip sega;
+  sega.clock_hz = 3'579'545;
+  sega.noise_feedback = 0x0009;
+  sega.shift_register_width = 16;
   const VgmLayout layout{.data_end = 0x50,
                          .gd3_bytes = 0x30,
                          .total_samples = 44'100,
@@ -125,7 +128,7 @@ TEST(VgmHeader, FieldsStandWhereTheFormatPutsThem) {
   EXPECT_EQ(field(0x34, 4), 0x40u - 0x34);  // the commands behind the header
   // No loop: both loop fields 0. The noise of the discrete TI part unless told: taps 0x0003 of a
   // 15-bit register.
-  const auto once = VgmHeader({.clock_hz = 2'000'000}, VgmLayout{});
+  const auto once = VgmHeader(VgmChip{}, VgmLayout{});
   EXPECT_EQ(once[0x1C] | once[0x20], 0);
   EXPECT_EQ(once[0x28], 0x03);
   EXPECT_EQ(once[0x2A], 15);
@@ -204,6 +207,34 @@ TEST(VgmCommands, CountingMeasuresWhatTheCommandsAre) {
     EXPECT_EQ(counted.loop()->offset, made.loop()->offset);
     EXPECT_EQ(counted.loop()->sample, made.loop()->sample);
   }
+}
+
+// The eleven strings of a tag, each as its UTF-16 code units.
+std::vector<std::u16string> TagStrings(const std::vector<std::uint8_t>& tag) {
+  std::vector<std::u16string> strings(1);
+  for (std::size_t at = 12; at + 1 < tag.size(); at += 2) {
+    const auto unit = static_cast<char16_t>(tag[at] | tag[at + 1] << 8);
+    if (unit == 0) {
+      strings.emplace_back();
+    } else {
+      strings.back() += unit;
+    }
+  }
+  strings.pop_back();
+  return strings;
+}
+
+TEST(VgmHeader, TheTagNamesTheTrackAndTheSystem) {
+  VgmChip chip;
+  chip.title = "Fr\xC3\xA8re Jacques \xF0\x9D\x84\x9E";  // è and the G clef, beyond 16 bits
+  chip.system = "Sega Master System";
+  const auto strings = TagStrings(VgmGd3Tag(chip));
+  ASSERT_EQ(strings.size(), 11u);
+  EXPECT_EQ(strings[0], u"Fr\u00E8re Jacques \U0001D11E");
+  EXPECT_EQ(strings[4], u"Sega Master System");
+  EXPECT_EQ(strings[9], u"psgtune");
+  chip.title = "bad \xFF end \xC3";  // bytes that are no UTF-8
+  EXPECT_EQ(TagStrings(VgmGd3Tag(chip))[0], u"bad \uFFFD end \uFFFD");
 }
 
 }  // namespace

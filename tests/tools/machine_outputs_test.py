@@ -4,8 +4,12 @@ descriptions (VGM 1.51, the PSG stream, C and assembler data, the WAV smpl chunk
 
   machine_outputs_test.py PSGTUNE FIXTURES EXAMPLES
 
-- a VGM synced to 50 or 60 Hz frames: every wait whole frames, the rate field set, the same
-  writes in the same order as the exact VGM, each at the start of the frame it falls in;
+- a VGM synced to 50 or 60 Hz frames: every wait whole frames, the rate field set, each channel's
+  writes the same as the exact VGM's, in the same order, each at the start of the frame it falls
+  in or one frame from it (a data byte in its latch's frame, a re-attack kept);
+- in the frame-synced VGM and PSG stream of every example no frame opens with a data byte, and no
+  voice loses its re-attack (its volume off and on again in one frame) where the next frame had
+  room for it;
 - the PSG stream decoded into writes per frame equals the frame-synced VGM's frames, its loop
   mark at the VGM loop's frame; the C array and the assembler data hold the same bytes;
 - a loop: the VGM's loop offset points at the command where its loop samples begin, libgme
@@ -80,6 +84,62 @@ def read_vgm(path):
     return header, commands
 
 
+def channel_writes(writes):
+    """(channel, (sample, byte)) for each write: a latch byte's channel, a data byte its latch's."""
+    channel = 0
+    for sample, byte in writes:
+        if byte & 0x80:
+            channel = (byte >> 5) & 3
+        yield channel, (sample, byte)
+
+
+def by_channel(writes, with_samples=False):
+    channels = {}
+    for channel, (sample, byte) in channel_writes(writes):
+        channels.setdefault(channel, []).append((sample, byte) if with_samples else byte)
+    return channels
+
+
+def frame_rule_faults(frames, loop):
+    """Where frames break a driver's rules: a frame that opens with a data byte, and a channel whose
+    volume changes twice in a frame (off then on: no break before the attack) where the next
+    frame leaves that channel's volume alone and is not the loop's first."""
+    faults, heard = [], [False] * 4
+    for n, frame in enumerate(frames):
+        if frame and not frame[0] & 0x80:
+            faults.append("frame %d opens with data byte %#x" % (n, frame[0]))
+        for channel in range(4):
+            volumes = [b for b in frame if b & 0x90 == 0x90 and (b >> 5) & 3 == channel]
+            state, changes = heard[channel], 0
+            for byte in volumes:
+                if (byte & 15 != 15) != state:
+                    state, changes = not state, changes + 1
+            if changes >= 2 and n + 1 < len(frames) and loop != n + 1:
+                after = state
+                following = [b for b in frames[n + 1] if b & 0x90 == 0x90 and (b >> 5) & 3 == channel]
+                if not any((b & 15 != 15) != after for b in following):
+                    faults.append("channel %d changes its volume twice in frame %d" % (channel, n))
+            heard[channel] = state
+    return faults
+
+
+def frame_rules(binary, folder, tune):
+    """The frame-synced VGM and the PSG stream of a tune keep a driver's rules at 50 and 60 Hz."""
+    for rate in (50, 60):
+        status, error = render(binary, folder, tune, "--vgm", "r.vgm", "--psg", "r.psg",
+                               "--frame-rate", str(rate))
+        if not check(status == 0, "frame render: " + error):
+            continue
+        header, commands = read_vgm(os.path.join(folder, "r.vgm"))
+        count = header["total"] // (VGM_RATE // rate)
+        vgm = vgm_frames(commands, rate)
+        for fault in frame_rule_faults([vgm.get(n, []) for n in range(count)], None):
+            check(False, "%s at %d Hz, VGM: %s" % (os.path.basename(tune), rate, fault))
+        frames, loop, _ = decode_psg(open(os.path.join(folder, "r.psg"), "rb").read())
+        for fault in frame_rule_faults(frames, loop):
+            check(False, "%s at %d Hz, PSG stream: %s" % (os.path.basename(tune), rate, fault))
+
+
 def vgm_frames(commands, rate):
     frame = VGM_RATE // rate
     frames = {}
@@ -113,16 +173,18 @@ def decode_psg(data):
 
 
 def bytes_of_c_array(text):
-    body = text[text.index("[] = {") + 6:text.index("};")]
+    start = text.index("_length] = {") + len("_length] = {")
+    body = text[start:text.index("};")]
     return bytes(int(item, 16) for item in body.replace("\n", " ").split(",") if item.strip())
 
 
 def bytes_of_asm(text):
+    """The data lines of the default syntax (z80asm's: "db 0x9f, ...")."""
     values = []
     for line in text.splitlines():
         line = line.strip()
-        if line.startswith(".db"):
-            values += [int(item.strip().lstrip("$"), 16) for item in line[3:].split(",")]
+        if line.startswith("db "):
+            values += [int(item.strip(), 16) for item in line[3:].split(",")]
     return bytes(values)
 
 
@@ -177,10 +239,15 @@ def frame_synced_vgm(binary, folder, tune):
               "total samples %d at %d Hz" % (header["total"], rate))
         writes = [(sample, value) for kind, sample, value, _ in commands if kind == "write"]
         exact_writes = [(sample, value) for kind, sample, value, _ in exact_commands if kind == "write"]
-        check([v for _, v in writes] == [v for _, v in exact_writes], "other writes when synced")
-        check(all(sample == (exact // frame) * frame
-                  for (sample, _), (exact, _) in zip(writes, exact_writes)),
-              "a write not at the start of its frame at %d Hz" % rate)
+        # Each channel gets the same writes in the same order; each write stands at the start of
+        # its own frame, of the next one (a re-attack kept) or of its latch's (a data byte).
+        check(by_channel(writes) == by_channel(exact_writes), "other writes when synced")
+        check(all(sample % frame == 0 for sample, _ in writes), "a write off a frame's start")
+        synced_frames = {ch: [s // frame for s, _ in w] for ch, w in by_channel(writes, True).items()}
+        exact_frames = {ch: [s // frame for s, _ in w] for ch, w in by_channel(exact_writes, True).items()}
+        check(all(-1 <= a - b <= 1 for ch in synced_frames
+                  for a, b in zip(synced_frames[ch], exact_frames[ch])),
+              "a write more than a frame away from its own at %d Hz" % rate)
         last_exact = exact_commands[-1][1]
         check(header["total"] >= last_exact and header["total"] - last_exact < frame,
               "the synced end is not the end of the last frame")
@@ -188,7 +255,7 @@ def frame_synced_vgm(binary, folder, tune):
 
 def psg_against_vgm(binary, folder, tune):
     for rate in (50, 60):
-        names = ["loop-%d.%s" % (rate, kind) for kind in ("vgm", "psg", "h", "s")]
+        names = ["loop-%d.%s" % (rate, kind) for kind in ("vgm", "psg", "c", "s")]
         status, error = render(binary, folder, tune, "--frame-rate", str(rate), "--loop-from", "2",
                                "--vgm", names[0], "--psg", names[1], "--c-array", names[2],
                                "--asm", names[3])
@@ -207,11 +274,13 @@ def psg_against_vgm(binary, folder, tune):
         loop_sample = header["total"] - header["loop_samples"]
         check(loop == loop_sample // (VGM_RATE // rate), "the PSG loop mark is not at the VGM's loop")
         c_text = open(os.path.join(folder, names[2])).read()
+        h_text = open(os.path.join(folder, names[2][:-1] + "h")).read()
         check(bytes_of_c_array(c_text) == psg, "the C array holds other bytes")
-        check("loop_%d_length %d" % (rate, len(psg)) in c_text, "the C array's length constant")
+        check("loop_%d_length %d" % (rate, len(psg)) in h_text, "the C array's length constant")
         asm_text = open(os.path.join(folder, names[3])).read()
         check(bytes_of_asm(asm_text) == psg, "the assembler data holds other bytes")
         check(("loop_%d:" % rate) in asm_text, "the assembler label")
+        check(("loop_%d_length: equ %d" % (rate, len(psg))) in asm_text, "the assembler length")
 
 
 def loops(binary, folder, tune):
@@ -252,6 +321,16 @@ def loops(binary, folder, tune):
               "%d passes: %d samples, not %d + %d x %d" % (passes, samples, intro, passes, length))
         check(abs(intro / 48000 - loop_sample / VGM_RATE) < 1 / 40000, "the WAV's loop begins elsewhere")
     check(len(one[b"data"]) == len(plain[b"data"]), "one pass lasts other than the plain render")
+    # At a clock whose chip steps do not fall on whole microseconds, and synced to frames, the
+    # loop still ends with the file's last sample.
+    for options in (["--clock", "3579545"], ["--frame-rate", "60"], ["--frame-rate", "50"]):
+        status, error = render(binary, folder, tune, "--wav", "c.wav", "--loop-from", "3", *options)
+        if not check(status == 0, "loop render %s: %s" % (options, error)):
+            continue
+        chunks = wav_chunks(os.path.join(folder, "c.wav"))
+        fields = struct.unpack_from("<9I6I", chunks[b"smpl"])
+        check(fields[12] == len(chunks[b"data"]) // 2 - 1,
+              "%s: the loop ends at sample %d of %d" % (options, fields[12], len(chunks[b"data"]) // 2))
 
 
 def refusals(binary, folder, fixtures, tune):
@@ -260,7 +339,7 @@ def refusals(binary, folder, fixtures, tune):
         (["render", tune, "--vgm", "x.vgm", "--loop-from", "30"], "--loop-from 30"),
         (["render", tune, "--vgm", "x.vgm", "--loop-from", "0"], "--loop-from 0"),
         (["render", tune, "--vgm", "x.vgm", "--frame-rate", "30"], "--frame-rate 30"),
-        (["render", tune, "--wav", "x.wav", "--frame-rate", "60"], "--frame-rate"),
+        (["render", tune, "--midi", "x.mid", "--frame-rate", "60"], "--frame-rate"),
         (["render", tune, "--wav", "x.wav", "--loops", "2"], "--loops"),
         (["render", tune, "--vgm", "x.vgm", "--loop-from", "2", "--loops", "2"], "--loops"),
         (["render", empty, "--vgm", "x.vgm", "--psg", "x.psg", "--loop-from", "1", "--tempo", "0"],
@@ -268,6 +347,21 @@ def refusals(binary, folder, fixtures, tune):
         (["--psg", "x.psg"], "--psg"),
         (["--frame-rate", "60", "--wav", "x.wav"], "--frame-rate"),
         (["open", tune, "--loop-from", "2"], "--loop-from"),
+        (["render", tune, "--rom", "x.sms", "--clock", "2000000"], "--clock 2000000 contradicts"),
+        (["render", tune, "--rom", "x.sms", "--region", "pal", "--clock", "3579545"], "--clock"),
+        (["render", tune, "--rom", "x.sg", "--chip", "sega"], "--chip contradicts"),
+        (["render", tune, "--rom", "x.sms", "--frame-rate", "50"], "--frame-rate 50 contradicts"),
+        (["render", tune, "--rom", "x.sms", "--region", "pal", "--frame-rate", "60"], "--frame-rate"),
+        (["render", tune, "--rom", "x.bin"], "--machine"),
+        (["render", tune, "--rom", "x.sg", "--machine", "sms"], "differ"),
+        (["render", tune, "--rom", "x.sms", "--machine", "genesis"], "--machine"),
+        (["render", tune, "--rom", "x.sms", "--region", "secam"], "--region"),
+        (["render", tune, "--wav", "x.wav", "--machine", "sms"], "--machine"),
+        (["render", tune, "--wav", "x.wav", "--region", "pal"], "--region"),
+        (["render", tune, "--psg", "x.psg", "--asm-syntax", "gnu"], "--asm-syntax"),
+        (["render", tune, "--asm", "x.s", "--asm-syntax", "tasm"], "--asm-syntax"),
+        (["--rom", "x.sms"], "--rom"),
+        (["--asm-syntax", "gnu"], "--asm-syntax"),
     ]
     for arguments, said in cases:
         run = subprocess.run([binary, *arguments], cwd=folder, capture_output=True,
@@ -278,6 +372,38 @@ def refusals(binary, folder, fixtures, tune):
         check(os.listdir(folder) == [], "%s left %s" % (" ".join(arguments), os.listdir(folder)))
 
 
+def cartridge_limits(binary, folder):
+    """A tune whose PSG stream outgrows an SG-1000 cartridge (48 KiB): refused before the render
+    (its length known first) in one line naming its size, exit status 2, nothing written; the same tune fits a Master System image, which
+    uses the Sega mapper's banks and says so in its header's size code."""
+    slots, count = 256, 20
+    lines = [b" 1  %d  %d  3  0 \n" % (slots, count)]
+    for m in range(count):
+        lines.append(bytes(72 + (j * 7 + v * 5 + m) % 36 for v in range(3) for j in range(slots)) + b"\n")
+    with open(os.path.join(folder, "big.tun"), "wb") as out:
+        out.write(b"".join(lines))
+    run = subprocess.run([binary, "render", "big.tun", "--rom", "big.sg"], cwd=folder,
+                         capture_output=True)
+    error = run.stderr.decode(errors="replace")
+    check(run.returncode == 2, "an SG-1000 tune over 48 KiB: exit status %d" % run.returncode)
+    check(error.count("\n") == 1 and "48 KiB" in error and "bytes" in error,
+          "an SG-1000 tune over 48 KiB said %r" % error)
+    check(sorted(os.listdir(folder)) == ["big.tun"], "a refused image left %s" % os.listdir(folder))
+    run = subprocess.run([binary, "render", "big.tun", "--rom", "big.sms", "--psg", "big.psg"],
+                         cwd=folder, capture_output=True)
+    if check(run.returncode == 0, "the Master System image: %s" % run.stderr.decode(errors="replace")):
+        image = open(os.path.join(folder, "big.sms"), "rb").read()
+        psg = open(os.path.join(folder, "big.psg"), "rb").read()
+        sizes = {0xE: 64, 0xF: 128, 0x0: 256, 0x1: 512, 0x2: 1024}
+        check(image[0x7FF0:0x7FF8] == b"TMR SEGA", "no TMR SEGA")
+        check(sizes.get(image[0x7FFF] & 0x0F, 0) * 1024 == len(image) and len(image) > 48 * 1024,
+              "the size code %#x for %d bytes" % (image[0x7FFF], len(image)))
+        start = image[0x10] | image[0x11] << 8  # the player's parameter: the stream's address
+        fixed = 0x7F00 - start  # the stream stops clear of the header, and goes on in bank 2
+        check(image[start:0x7F00] == psg[:fixed] and image[0x8000:0x8000 + len(psg) - fixed] == psg[fixed:],
+              "the image does not hold the PSG stream where its parameters say")
+
+
 def main():
     binary, fixtures, examples = sys.argv[1:4]
     tune = os.path.join(examples, "ode-to-joy.tun")
@@ -286,8 +412,13 @@ def main():
         for subject in (tune, mixed):
             with tempfile.TemporaryDirectory() as folder:
                 test(binary, folder, subject)
+    for name in sorted(os.listdir(examples)):
+        with tempfile.TemporaryDirectory() as folder:
+            frame_rules(binary, folder, os.path.join(examples, name))
     with tempfile.TemporaryDirectory() as folder:
         refusals(binary, folder, fixtures, tune)
+    with tempfile.TemporaryDirectory() as folder:
+        cartridge_limits(binary, folder)
     for failure in failures:
         print("FAIL: " + failure)
     print("ok" if not failures else "%d failures" % len(failures))

@@ -36,7 +36,16 @@ cd "$work" || exit 1
 source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 cp "$fixtures/mixed.tun" "$odd" .
 
-# --- render against the dialogue: the same WAV and VGM, byte for byte.
+# --- render against the dialogue: the same WAV and VGM, byte for byte, but for the VGM's tag
+# (GD3, behind the data), where a render names the track after its tune file, and the file's
+# length in the header (0x04), which counts the tag.
+vgm_before_tag() {  # the bytes but for 0x04-0x07, up to the tag
+  local tag
+  tag=$(od -An -t u4 -j 20 -N 4 "$1" | tr -d ' ')
+  head -c 4 "$1"
+  tail -c +9 "$1" | head -c $((tag + 20 - 8))
+}
+same_vgm() { cmp -s <(vgm_before_tag "$1") <(vgm_before_tag "$2"); }
 same_as_dialogue() {  # file tempo [--delay-unit-us N]
   local file=$1 tempo=$2; shift 2
   rm -f d.wav d.vgm r.wav r.vgm
@@ -47,7 +56,8 @@ same_as_dialogue() {  # file tempo [--delay-unit-us N]
   timeout 60 "$bin" render "$file" --wav r.wav --vgm r.vgm "${tempo_option[@]}" "$@" ||
     fail "render of $file exit $?"
   cmp -s d.wav r.wav || fail "render's WAV of $file (tempo $tempo $*) differs from the dialogue's"
-  cmp -s d.vgm r.vgm || fail "render's VGM of $file (tempo $tempo $*) differs from the dialogue's"
+  same_vgm d.vgm r.vgm || fail "render's VGM of $file (tempo $tempo $*) differs from the dialogue's"
+  tr -d '\000' <r.vgm | grep -aq "Gd3 .*${file%.tun}" || fail "render's VGM of $file names no track"
   [ "$(stat -c %s r.wav)" -gt 1000 ] || fail "an empty WAV file"
 }
 # The dialogue answers the file's own tempo; render takes it from the file.
@@ -61,7 +71,7 @@ same_as_dialogue odd.tun 3
 # The editor's options before the tool's name go to the tool.
 printf '5\nmixed.tun\n2\n7\n-1\n' | "$bin" --no-sound --delay-unit-us 300 --vgm d.vgm >/dev/null
 "$bin" --delay-unit-us 300 render mixed.tun --tempo 7 --vgm r.vgm || fail "options before render"
-cmp -s d.vgm r.vgm || fail "render with --delay-unit-us before the tool's name"
+same_vgm d.vgm r.vgm || fail "render with --delay-unit-us before the tool's name"
 
 # --- The chip: the system's own (2 MHz, the TI part) unless --clock and --chip say otherwise.
 # The default's port log, VGM and WAV files are byte for byte those of psgtune before the options

@@ -19,23 +19,21 @@ std::int64_t MultiplyDivideUp(std::int64_t a, std::int64_t b, std::int64_t c) {
   return a / c * b + (a % c * b + c - 1) / c;
 }
 
-// The same to the nearest whole number.
-std::int64_t MultiplyDivideRounded(std::int64_t a, std::int64_t b, std::int64_t c) {
-  return a / c * b + (a % c * b + c / 2) / c;
-}
-
 // The chip steps that cover `time_us`: the chip runs to the first step at or after it.
 std::int64_t StepsCovering(std::int64_t time_us, std::int64_t clock_hz) {
   return MultiplyDivideUp(time_us, clock_hz, kTicksPerStepSecond);
 }
 
+// The first output sample at or after `us`: sample k stands for time k / 48,000 s.
+std::int64_t FirstSampleFrom(std::int64_t us) {
+  return MultiplyDivideUp(us, kOutputRate, kMicrosecondsPerSecond);
+}
+
 }  // namespace
 
-std::int64_t TimelineSamples(std::int64_t time_us, std::int64_t clock_hz) {
-  // As the renderer's finish(): every sample k with k / 48,000 s before the steps' end.
-  return MultiplyDivideUp(StepsCovering(time_us, clock_hz), kOutputRate * kClockPerChipStep,
-                          clock_hz);
-}
+// The renderer's whole steps reach at least to the time, and finish() keeps the samples before
+// the time's end: every sample k with k / 48,000 s before it.
+std::int64_t TimelineSamples(std::int64_t time_us) { return FirstSampleFrom(time_us); }
 
 TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip)
     : delay_unit_us_(delay_unit_us),
@@ -54,7 +52,15 @@ TimelinePort::~TimelinePort() {
 
 Status TimelinePort::finish() {
   finished_ = true;
-  if (wav_ || pacer_) deliver(renderer_.finish());
+  if (wav_ || pacer_) {
+    // The renderer runs whole chip steps, so its output may reach a sample past the timeline's
+    // end (at clocks whose steps do not fall on whole microseconds): the WAV file stops at the
+    // end, so that its length, and a loop's last sample, are the timeline's.
+    const auto rest = renderer_.finish();
+    const std::int64_t room = std::max<std::int64_t>(0, FirstSampleFrom(time_us_) - wav_samples_);
+    if (wav_) wav_->append(rest.first(std::min<std::size_t>(rest.size(), room)));
+    if (pacer_) pacer_->play(rest);
+  }
   Status status;
   if (wav_) status = wav_->close();
   if (vgm_) {
@@ -79,10 +85,14 @@ void TimelinePort::write_now(std::uint8_t byte) {
   if (log_) log_->chip_write(write);
 }
 
-void TimelinePort::mark_loop() {
+void TimelinePort::begin_loop() {
   loop_us_ = time_us_;
   if (vgm_) vgm_->mark_loop(VgmSampleAt(time_us_));
   if (log_) log_->loop_starts(VgmSampleAt(time_us_));
+}
+
+void TimelinePort::mark_loop() {
+  begin_loop();
   loop_state_ = renderer_.chip().register_writes();
   for (const std::uint8_t byte : loop_state_) write_now(byte);
 }
@@ -91,10 +101,7 @@ bool TimelinePort::end_first_pass() {
   if (loop_us_ < 0 || time_us_ == loop_us_) return false;
   if (!wav_) return true;
   // Sample k stands for time k / 48,000 s.
-  const auto sample_at = [](std::int64_t us) {
-    return MultiplyDivideRounded(us, kOutputRate, kMicrosecondsPerSecond);
-  };
-  wav_->set_loop(sample_at(loop_us_), sample_at(time_us_) - 1);
+  wav_->set_loop(FirstSampleFrom(loop_us_), FirstSampleFrom(time_us_) - 1);
   return true;
 }
 
@@ -147,6 +154,7 @@ int TimelinePort::failure() const {
 }
 
 void TimelinePort::deliver(std::span<const std::int16_t> samples) {
+  wav_samples_ += static_cast<std::int64_t>(samples.size());
   if (wav_) wav_->append(samples);
   if (pacer_) pacer_->play(samples);
 }

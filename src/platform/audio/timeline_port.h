@@ -48,10 +48,10 @@ struct TimelineOutputs {
   std::int64_t lead_samples = kPacingLeadSamples;
 };
 
-// The samples at 48 kHz that a timeline of `time_us` microseconds, on a chip of `clock_hz` Hz,
-// sends to its WAV file in all (the chip steps run to cover the time, and every sample whose
-// moment lies before their end): a recording's length known before it is made.
-std::int64_t TimelineSamples(std::int64_t time_us, std::int64_t clock_hz);
+// The samples at 48 kHz that a timeline of `time_us` microseconds sends to its WAV file in all,
+// whatever the chip's clock (every sample whose moment lies before the timeline's end): a
+// recording's length known before it is made.
+std::int64_t TimelineSamples(std::int64_t time_us);
 
 class TimelinePort final : public SoundPort {
  public:
@@ -78,6 +78,13 @@ class TimelinePort final : public SoundPort {
   // The errno of the first write to the WAV or VGM file that failed, 0 while both go on.
   int failure() const;
 
+  // For writes already laid out in time (a render synced to video frames): `byte` written now,
+  // taking no time; the timeline moved on to `time_us` (not before now); a loop begins here,
+  // its chip state written by the caller.
+  void place(std::uint8_t byte) { write_now(byte); }
+  void advance_to(std::int64_t time_us) { advance(time_us - time_us_); }
+  void begin_loop();
+
   // Here a loop begins: the VGM file's loop points at this moment, and the whole chip state as
   // it stands (every period, the noise control, every volume) is written at once, taking no
   // time, so that every pass of the loop starts alike. The WAV file gets the loop as a "smpl"
@@ -102,8 +109,9 @@ class TimelinePort final : public SoundPort {
 
   long delay_unit_us_;
   std::int64_t time_us_ = 0;
-  std::int64_t clock_hz_;   // the chip's clock
-  std::int64_t steps_ = 0;  // chip steps the renderer has run
+  std::int64_t clock_hz_;         // the chip's clock
+  std::int64_t steps_ = 0;        // chip steps the renderer has run
+  std::int64_t wav_samples_ = 0;  // output samples delivered
   ChipRenderer renderer_;
   std::unique_ptr<WavWriter> wav_;
   std::unique_ptr<VgmWriter> vgm_;

@@ -72,7 +72,8 @@ void VgmWriter::update(std::int64_t sample) {
 }
 
 void VgmWriter::complete() {
-  if (commands_.samples() > kVgmMostSamples || VgmFileLength(commands_.length()) > kVgmMostBytes) {
+  if (commands_.samples() > kVgmMostSamples ||
+      VgmFileLength(commands_.length(), chip_) > kVgmMostBytes) {
     stop(EFBIG);
     return;
   }
@@ -108,7 +109,7 @@ bool VgmWriter::write_out() {
   data_end_ += static_cast<long>(pending.size());
   pending.clear();
   // The end mark and the tag follow the data; the next commands go over them.
-  const auto tag = VgmGd3Tag();
+  const auto tag = VgmGd3Tag(chip_);
   if (std::fputc(kVgmEndOfData, file_) == EOF ||
       std::fwrite(tag.data(), 1, tag.size(), file_) != tag.size()) {
     return false;
@@ -128,7 +129,7 @@ void VgmWriter::stop(int error) {
   file_ = nullptr;
   std::error_code failed;
   if (std::filesystem::is_regular_file(path_, failed)) {
-    const auto tag = VgmGd3Tag();
+    const auto tag = VgmGd3Tag(chip_);
     const auto complete_size =
         complete_end_ == 0 ? 0 : static_cast<std::uintmax_t>(complete_end_) + 1 + tag.size();
     std::filesystem::resize_file(path_, complete_size, failed);

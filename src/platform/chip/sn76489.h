@@ -19,7 +19,9 @@ struct Sn76489Options {
   // The width of the noise shift register in bits; 15 on the TI part. Periodic noise repeats
   // after this many shifts.
   int shift_register_width = 15;
-  // A tone period of 0 counts as 1024 (TI parts); otherwise as 1.
+  // A tone period of 0 counts as 1024 on the TI parts (the chip's lowest tone, clock / 32768:
+  // 61 Hz at 2 MHz); on the Sega PSG as 1, a tone of clock / 32 (111.9 kHz at 3,579,545 Hz)
+  // that no one hears.
   bool period_zero_is_1024 = true;
 };
 
@@ -27,7 +29,8 @@ struct Sn76489Options {
 // (15-bit register, feedback from bits 0 and 1), and that of the PSG built into Sega's video
 // chips (16-bit register, feedback from bits 0 and 3).
 inline constexpr Sn76489Options kTiNoise{};
-inline constexpr Sn76489Options kSegaNoise{.white_noise_taps = 0x0009, .shift_register_width = 16};
+inline constexpr Sn76489Options kSegaNoise{
+    .white_noise_taps = 0x0009, .shift_register_width = 16, .period_zero_is_1024 = false};
 
 // Receives the output changes of the chip.
 class LevelSink {

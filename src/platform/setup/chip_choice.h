@@ -11,7 +11,8 @@ namespace psgtune {
 // The chip model heard and recorded to WAV: the clock, and the noise generator of the variant.
 ChipRendererOptions ChipModelOf(const ChipChoice& choice);
 
-// The VGM header's clock, noise feedback pattern and shift register width for the same chip.
+// The VGM header's clock, noise feedback pattern and shift register width for the same chip, and
+// the system its tag names.
 VgmChip VgmChipOf(const ChipChoice& choice);
 
 }  // namespace psgtune

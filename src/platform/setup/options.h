@@ -22,6 +22,8 @@ enum class ChipVariant { kTi, kSega };
 struct ChipChoice {
   long clock_hz = kSystemChipClock;  // the input clock, 500000 to 4500000
   ChipVariant variant = ChipVariant::kTi;
+  // The machine the chip stands in, as the VGM file's tag names it; empty: by the variant.
+  std::string machine;
 };
 
 struct Options {

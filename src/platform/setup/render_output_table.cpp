@@ -2,12 +2,80 @@
 
 #include <algorithm>
 
+#include "formats/psg_stream.h"
+
 namespace psgtune {
+
+Result<std::vector<RenderFile>> PsgStreamFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name, const FrameStreamForm&) {
+  return std::vector<RenderFile>{{name, std::string(stream.begin(), stream.end())}};
+}
+
+std::vector<std::string> CArrayFileNames(const std::string& name) {
+  const CArrayPaths files = CArrayFilesFor(name);
+  return {files.source_path, files.header_path};
+}
+
+Result<std::vector<RenderFile>> CArrayFiles(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm&) {
+  const CArrayPaths names = CArrayFilesFor(name);
+  const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
+  CArraySource c = FormatCArray(stream, SymbolNameFor(names.source_path), header_name);
+  return std::vector<RenderFile>{{names.source_path, std::move(c.source)},
+                                 {names.header_path, std::move(c.header)}};
+}
+
+Result<std::vector<RenderFile>> AsmDataFile(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm& form) {
+  return std::vector<RenderFile>{
+      {name, FormatAsmData(stream, SymbolNameFor(name), form.asm_syntax)}};
+}
+
+Result<std::vector<RenderFile>> CartridgeFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name,
+                                              const FrameStreamForm& form) {
+  CartridgeImage image = BuildCartridgeImage(form.machine, stream);
+  if (!image.refusal.empty()) return Status::Error(name + ": " + image.refusal);
+  return std::vector<RenderFile>{{name, std::string(image.bytes.begin(), image.bytes.end())}};
+}
+
+Result<std::vector<RenderFileLength>> PsgStreamFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm&) {
+  return std::vector<RenderFileLength>{{name, stream_bytes}};
+}
+
+Result<std::vector<RenderFileLength>> CArrayFileLengths(std::uint64_t stream_bytes,
+                                                        const std::string& name,
+                                                        const FrameStreamForm&) {
+  const CArrayPaths names = CArrayFilesFor(name);
+  const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
+  const CArrayLengths lengths =
+      CArrayLengthsOf(stream_bytes, SymbolNameFor(names.source_path), header_name);
+  return std::vector<RenderFileLength>{{names.source_path, lengths.source},
+                                       {names.header_path, lengths.header}};
+}
+
+Result<std::vector<RenderFileLength>> AsmDataFileLengths(std::uint64_t stream_bytes,
+                                                         const std::string& name,
+                                                         const FrameStreamForm& form) {
+  return std::vector<RenderFileLength>{
+      {name, AsmDataLength(stream_bytes, SymbolNameFor(name), form.asm_syntax)}};
+}
+
+Result<std::vector<RenderFileLength>> CartridgeFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm& form) {
+  const CartridgeLayout layout = CartridgeLayoutFor(form.machine, stream_bytes);
+  if (!layout.refusal.empty()) return Status::Usage(name + ": " + layout.refusal);
+  return std::vector<RenderFileLength>{{name, layout.size}};
+}
 
 std::vector<std::string> RenderOutputFiles(const RenderOutput& output, const RenderFileNames& names,
                                            int voices) {
   const std::string& name = names.*output.name;
   if (name.empty()) return {};
+  if (output.files_of != nullptr) return output.files_of(name);
   if (output.source != RenderSource::kStems) return {name};
   std::vector<std::string> files;
   for (int v = 1; v <= voices; ++v) files.push_back(StemName(name, v));

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/cartridge_image.h"
 #include "formats/psg_stream.h"
+#include "platform/status.h"
 
 namespace psgtune {
 
@@ -24,6 +26,7 @@ struct RenderFileNames {
   std::string psg;
   std::string c_array;
   std::string asm_data;
+  std::string rom;  // a cartridge image
 };
 
 // Where an output's files come from.
@@ -31,7 +34,26 @@ enum class RenderSource {
   kMix,          // a recording of the whole tune's timeline (WAV, VGM)
   kStems,        // a WAV per voice played, the other voices silent, in a folder
   kTune,         // made from the tune before the playing (MIDI)
-  kFrameStream,  // the PSG stream of the chip's writes, made as the playing goes
+  kFrameStream,  // made after the playing from the PSG stream of the chip's writes
+};
+
+// What the frame stream outputs take beside the stream: the assembler's dialect, the machine of
+// a cartridge image.
+struct FrameStreamForm {
+  AsmSyntax asm_syntax = kDefaultAsmSyntax;
+  Machine machine = Machine::kMasterSystem;
+};
+
+// A file of an output: its name and its bytes.
+struct RenderFile {
+  std::string name;
+  std::string bytes;
+};
+
+// A file of an output and its length, known before it is made.
+struct RenderFileLength {
+  std::string name;
+  std::uint64_t bytes;
 };
 
 // One output of psgtune render.
@@ -42,30 +64,74 @@ struct RenderOutput {
   std::string RenderFileNames::*name;  // the field its option fills
   RenderSource source;
   bool editor_records;  // the editor records it too (an option of its own); else refused there
-  // For kFrameStream: the form its file holds the stream in (the C and assembler forms take
-  // their symbol from the file's name).
-  PsgStreamForm stream_form;
+  // For kFrameStream: the files made from the stream for the name given (the C and assembler
+  // forms take their symbol from it), or why not (a tune too large for a cartridge).
+  Result<std::vector<RenderFile>> (*encode)(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm& form);
+  // The files its name gives, when more than the name itself (the C array's source and
+  // header); null for the name alone.
+  std::vector<std::string> (*files_of)(const std::string& name);
+  // For kFrameStream: the lengths of the files `encode` makes of a stream of `stream_bytes`,
+  // counted without the stream, or why its form cannot hold one of that length (kUsage).
+  Result<std::vector<RenderFileLength>> (*lengths)(std::uint64_t stream_bytes,
+                                                   const std::string& name,
+                                                   const FrameStreamForm& form);
 };
 
+// The PSG stream's bytes as they are, as C (a source and a header), as assembler data, as a
+// cartridge image that plays it.
+Result<std::vector<RenderFile>> PsgStreamFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name, const FrameStreamForm&);
+Result<std::vector<RenderFile>> CArrayFiles(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm&);
+std::vector<std::string> CArrayFileNames(const std::string& name);
+Result<std::vector<RenderFile>> AsmDataFile(std::span<const std::uint8_t> stream,
+                                            const std::string& name, const FrameStreamForm& form);
+Result<std::vector<RenderFile>> CartridgeFile(std::span<const std::uint8_t> stream,
+                                              const std::string& name, const FrameStreamForm& form);
+// Their lengths for a stream of `stream_bytes`.
+Result<std::vector<RenderFileLength>> PsgStreamFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm&);
+Result<std::vector<RenderFileLength>> CArrayFileLengths(std::uint64_t stream_bytes,
+                                                        const std::string& name,
+                                                        const FrameStreamForm&);
+Result<std::vector<RenderFileLength>> AsmDataFileLengths(std::uint64_t stream_bytes,
+                                                         const std::string& name,
+                                                         const FrameStreamForm& form);
+Result<std::vector<RenderFileLength>> CartridgeFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm& form);
+
 // In the order render --help lists them.
-inline constexpr std::array<RenderOutput, 7> kRenderOutputs{{
+inline constexpr std::array<RenderOutput, 8> kRenderOutputs{{
     {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV", &RenderFileNames::wav,
-     RenderSource::kMix, true, PsgStreamForm::kBytes},
+     RenderSource::kMix, true, nullptr, nullptr, nullptr},
     {"--vgm", "FILE", "the port bytes as a VGM 1.51 file", &RenderFileNames::vgm,
-     RenderSource::kMix, true, PsgStreamForm::kBytes},
+     RenderSource::kMix, true, nullptr, nullptr, nullptr},
     {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)", &RenderFileNames::midi,
-     RenderSource::kTune, false, PsgStreamForm::kBytes},
+     RenderSource::kTune, false, nullptr, nullptr, nullptr},
     {"--stems", "DIR",
      "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is made when there is "
      "none)",
-     &RenderFileNames::stems, RenderSource::kStems, false, PsgStreamForm::kBytes},
+     &RenderFileNames::stems, RenderSource::kStems, false, nullptr, nullptr, nullptr},
     {"--psg", "FILE",
      "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless --frame-rate)",
-     &RenderFileNames::psg, RenderSource::kFrameStream, false, PsgStreamForm::kBytes},
-    {"--c-array", "FILE", "the PSG stream as a C array", &RenderFileNames::c_array,
-     RenderSource::kFrameStream, false, PsgStreamForm::kCArray},
-    {"--asm", "FILE", "the PSG stream as assembler data (.db lines)", &RenderFileNames::asm_data,
-     RenderSource::kFrameStream, false, PsgStreamForm::kAsmData},
+     &RenderFileNames::psg, RenderSource::kFrameStream, false, PsgStreamFile, nullptr,
+     PsgStreamFileLengths},
+    {"--c-array", "FILE",
+     "the PSG stream as C: FILE.c with the array, FILE.h with\nits extern declaration "
+     "(FILE without .c or .h)",
+     &RenderFileNames::c_array, RenderSource::kFrameStream, false, CArrayFiles, CArrayFileNames,
+     CArrayFileLengths},
+    {"--asm", "FILE", "the PSG stream as assembler data (see --asm-syntax)",
+     &RenderFileNames::asm_data, RenderSource::kFrameStream, false, AsmDataFile, nullptr,
+     AsmDataFileLengths},
+    {"--rom", "FILE",
+     "a cartridge image that plays the tune when the machine\nis switched on (FILE.sms: "
+     "Master System, FILE.sg: SG-1000)",
+     &RenderFileNames::rom, RenderSource::kFrameStream, false, CartridgeFile, nullptr,
+     CartridgeFileLengths},
 }};
 
 // The options of psgtune render beside its outputs that shape them (for the real machines, the
@@ -75,11 +141,14 @@ struct RenderShapingOption {
   std::string_view option;
   std::string_view value_name;
 };
-inline constexpr std::array<RenderShapingOption, 4> kRenderShapingOptions{{
+inline constexpr std::array<RenderShapingOption, 7> kRenderShapingOptions{{
     {"--midi-timing", "nominal|played"},
     {"--frame-rate", "50|60"},
     {"--loop-from", "M"},
     {"--loops", "N"},
+    {"--asm-syntax", "NAME"},
+    {"--machine", "NAME"},
+    {"--region", "ntsc|pal"},
 }};
 
 // The files `output` writes for `names`, none when it was not asked for: the name given, or for

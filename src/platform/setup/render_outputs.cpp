@@ -1,5 +1,6 @@
 #include "platform/setup/render_outputs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "formats/psg_stream.h"
 #include "formats/vgm_file.h"
 #include "formats/wav_file.h"
 #include "platform/audio/timeline_port.h"
@@ -22,10 +22,9 @@
 namespace psgtune {
 namespace {
 
-// The frame streams' bytes are handed on to their files this many at a time, and a text form's
-// lines reach its file this many at a time.
-constexpr std::size_t kStreamPieceBytes = std::size_t{64} << 10;
+// The MIDI file reaches its file this many bytes at a time.
 constexpr std::size_t kFilePieceBytes = std::size_t{1} << 20;
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 
 Status Failed(const std::string& name, const std::string& why) {
   return Status::Error(name + ": " + why);
@@ -83,17 +82,31 @@ class StreamedFile {
   int error_ = 0;
 };
 
-// The VGM commands of a timeline's chip writes, counted: the measuring pass's VGM file, which
-// starts from the chip's power-up state as the writer's does.
+// The VGM commands of a timeline's chip writes, counted: the measuring pass's VGM file of
+// `chip` (whose tag counts too), which starts from the chip's power-up state as the writer's
+// does.
 struct VgmMeasure final : ChipWriteLog {
-  explicit VgmMeasure(int frame_rate) : commands(frame_rate, true) {
+  VgmMeasure(int frame_rate, VgmChip chip_in)
+      : commands(frame_rate, true), chip(std::move(chip_in)) {
     for (const std::uint8_t byte : kChipPowerUpWrites) commands.write({0, byte});
     commands.end_at(0);
   }
   void chip_write(const ChipWrite& write) override { commands.write(write); }
   void loop_starts(std::int64_t sample) override { commands.mark_loop(sample); }
   VgmCommandStream commands;
+  VgmChip chip;
 };
+
+// Writes all of `bytes` to the file `path`, which exists.
+Status WriteWhole(const std::string& path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return Status::Error(std::strerror(errno));
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  int error = written ? 0 : errno;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (!written && error == 0) error = EIO;
+  return error == 0 ? Status() : Status::Error(std::strerror(error));
+}
 
 }  // namespace
 
@@ -108,82 +121,29 @@ struct RenderOutputs::Staged {
 struct RenderOutputs::Recording {
   std::string name;
   bool vgm;                             // a VGM file's timeline (it takes no repeated passes)
-  std::int64_t clock_hz;                // the chip's clock, which sets a WAV file's samples
   std::unique_ptr<VgmMeasure> measure;  // measuring a VGM file: its commands counted
   std::unique_ptr<TimelinePort> port;
   FanOutPort* fan_out;  // the port the playing writes to, which feeds this timeline
+  bool loops = false;   // its loop's first pass has ended and lasted (a WAV's smpl chunk)
 };
 
-// A length known as soon as the file is added (the MIDI file's), or why its format cannot hold
-// it.
+// A timeline whose chip writes, at their VGM samples, are laid out in frames as they come.
+struct RenderOutputs::WriteRecorder final : ChipWriteLog {
+  explicit WriteRecorder(int rate) : grouper(rate) {}
+  void chip_write(const ChipWrite& write) override { grouper.write(write); }
+  void loop_starts(std::int64_t sample) override { grouper.loop_starts(sample); }
+
+  FrameGrouper grouper;
+  std::unique_ptr<TimelinePort> port;
+  FanOutPort fan_out;
+};
+
+// A length known as soon as the file is added (the MIDI file's, the frame streams'), or why its
+// format cannot hold it.
 struct RenderOutputs::Measured {
   std::string name;
   std::uint64_t bytes;
   Status refused;
-};
-
-// The chip's writes become the PSG stream as they come, and its bytes its files: the stream
-// itself, the C array and the assembler data (the text forms hold back a line at most).
-struct RenderOutputs::FrameStreams final : ChipWriteLog {
-  struct Text {
-    std::string name;
-    PsgStreamForm form;
-    std::unique_ptr<StreamedFile> file;
-    std::string out;  // lines not yet in the file
-    std::optional<PsgStreamText> text;
-  };
-
-  FrameStreams(int rate, bool counting) : encoder(rate, counting) {}
-
-  void chip_write(const ChipWrite& write) override {
-    encoder.write(write);
-    if (encoder.bytes().size() >= kStreamPieceBytes) hand_on(false);
-  }
-  void loop_starts(std::int64_t sample) override { encoder.loop_starts(sample); }
-
-  // The stream's bytes made so far to the files; the text forms' lines when a piece has gathered
-  // or with `all`.
-  void hand_on(bool all) {
-    std::vector<std::uint8_t>& bytes = encoder.bytes();
-    if (psg) psg->put(bytes.data(), bytes.size());
-    for (const auto& form : texts) {
-      form->text->add(bytes);
-      if (all || form->out.size() >= kFilePieceBytes) {
-        form->file->put(form->out.data(), form->out.size());
-        form->out.clear();
-      }
-    }
-    bytes.clear();
-  }
-
-  // The end of the run, the stream's end of data and the text forms' ends; 0 or the first errno
-  // of a file.
-  void finish() {
-    encoder.finish(VgmSampleAt(port->now_us()));
-    hand_on(true);
-    for (const auto& form : texts) {
-      form->text->finish();
-      form->file->put(form->out.data(), form->out.size());
-      form->out.clear();
-    }
-  }
-
-  // The first file whose write failed: its name and errno, or an empty name.
-  std::pair<std::string, int> failure() const {
-    if (psg && psg->error() != 0) return {psg_name, psg->error()};
-    for (const auto& form : texts) {
-      if (form->file->error() != 0) return {form->name, form->file->error()};
-    }
-    return {{}, 0};
-  }
-
-  PsgStreamEncoder encoder;
-  std::string psg_name;
-  std::unique_ptr<StreamedFile> psg;
-  std::vector<std::unique_ptr<Text>> texts;
-  std::vector<FrameStreamFile> files;
-  std::unique_ptr<TimelinePort> port;
-  FanOutPort fan_out;
 };
 
 Status CheckRenderRoom(const RenderPlan& plan) {
@@ -193,13 +153,12 @@ Status CheckRenderRoom(const RenderPlan& plan) {
   return Status();
 }
 
-RenderOutputs::RenderOutputs(RenderTiming timing, RenderPass pass, RenderPlan plan)
-    : timing_(timing), pass_(pass), plan_(std::move(plan)) {
+RenderOutputs::RenderOutputs(RenderTiming timing, RenderPass pass) : timing_(timing), pass_(pass) {
   TakeFileSizeLimitAsError();
 }
 
 RenderOutputs::~RenderOutputs() {
-  frame_streams_.reset();
+  recorder_.reset();
   fan_outs_.clear();
   recordings_.clear();  // the recordings close their files before these are removed
   staged_.clear();
@@ -231,12 +190,14 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
   for (const std::string* name : {&wav, &vgm}) {
     if (name->empty()) continue;
     const bool is_vgm = name == &vgm;
-    auto recording = std::make_unique<Recording>(
-        Recording{*name, is_vgm, ChipModelOf(chip).clock_hz, nullptr, nullptr, both.get()});
+    auto recording =
+        std::make_unique<Recording>(Recording{*name, is_vgm, nullptr, nullptr, both.get()});
+    VgmChip vgm_chip = VgmChipOf(chip);
+    vgm_chip.title = title_;
     TimelineOutputs outputs;
     if (measuring()) {
       if (is_vgm) {
-        recording->measure = std::make_unique<VgmMeasure>(timing_.frame_rate);
+        recording->measure = std::make_unique<VgmMeasure>(timing_.frame_rate, vgm_chip);
         outputs.log = recording->measure.get();
       }
     } else {
@@ -248,7 +209,7 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
         if (!writer.ok()) return Failed(*name, writer.why());
         outputs.wav = std::move(writer).value();
       } else {
-        auto writer = VgmWriter::Open(path, VgmChipOf(chip));
+        auto writer = VgmWriter::Open(path, vgm_chip);
         if (!writer.ok()) return Failed(*name, writer.why());
         if (timing_.frame_rate > 0) (*writer)->sync_to_frames(timing_.frame_rate);
         outputs.vgm = std::move(writer).value();
@@ -287,47 +248,122 @@ Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequ
   return Status();
 }
 
-Result<SoundPort*> RenderOutputs::add_frame_streams(std::span<const FrameStreamFile> files,
-                                                    int rate, long delay_unit_us) {
-  auto streams = std::make_unique<FrameStreams>(rate, measuring());
-  streams->files.assign(files.begin(), files.end());
-  for (const FrameStreamFile& wanted : files) {
-    if (measuring()) continue;
-    const Result<Staged*> staged = stage(wanted.name);
-    if (!staged.ok()) return staged.status();
-    auto file = StreamedFile::Open((*staged)->file->path());
-    if (!file.ok()) return Failed(wanted.name, file.why());
-    if (wanted.form == PsgStreamForm::kBytes) {
-      streams->psg_name = wanted.name;
-      streams->psg = std::move(file).value();
-      continue;
-    }
-    auto text = std::make_unique<FrameStreams::Text>(
-        FrameStreams::Text{wanted.name, wanted.form, std::move(file).value(), {}, std::nullopt});
-    text->text.emplace(wanted.form, SymbolNameFor(wanted.name), plan_.psg_stream_bytes, text->out);
-    streams->texts.push_back(std::move(text));
+Status RenderOutputs::add_file(const std::string& name, std::string_view bytes) {
+  if (measuring()) {
+    count_file(name, bytes.size());
+    return Status();
   }
+  Staged* file = nullptr;
+  for (const auto& staged : staged_) {
+    if (staged->file->target() == name) file = staged.get();
+  }
+  if (file == nullptr) {
+    const Result<Staged*> staged = stage(name);
+    if (!staged.ok()) return staged.status();
+    file = *staged;
+  }
+  if (Status written = WriteWhole(file->file->path(), bytes); !written.ok()) {
+    return Failed(name, written.why());
+  }
+  return Status();
+}
+
+void RenderOutputs::count_file(const std::string& name, std::uint64_t bytes) {
+  for (Measured& measured : measured_) {
+    if (measured.name == name) {
+      measured.bytes = bytes;
+      return;
+    }
+  }
+  measured_.push_back({name, bytes, Status()});
+}
+
+SoundPort* RenderOutputs::add_write_record(long delay_unit_us, int rate) {
+  recorder_ = std::make_unique<WriteRecorder>(rate);
   // The stream starts from the chip's power-up state, as the VGM file does.
-  for (const std::uint8_t byte : kChipPowerUpWrites) streams->chip_write({0, byte});
+  for (const std::uint8_t byte : kChipPowerUpWrites) recorder_->chip_write({0, byte});
   TimelineOutputs outputs;
-  outputs.log = streams.get();
-  streams->port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
-  streams->fan_out.add(*streams->port);
-  frame_streams_ = std::move(streams);
-  return static_cast<SoundPort*>(&frame_streams_->fan_out);
+  outputs.log = recorder_.get();
+  recorder_->port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs));
+  recorder_->fan_out.add(*recorder_->port);
+  return &recorder_->fan_out;
+}
+
+WrittenFrames RenderOutputs::written_frames() {
+  return recorder_->grouper.finish(VgmSampleAt(recorder_->port->now_us()));
+}
+
+// Only the frames that write are gone through: the timeline goes on to each one's start, and to
+// the end of the frames after the last.
+void RenderOutputs::play_frames(const SoundPort* recording, const WrittenFrames& frames,
+                                int passes) {
+  const std::int64_t rate = timing_.frame_rate;
+  // Frame n starts at n / rate seconds, in whole microseconds rounded down, so that the first
+  // 48 kHz sample at or after it, and the VGM sample nearest to it, are the frame's own.
+  const auto start_us = [&](std::int64_t frame) { return frame * kMicrosecondsPerSecond / rate; };
+  // The timelines and the VGM files start in the chip's power-up state, which the frames write
+  // first: the first frame goes on after it.
+  const auto& written = frames.frames;
+  const bool power_up_first =
+      !written.empty() && written[0].index == 0 &&
+      written[0].bytes.size() >= kChipPowerUpWrites.size() &&
+      std::equal(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end(), written[0].bytes.begin());
+  const auto count = static_cast<std::int64_t>(frames.count);
+  const std::optional<std::int64_t> loop =
+      frames.loop_frame && static_cast<std::int64_t>(*frames.loop_frame) < count
+          ? std::optional<std::int64_t>(static_cast<std::int64_t>(*frames.loop_frame))
+          : std::nullopt;
+  for (const auto& played : recordings_) {
+    if (played->fan_out != recording) continue;
+    TimelinePort& port = *played->port;
+    std::int64_t played_frames = 0;  // frames played so far, over all passes
+    // Frames `from` to the last, the first of them at frame `played_frames` of the timeline.
+    const auto play = [&](std::int64_t from, bool first_pass) {
+      const std::int64_t offset = played_frames - from;
+      bool loop_due = first_pass && loop.has_value();
+      for (const WrittenFrames::Frame& frame : written) {
+        const auto f = static_cast<std::int64_t>(frame.index);
+        if (f < from || f >= count) continue;
+        if (loop_due && *loop <= f) {
+          port.advance_to(start_us(offset + *loop));
+          port.begin_loop();
+          loop_due = false;
+        }
+        if (port.failure() != 0) return;  // the file failed: the render ends with it
+        port.advance_to(start_us(offset + f));
+        const std::size_t skip = f == 0 && power_up_first ? kChipPowerUpWrites.size() : 0;
+        for (std::size_t i = skip; i < frame.bytes.size(); ++i) port.place(frame.bytes[i]);
+      }
+      if (loop_due) {
+        port.advance_to(start_us(offset + *loop));
+        port.begin_loop();
+      }
+      played_frames = offset + count;
+      port.advance_to(start_us(played_frames));
+    };
+    play(0, true);
+    if (!frames.loop_frame || played->vgm) continue;
+    played->loops = port.end_first_pass();
+    if (!loop) continue;
+    for (int pass = 2; pass <= passes; ++pass) play(*loop, false);
+  }
 }
 
 void RenderOutputs::mark_loop() {
-  loop_marked_ = true;
-  for (const auto& recording : recordings_) recording->port->mark_loop();
-  if (frame_streams_) frame_streams_->port->mark_loop();
+  for (const auto& recording : recordings_) {
+    if (timing_.frame_rate == 0) recording->port->mark_loop();
+  }
+  if (recorder_) recorder_->port->mark_loop();
 }
 
 bool RenderOutputs::end_first_pass() {
   bool lasts = false;
-  for (const auto& recording : recordings_) lasts = recording->port->end_first_pass() || lasts;
-  if (frame_streams_) lasts = frame_streams_->port->end_first_pass() || lasts;
-  loop_marked_ = lasts;
+  for (const auto& recording : recordings_) {
+    if (timing_.frame_rate != 0) continue;
+    recording->loops = recording->port->end_first_pass();
+    lasts = recording->loops || lasts;
+  }
+  if (recorder_) lasts = recorder_->port->end_first_pass() || lasts;
   return lasts;
 }
 
@@ -336,13 +372,13 @@ void RenderOutputs::repeat_loop_start() {
     // The VGM files loop in their players and the frame streams in their drivers: they hold one
     // pass, and the playing goes on to the WAV files alone.
     repeating_ = true;
-    if (frame_streams_) frame_streams_->fan_out.remove(*frame_streams_->port);
+    if (recorder_) recorder_->fan_out.remove(*recorder_->port);
     for (const auto& recording : recordings_) {
       if (recording->vgm) recording->fan_out->remove(*recording->port);
     }
   }
   for (const auto& recording : recordings_) {
-    if (!recording->vgm) recording->port->repeat_loop_start();
+    if (!recording->vgm && timing_.frame_rate == 0) recording->port->repeat_loop_start();
   }
 }
 
@@ -354,11 +390,6 @@ Status RenderOutputs::failure() const {
       return Failed(recording->name, std::strerror(error));
     }
   }
-  if (frame_streams_) {
-    if (const auto [name, error] = frame_streams_->failure(); error != 0) {
-      return Failed(name, std::strerror(error));
-    }
-  }
   return Status();
 }
 
@@ -368,10 +399,11 @@ Result<RenderPlan> RenderOutputs::plan() {
   for (const auto& recording : recordings_) {
     std::int64_t time_us = recording->port->now_us();
     if (!recording->vgm) {
-      if (loop_marked_) time_us += repeated_passes_ * (time_us - recording->port->loop_start_us());
-      const auto samples =
-          static_cast<std::uint64_t>(TimelineSamples(time_us, recording->clock_hz));
-      const std::uint64_t bytes = WavFileLength(samples, loop_marked_);
+      if (recording->loops && timing_.frame_rate == 0) {
+        time_us += repeated_passes_ * (time_us - recording->port->loop_start_us());
+      }
+      const auto samples = static_cast<std::uint64_t>(TimelineSamples(time_us));
+      const std::uint64_t bytes = WavFileLength(samples, recording->loops);
       if (bytes > kWavMostBytes) {
         return Status::Usage(
             recording->name + " would be " + Grouped(bytes) + " bytes (" +
@@ -391,7 +423,7 @@ Result<RenderPlan> RenderOutputs::plan() {
                            "), and a VGM file counts fewer than 2^32 samples (" +
                            Duration(kVgmMostSamples / kVgmSampleRate) + " at 44,100 Hz)");
     }
-    const std::uint64_t bytes = VgmFileLength(commands.length());
+    const std::uint64_t bytes = VgmFileLength(commands.length(), recording->measure->chip);
     if (bytes > kVgmMostBytes) {
       return Status::Usage(
           recording->name + " would be " + Grouped(bytes) +
@@ -403,14 +435,6 @@ Result<RenderPlan> RenderOutputs::plan() {
     if (!measured.refused.ok()) return measured.refused;
     plan.files.push_back({measured.name, measured.bytes});
   }
-  if (frame_streams_) {
-    frame_streams_->finish();
-    plan.psg_stream_bytes = frame_streams_->encoder.length();
-    for (const FrameStreamFile& file : frame_streams_->files) {
-      plan.files.push_back({file.name, PsgStreamFormLength(file.form, SymbolNameFor(file.name),
-                                                           plan.psg_stream_bytes)});
-    }
-  }
   return plan;
 }
 
@@ -418,27 +442,6 @@ Status RenderOutputs::commit() {
   for (const auto& recording : recordings_) {
     if (Status finished = recording->port->finish(); !finished.ok()) {
       return Failed(recording->name, finished.why());
-    }
-  }
-  if (frame_streams_) {
-    frame_streams_->finish();
-    if (const auto [name, error] = frame_streams_->failure(); error != 0) {
-      return Failed(name, std::strerror(error));
-    }
-    for (const auto& form : frame_streams_->texts) {
-      if (const int error = form->file->close(); error != 0) {
-        return Failed(form->name, std::strerror(error));
-      }
-    }
-    if (frame_streams_->psg) {
-      if (const int error = frame_streams_->psg->close(); error != 0) {
-        return Failed(frame_streams_->psg_name, std::strerror(error));
-      }
-    }
-    if (frame_streams_->encoder.length() != plan_.psg_stream_bytes) {
-      return Status::Error("the PSG stream came out " + Grouped(frame_streams_->encoder.length()) +
-                           " bytes long, not the " + Grouped(plan_.psg_stream_bytes) +
-                           " its forms were begun for");
     }
   }
   std::vector<StagedFile*> files;

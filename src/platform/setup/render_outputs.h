@@ -1,6 +1,6 @@
 // The files of one render: recordings of the chip's timeline with no sound device (WAV, VGM),
-// played as fast as the machine can, the MIDI file of the tune, and the frame streams of the
-// chip's writes (the PSG stream, its C and assembler forms), each written as the render goes.
+// played as fast as the machine can, the MIDI file of the tune, and files made whole from bytes
+// (the frame streams of the chip's writes).
 //
 // A render plays twice. First it measures (RenderPass::kMeasure): the same playing on timelines
 // that render nothing and write nothing, which tells the length of every file before one is made
@@ -13,9 +13,10 @@
 // was) and removes the folders it made. Each file keeps the rules of every written file: a
 // symbolic link stays and the file it names is replaced; folders, write-protected files, what
 // the real open refuses and anything but a regular file are refused before anything is written.
-// What a render holds is a few mebibytes whatever its length: the files take their bytes as they
-// are made. Messages name the file and say why, "out/song.wav: No space left on device", for the
-// caller to put after its own words.
+// The recordings and the MIDI file take their bytes as they are made; the frame streams are held
+// as the bytes they become, with the run's writes and the frames that write. Messages name the
+// file and say why, "out/song.wav: No space left on device", for the caller to put after its own
+// words.
 #pragma once
 
 #include <cstdint>
@@ -23,10 +24,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "formats/chip_write.h"
+#include "formats/frame_stream.h"
 #include "formats/midi_file.h"
-#include "formats/psg_stream.h"
 #include "platform/setup/options.h"
 #include "platform/sound_port.h"
 #include "platform/status.h"
@@ -35,7 +38,9 @@ namespace psgtune {
 
 // How the recordings of a render keep time for the machines that play them.
 struct RenderTiming {
-  int frame_rate = 0;  // VGM synced to video frames of this rate (50 or 60 Hz); 0: exact times
+  // The recordings synced to video frames of this rate (50 or 60 Hz): they take no events of
+  // the playing, only the frames given to play_frames(); 0: exact times, the playing's own.
+  int frame_rate = 0;
 };
 
 enum class RenderPass {
@@ -43,41 +48,34 @@ enum class RenderPass {
   kWrite,    // the files
 };
 
-// What the measuring pass found: the length of every file, and of the PSG stream, which its C
-// and assembler forms state first.
+// What the measuring pass found: the length of every file.
 struct RenderPlan {
   struct File {
     std::string name;
     std::uint64_t bytes = 0;
   };
   std::vector<File> files;
-  std::uint64_t psg_stream_bytes = 0;
-};
-
-// A file for the sound drivers of real machines: the PSG stream in one of its forms.
-struct FrameStreamFile {
-  std::string name;
-  PsgStreamForm form;
 };
 
 // Why the files of `plan` do not fit the room on their file systems, all that land on one
 // counted together, the earlier files of their names still there: a render that cannot be
-// written, told before anything is.
+// written, told before anything is (kUsage).
 Status CheckRenderRoom(const RenderPlan& plan);
 
 class RenderOutputs {
  public:
   // A write beyond the file size limit fails from now on, instead of ending the process, so that
-  // it can be reported and what was begun removed. Writing, `plan` is what the measuring pass
-  // found.
-  explicit RenderOutputs(RenderTiming timing = {}, RenderPass pass = RenderPass::kWrite,
-                         RenderPlan plan = {});
+  // it can be reported and what was begun removed.
+  explicit RenderOutputs(RenderTiming timing = {}, RenderPass pass = RenderPass::kWrite);
   // Drops whatever was not committed.
   ~RenderOutputs();
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;
 
   bool measuring() const { return pass_ == RenderPass::kMeasure; }
+
+  // The title the VGM files' tags give the track, for those added after.
+  void name_track(std::string title) { title_ = std::move(title); }
 
   // A folder for some of the files (its parent must exist), made when there is none (measuring,
   // nothing is made).
@@ -89,17 +87,29 @@ class RenderOutputs {
   Result<SoundPort*> add_recording(const std::string& wav, const std::string& vgm,
                                    long delay_unit_us, const ChipChoice& chip = {});
 
-  // The MIDI file `name` of `sequence`, written now.
+  // The MIDI file `name` of `sequence`, written now in pieces (measuring, its length).
   Status add_midi(const std::string& name, const MidiSequence& sequence);
 
+  // A file that holds `bytes`, written now; adding a file of the same name again rewrites it.
+  // Measuring, only its length counts.
+  Status add_file(const std::string& name, std::string_view bytes);
+  // Measuring: the file `name` will hold `bytes` bytes.
+  void count_file(const std::string& name, std::uint64_t bytes);
+
   // A timeline of delay units of `delay_unit_us` microseconds whose chip writes, the power-up
-  // state first as the VGM file has it, become the PSG stream of `rate` Hz frames and its forms
-  // in `files` as the playing goes (no sound is rendered).
-  Result<SoundPort*> add_frame_streams(std::span<const FrameStreamFile> files, int rate,
-                                       long delay_unit_us);
+  // state first as the VGM file has it, are laid out in video frames of `rate` Hz as they come
+  // (no sound is rendered, and no record of the writes kept); written_frames() gives them after
+  // the playing, once.
+  SoundPort* add_write_record(long delay_unit_us, int rate);
+  WrittenFrames written_frames();
+
+  // Synced to frames: `frames` played into the recordings of `recording` (a port add_recording
+  // returned), each frame's bytes at its start (frame n at n / rate seconds); the WAV files
+  // then play the loop `passes` times in all, the VGM files hold one pass.
+  void play_frames(const SoundPort* recording, const WrittenFrames& frames, int passes);
 
   // Loops (see TimelinePort): a loop begins now on every timeline; its first pass ends now; the
-  // VGM files and frame streams take no more events, and another pass begins on the WAV files'
+  // VGM files and write records take no more events, and another pass begins on the WAV files'
   // timelines.
   void mark_loop();
   // False for a loop of no length (players hang on one).
@@ -109,35 +119,35 @@ class RenderOutputs {
   // played (each lasts as long as the first).
   void count_repeated_passes(int passes);
 
-  // The first file whose write has failed, and why ("x.wav: File too large"); ok while every
-  // file goes on. Cheap enough to ask after every slot.
+  // The first recording whose write has failed, and why ("x.wav: File too large"); ok while
+  // every one goes on. Cheap enough to ask after every slot.
   Status failure() const;
 
   // Measuring: the length of every file once the playing has ended. Why not, in one line, when
   // a format cannot hold its file: a WAV file of 4 GiB or more, a VGM file of 2^32 samples or
-  // 4 GiB, a MIDI track of 4 GiB (a command line that cannot run).
+  // 4 GiB, a MIDI track of 4 GiB (a command line that cannot run, kUsage).
   Result<RenderPlan> plan();
 
-  // Writing: completes every file (nothing may be played afterwards) and puts every file in
-  // place, all or none (StagedFile::CommitAll). On a failure the earlier files are put back and
-  // the new ones removed.
+  // Writing: completes every recording (nothing may be played afterwards) and puts every file
+  // in place, all or none (StagedFile::CommitAll). On a failure the earlier files are put back
+  // and the new ones removed.
   Status commit();
 
  private:
   struct Recording;
   struct Staged;
-  struct FrameStreams;
+  struct WriteRecorder;
   struct Measured;
 
   Result<Staged*> stage(const std::string& name);
 
   RenderTiming timing_;
   RenderPass pass_;
-  RenderPlan plan_;
+  std::string title_;
   std::vector<std::unique_ptr<Staged>> staged_;
   std::vector<std::unique_ptr<Recording>> recordings_;
   std::vector<std::unique_ptr<FanOutPort>> fan_outs_;  // each feeds the recordings of one playing
-  std::unique_ptr<FrameStreams> frame_streams_;
+  std::unique_ptr<WriteRecorder> recorder_;
   std::vector<Measured> measured_;  // measuring: the files whose length is known at once
   std::vector<std::string> folders_made_;
   bool loop_marked_ = false;

@@ -4,27 +4,104 @@
 #include <vector>
 
 #include "formats/frame_stream.h"
+#include "formats/psg_stream.h"
 #include "platform/setup/render_output_table.h"
+#include "tools/render/stem_port.h"
 
 namespace psgtune {
+namespace {
 
-// The chip's writes of the playing become the stream, at the frame rate asked for (60 Hz when
-// none is), and each frame stream output's form of it as the playing goes. Each file is begun
-// now, so that one that cannot be written stops the render before the playing.
+bool NeedsWriteRecord(const RenderJob& job) {
+  return AsksForOutputFrom(job.request.files, RenderSource::kFrameStream) ||
+         job.framed_mix != nullptr || !job.framed_stems.empty();
+}
+
+// The frames of a stem: the volume-on codes of every other voice turned into their volume-off
+// codes, as StemPort does with the playing.
+WrittenFrames StemFrames(const WrittenFrames& mix, const ToneTables& tables, int voice) {
+  struct Collect final : SoundPort {
+    void write(std::uint8_t byte) override { bytes->push_back(byte); }
+    void wait(std::int64_t) override {}
+    std::vector<std::uint8_t>* bytes = nullptr;
+  } collect;
+  StemPort stem(tables, voice, collect);
+  WrittenFrames framed{{}, mix.count, mix.loop_frame};
+  framed.frames.reserve(mix.frames.size());
+  for (const WrittenFrames::Frame& frame : mix.frames) {
+    framed.frames.push_back({frame.index, {}});
+    collect.bytes = &framed.frames.back().bytes;
+    for (const std::uint8_t byte : frame.bytes) stem.write(byte);
+  }
+  return framed;
+}
+
+// Synced to frames: the frames played into the mix's recordings and into each stem's.
+void PlayFramedRecordings(RenderJob& job, const WrittenFrames& frames) {
+  const int passes = job.request.loops.value_or(1);
+  if (job.framed_mix != nullptr) job.outputs.play_frames(job.framed_mix, frames, passes);
+  for (std::size_t v = 0; v < job.framed_stems.size(); ++v) {
+    job.outputs.play_frames(job.framed_stems[v],
+                            StemFrames(frames, job.tool.state().tables, static_cast<int>(v) + 1),
+                            passes);
+  }
+}
+
+}  // namespace
+
 Status SetUpFrameStreams(RenderJob& job) {
-  const RenderFileNames& names = job.request.files;
-  if (!AsksForOutputFrom(names, RenderSource::kFrameStream)) return Status();
-  std::vector<FrameStreamFile> files;
+  const RenderFileNames& files = job.request.files;
+  // Each file is begun now, so that one that cannot be written stops the render before the
+  // playing.
   for (const RenderOutput& output : kRenderOutputs) {
-    const std::string& name = names.*output.name;
-    if (output.source == RenderSource::kFrameStream && !name.empty()) {
-      files.push_back({name, output.stream_form});
+    if (output.source != RenderSource::kFrameStream) continue;
+    for (const std::string& name : RenderOutputFiles(output, files, 0)) {
+      if (Status begun = job.outputs.add_file(name, ""); !begun.ok()) return begun;
     }
   }
-  const Result<SoundPort*> port = job.outputs.add_frame_streams(
-      files, job.request.frame_rate.value_or(kNtscFrameRate), job.request.delay_unit_us);
-  if (!port.ok()) return port.status();
-  job.tool.port().add(**port);
+  return Status();
+}
+
+void SetUpWriteRecord(RenderJob& job) {
+  if (!NeedsWriteRecord(job)) return;
+  job.tool.port().add(*job.outputs.add_write_record(
+      job.request.delay_unit_us, job.request.frame_rate.value_or(kNtscFrameRate)));
+}
+
+// The frames that write, not every frame of the run (a run of hours holds millions, most empty).
+// Measuring, the files' lengths are counted from the stream's, which is counted too.
+Status WriteFrameStreams(RenderJob& job) {
+  if (!NeedsWriteRecord(job)) return Status();
+  const RenderFileNames& files = job.request.files;
+  const WrittenFrames frames = job.outputs.written_frames();
+  PlayFramedRecordings(job, frames);
+  if (!AsksForOutputFrom(files, RenderSource::kFrameStream)) return Status();
+  FrameStreamForm form;
+  form.asm_syntax = job.request.asm_syntax;
+  if (job.request.machine) form.machine = *job.request.machine;
+  if (job.outputs.measuring()) {
+    const std::uint64_t stream_bytes = PsgStreamLength(frames);
+    for (const RenderOutput& output : kRenderOutputs) {
+      const std::string& name = files.*output.name;
+      if (output.source != RenderSource::kFrameStream || name.empty()) continue;
+      const Result<std::vector<RenderFileLength>> lengths =
+          output.lengths(stream_bytes, name, form);
+      if (!lengths.ok()) return lengths.status();
+      for (const RenderFileLength& file : *lengths) job.outputs.count_file(file.name, file.bytes);
+    }
+    return Status();
+  }
+  const std::vector<std::uint8_t> stream = EncodePsgStream(frames);
+  for (const RenderOutput& output : kRenderOutputs) {
+    const std::string& name = files.*output.name;
+    if (output.source != RenderSource::kFrameStream || name.empty()) continue;
+    const Result<std::vector<RenderFile>> made = output.encode(stream, name, form);
+    if (!made.ok()) return made.status();
+    for (const RenderFile& file : *made) {
+      if (Status written = job.outputs.add_file(file.name, file.bytes); !written.ok()) {
+        return written;
+      }
+    }
+  }
   return Status();
 }
 

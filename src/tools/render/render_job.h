@@ -18,6 +18,12 @@ struct RenderJob {
   MeasureRange measures;
   RenderOutputs outputs;
   std::vector<std::unique_ptr<SoundPort>> stems;  // between the playing and a stem's recording
+  // Synced to video frames (--frame-rate): the recordings the frames are played into after the
+  // playing, instead of the playing itself: the mix, and each voice's stem (voice 1 first).
+  SoundPort* framed_mix = nullptr;
+  std::vector<SoundPort*> framed_stems;
+
+  bool synced_to_frames() const { return request.frame_rate.has_value(); }
 };
 
 }  // namespace psgtune

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -17,6 +18,7 @@
 #include "sound/tone_tables.h"
 #include "sound/voices.h"
 #include "tools/note_facts.h"
+#include "tools/render/cartridge_output.h"
 #include "tools/render/frame_stream_outputs.h"
 #include "tools/render/loop_events.h"
 #include "tools/render/played_timing.h"
@@ -120,7 +122,7 @@ constexpr std::array<OptionRowOf<RenderRequest>, 2> kWhatToPlay{{
     {"--measures", "A-B", "play measures A to B (or only A), all of them otherwise", TakeMeasures},
 }};
 
-constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
+constexpr std::array<OptionRowOf<RenderRequest>, 12> kHowTheyPlay{{
     {"--delay-unit-us", "N", "length of one delay unit in microseconds (default 1000)",
      TakeDelayUnit},
     {"--midi-timing", "nominal|played",
@@ -128,8 +130,8 @@ constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
      "tempo changes so that every\nnote starts and ends where it does in the WAV file",
      TakeMidiTiming},
     {"--frame-rate", "50|60",
-     "sync the VGM to video frames: every write at the start\nof its "
-     "frame, every wait whole frames",
+     "sync the VGM, WAV and stems to video frames: every write\nat the start of its frame, "
+     "every wait whole frames",
      TakeFrameRate},
     {"--loop-from", "M",
      "loop from measure M to the end: the VGM's loop, the WAV's\nsmpl chunk, "
@@ -147,8 +149,33 @@ constexpr std::array<OptionRowOf<RenderRequest>, 8> kHowTheyPlay{{
        r.loops = *loops;
        return Status();
      }},
-    {"--clock", "HZ", kClockHelp, TakeChipClock<RenderRequest>},
-    {"--chip", "ti|sega", kChipHelp, TakeChipVariant<RenderRequest>},
+    {"--asm-syntax", "NAME",
+     "the assembler of --asm: z80asm (default; pasmo and GNU as\ntake it too), gnu, sdas, "
+     "pasmo or wla",
+     [](RenderRequest& r, const std::string& v) {
+       const std::optional<AsmSyntax> syntax = AsmSyntaxNamed(v);
+       if (!syntax) {
+         return Status::Usage("--asm-syntax needs z80asm, gnu, sdas, pasmo or wla, not " + v);
+       }
+       r.asm_syntax = *syntax;
+       r.asm_syntax_given = true;
+       return Status();
+     }},
+    {"--machine", "NAME", "the machine of --rom, sms or sg1000, when its name does\nnot say",
+     TakeMachine},
+    {"--region", "ntsc|pal",
+     "the region of --rom: ntsc (60 Hz, 3579545 Hz; default)\nor pal (50 Hz, 3546893 Hz)",
+     TakeRegion},
+    {"--clock", "HZ", kClockHelp,
+     [](RenderRequest& r, const std::string& v) {
+       r.clock_given = true;
+       return TakeChipClock<RenderRequest>(r, v);
+     }},
+    {"--chip", "ti|sega", kChipHelp,
+     [](RenderRequest& r, const std::string& v) {
+       r.chip_given = true;
+       return TakeChipVariant<RenderRequest>(r, v);
+     }},
     kHelpRow<RenderRequest>,
 }};
 
@@ -162,7 +189,11 @@ Status SetUpMix(RenderJob& job) {
   Result<SoundPort*> port =
       job.outputs.add_recording(files.wav, files.vgm, job.request.delay_unit_us, job.request.chip);
   if (!port.ok()) return port.status();
-  job.tool.port().add(**port);
+  if (job.synced_to_frames()) {
+    job.framed_mix = *port;
+  } else {
+    job.tool.port().add(**port);
+  }
   return Status();
 }
 
@@ -176,6 +207,10 @@ Status SetUpStems(RenderJob& job) {
     Result<SoundPort*> port = job.outputs.add_recording(
         StemName(folder, v), "", job.request.delay_unit_us, job.request.chip);
     if (!port.ok()) return port.status();
+    if (job.synced_to_frames()) {
+      job.framed_stems.push_back(*port);
+      continue;
+    }
     job.stems.push_back(std::make_unique<StemPort>(job.tool.state().tables, v, **port));
     job.tool.port().add(*job.stems.back());
   }
@@ -221,9 +256,14 @@ constexpr std::array<Status (*)(RenderJob& job), 4> kSetUps{SetUpMix, SetUpStems
 // shapes.
 Status OptionsFitTogether(const RenderRequest& request) {
   const RenderFileNames& files = request.files;
-  if (request.frame_rate && files.vgm.empty() &&
+  if (request.frame_rate && !AsksForOutputFrom(files, RenderSource::kMix) && files.stems.empty() &&
       !AsksForOutputFrom(files, RenderSource::kFrameStream)) {
-    return Status::Usage("--frame-rate shapes --vgm, --psg, --c-array and --asm: name one of them");
+    return Status::Usage(
+        "--frame-rate shapes --wav, --vgm, --stems, --psg, --c-array, --asm and --rom (not "
+        "--midi): name one of them");
+  }
+  if (request.asm_syntax_given && files.asm_data.empty()) {
+    return Status::Usage("--asm-syntax is the assembler of --asm: name --asm");
   }
   const bool played_midi = request.midi_timing == MidiTiming::kPlayed;
   if (played_midi && files.midi.empty()) {
@@ -344,18 +384,21 @@ class RenderStop final : public PlaybackStop {
   const RenderOutputs* outputs_ = nullptr;
 };
 
-// Sets up the outputs of `job` for its pass, from each source in order.
+// Sets up the outputs of `job` for its pass, from each source in order, and the record of the
+// chip's writes when an output takes them.
 Status SetUpOutputs(RenderJob& job) {
   for (const auto set_up_outputs : kSetUps) {
     if (Status set_up = set_up_outputs(job); !set_up.ok()) return set_up;
   }
+  SetUpWriteRecord(job);
   return Status();
 }
 
 // The length of every file, from the same playing on timelines that render and write nothing,
 // in a session of its own that starts as `loaded` stands.
 Result<RenderPlan> Measure(const RenderRequest& request, ToolSession& loaded,
-                           const MeasureRange& measures, const RenderTiming& timing) {
+                           const MeasureRange& measures, const RenderTiming& timing,
+                           const std::string& title) {
   ToolSession measuring(MakeSignalStop(), request.chip.clock_hz);
   // The tune as loaded is kept aside meanwhile: a render never asks it, and copying it too
   // would hold the tune three times.
@@ -363,9 +406,12 @@ Result<RenderPlan> Measure(const RenderRequest& request, ToolSession& loaded,
   Tune as_saved = std::move(state.tune_as_saved);
   measuring.state() = state;
   state.tune_as_saved = std::move(as_saved);
-  RenderJob job{request, measuring, measures, RenderOutputs(timing, RenderPass::kMeasure), {}};
+  RenderJob job{request, measuring, measures, RenderOutputs(timing, RenderPass::kMeasure),
+                {},      nullptr,   {}};
+  job.outputs.name_track(title);
   if (Status set_up = SetUpOutputs(job); !set_up.ok()) return set_up;
   if (Status played = Play(job); !played.ok()) return played;
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) return streams;
   return job.outputs.plan();
 }
 
@@ -376,17 +422,17 @@ Status Render(const RenderRequest& request, const std::string& file) {
   const Result<MeasureRange> measures = LoadAndCheck(request, file, tool);
   if (!measures.ok()) return measures.status();
   RenderTiming timing;
-  if (request.frame_rate && !request.files.vgm.empty()) timing.frame_rate = *request.frame_rate;
+  if (request.frame_rate) timing.frame_rate = *request.frame_rate;
+  // The VGM files' tag names the track after the tune file: "ode-to-joy" for songs/ode-to-joy.tun.
+  const std::string title = std::filesystem::path(file).stem().string();
   // What the formats cannot hold or the disk cannot take is refused before a file is made.
-  Result<RenderPlan> plan = Measure(request, tool, *measures, timing);
+  Result<RenderPlan> plan = Measure(request, tool, *measures, timing, title);
   if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
   if (!plan.ok()) return plan.status();
   if (Status room = CheckRenderRoom(*plan); !room.ok()) return room;
-  RenderJob job{request,
-                tool,
-                *measures,
-                RenderOutputs(timing, RenderPass::kWrite, std::move(plan).value()),
-                {}};
+  RenderJob job{request, tool,    *measures, RenderOutputs(timing, RenderPass::kWrite),
+                {},      nullptr, {}};
+  job.outputs.name_track(title);
   if (Status set_up = SetUpOutputs(job); !set_up.ok()) return CannotWrite(set_up);
   stop.watch(job.outputs);
   const Status played = Play(job);
@@ -395,6 +441,8 @@ Status Render(const RenderRequest& request, const std::string& file) {
   if (Status failed = job.outputs.failure(); !failed.ok()) return CannotWrite(failed);
   if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
   if (!played.ok()) return played;
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) return CannotWrite(streams);
+  if (Status failed = job.outputs.failure(); !failed.ok()) return CannotWrite(failed);
   if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
   // Told once the files are in place, so that a render that fails says only why: the notes of
   // the measures rendered that the clock limits, if any.
@@ -422,6 +470,7 @@ Status RunRender(const std::vector<std::string>& arguments) {
   if (!AsksForOutput(request.files)) {
     return Status::Usage("name at least one output: " + RenderOutputOptionList());
   }
+  if (Status machine = SetUpForMachine(request); !machine.ok()) return machine;
   if (Status fit = OptionsFitTogether(request); !fit.ok()) return fit;
   return Render(request, *file);
 }

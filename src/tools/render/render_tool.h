@@ -30,8 +30,15 @@ struct RenderRequest {
   std::optional<int> frame_rate;  // 50 or 60; the VGM keeps exact times when not given
   std::optional<int> loop_from;   // the measure the loop begins with
   std::optional<int> loops;       // passes of the loop in the WAV files, 1 when not given
+  AsmSyntax asm_syntax = kDefaultAsmSyntax;  // the assembler of --asm
+  bool asm_syntax_given = false;
+  std::optional<Machine> machine;  // of --rom: from --machine or the image's extension
+  bool pal = false;                // the region of --rom: PAL (50 Hz) or NTSC (60 Hz)
+  bool region_given = false;
   bool help = false;
-  ChipChoice chip;  // the chip the port bytes are made for and the recordings play on
+  ChipChoice chip;           // the chip the port bytes are made for and the recordings play on
+  bool clock_given = false;  // --clock and --chip given, which a machine's own must match
+  bool chip_given = false;
 };
 
 // Runs the render tool on its arguments (those after "render"): ok, a failure for a tune file

@@ -33,7 +33,7 @@ TEST(TimelineLength, TheSamplesToldAreTheSamplesWritten) {
           time_us = port.now_us();
         }
         EXPECT_EQ(static_cast<std::int64_t>(WavSamples(ReadBytes(path)).size()),
-                  TimelineSamples(time_us, clock))
+                  TimelineSamples(time_us))
             << clock << " Hz, " << unit_us << " us, " << units << " units";
       }
     }
@@ -41,14 +41,14 @@ TEST(TimelineLength, TheSamplesToldAreTheSamplesWritten) {
 }
 
 // The whole tune of 200 measures of 256 slots at a delay unit of a second is 2.6e14 us; its
-// WAV file would hold 1.2e16 samples, told without overflow (time_us x clock would be 1.2e21).
+// WAV file would hold 1.2e16 samples, told without overflow (time_us x 48,000 would pass 2^63).
 TEST(TimelineLength, TheLongestTimesAreToldWithoutOverflow) {
   const std::int64_t seconds = 257'228'806;
-  EXPECT_EQ(TimelineSamples(seconds * 1'000'000, 2'000'000), seconds * 48'000);
-  EXPECT_EQ(TimelineSamples(seconds * 1'000'000, 4'500'000), seconds * 48'000);
-  // 8 us, one chip step at 2 MHz, is 0.384 samples: the step's end is in sample 0.
-  EXPECT_EQ(TimelineSamples(8, 2'000'000), 1);
-  EXPECT_EQ(TimelineSamples(0, 2'000'000), 0);
+  EXPECT_EQ(TimelineSamples(seconds * 1'000'000), seconds * 48'000);
+  EXPECT_EQ(TimelineSamples(seconds * 1'000'000 + 1), seconds * 48'000 + 1);
+  // 8 us is 0.384 samples: sample 0 alone lies before its end.
+  EXPECT_EQ(TimelineSamples(8), 1);
+  EXPECT_EQ(TimelineSamples(0), 0);
 }
 
 }  // namespace

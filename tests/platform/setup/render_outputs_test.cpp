@@ -1,7 +1,7 @@
 // A render's outputs in both passes over the same playing: the lengths the measuring pass tells
-// are the lengths of the files the writing pass puts in place, for every kind of file, with and
-// without frames, loops and repeated passes (counted when measuring, played when writing); and
-// a file that fails is named while the render plays.
+// are the lengths of the files the writing pass puts in place (the recordings and the MIDI
+// file), with exact times and synced to frames, with loops and repeated passes (counted when
+// measuring, played when writing); and a file that fails is named while the render plays.
 #include "platform/setup/render_outputs.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/vgm_file.h"
 #include "support/child_process.h"
 #include "support/recordings.h"
 
@@ -66,6 +67,20 @@ struct Case {
   int loops;
 };
 
+// The frames of a short run, as a render synced to frames plays them into its recordings: the
+// power-up state first, then a note every few frames, the loop from the fourth frame.
+WrittenFrames SomeFrames() {
+  WrittenFrames frames;
+  frames.count = 40;
+  frames.loop_frame = 4;
+  frames.frames.push_back(
+      {0, std::vector<std::uint8_t>(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end())});
+  for (std::size_t f = 2; f < 38; f += 3) {
+    frames.frames.push_back({f, {0x90, static_cast<std::uint8_t>(0x80 | f % 16), 0x08}});
+  }
+  return frames;
+}
+
 TEST(RenderOutputs, TheLengthsMeasuredAreTheLengthsWritten) {
   const Case cases[] = {{"exact times", 1000, 0, 1},
                         {"50 Hz frames", 700, 50, 1},
@@ -77,33 +92,37 @@ TEST(RenderOutputs, TheLengthsMeasuredAreTheLengthsWritten) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchFolder folder;
-    const std::vector<FrameStreamFile> streams = {{folder.path("o.psg"), PsgStreamForm::kBytes},
-                                                  {folder.path("o.c"), PsgStreamForm::kCArray},
-                                                  {folder.path("o.asm"), PsgStreamForm::kAsmData}};
     const auto set_up = [&](RenderOutputs& outputs) {
-      std::vector<SoundPort*> ports;
-      ports.push_back(*outputs.add_recording(folder.path("o.wav"), folder.path("o.vgm"),
-                                             c.delay_unit_us, ChipChoice{3'579'545}));
+      outputs.name_track("Fr\xC3\xA8re");
+      ChipChoice chip;
+      chip.clock_hz = 3'579'545;
+      SoundPort* port =
+          *outputs.add_recording(folder.path("o.wav"), folder.path("o.vgm"), c.delay_unit_us, chip);
       EXPECT_TRUE(outputs.add_midi(folder.path("o.mid"), midi).ok());
-      ports.push_back(*outputs.add_frame_streams(streams, c.frame_rate == 0 ? 60 : c.frame_rate,
-                                                 c.delay_unit_us));
-      return ports;
+      return port;
+    };
+    const auto run = [&](RenderOutputs& outputs) {
+      SoundPort* port = set_up(outputs);
+      if (c.frame_rate == 0) {
+        Play(outputs, {port}, c.loops);
+      } else {
+        outputs.play_frames(port, SomeFrames(), c.loops);
+      }
     };
     const RenderTiming timing{c.frame_rate};
     RenderOutputs measuring(timing, RenderPass::kMeasure);
-    Play(measuring, set_up(measuring), c.loops);
+    run(measuring);
     const Result<RenderPlan> plan = measuring.plan();
     ASSERT_TRUE(plan.ok()) << plan.why();
     EXPECT_TRUE(fs::is_empty(folder.path(".")));  // nothing was made
-    RenderOutputs writing(timing, RenderPass::kWrite, *plan);
-    Play(writing, set_up(writing), c.loops);
+    RenderOutputs writing(timing, RenderPass::kWrite);
+    run(writing);
     EXPECT_TRUE(writing.failure().ok());
     ASSERT_TRUE(writing.commit().ok());
-    ASSERT_EQ(plan->files.size(), 6u);
+    ASSERT_EQ(plan->files.size(), 3u);
     for (const RenderPlan::File& file : plan->files) {
       EXPECT_EQ(fs::file_size(file.name), file.bytes) << file.name;
     }
-    EXPECT_EQ(fs::file_size(streams.front().name), plan->psg_stream_bytes);
   }
 }
 

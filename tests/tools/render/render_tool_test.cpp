@@ -13,6 +13,7 @@
 
 #include "platform/exit_status.h"
 #include "support/child_process.h"
+#include "support/onsets.h"
 #include "support/recordings.h"
 
 namespace psgtune {
@@ -66,6 +67,54 @@ TEST_F(RenderToolTest, TheStemsAddUpToTheMix) {
   // Each stem is rounded to 16 bits on its own: three roundings of half a step at most.
   EXPECT_LE(largest_difference, 2);
   EXPECT_GT(loudest_stem, 1000);
+}
+
+// At 60 Hz the voice pass's volume-off of a new note and its volume-on 10 to 18 ms later would
+// often share a video frame, and the note would follow the one before it without a break. Each
+// re-attack of Frere Jacques (a note straight after a sounding note, from the writes of its
+// exact-time VGM) shows a break of a frame in its voice's frame-synced stem.
+TEST_F(RenderToolTest, TheStemsOfAFrameSyncedRenderBreakBeforeEveryReattack) {
+  const std::string round = std::string(PSGTUNE_EXAMPLES) + "/frere-jacques.tun";
+  ASSERT_TRUE(RunRender({round, "--vgm", folder.path("exact.vgm")}).ok());
+  ASSERT_TRUE(RunRender({round, "--stems", folder.path("stems"), "--frame-rate", "60"}).ok());
+  const auto writes = test_support::ReadVgmData(ReadBytes(folder.path("exact.vgm"))).writes;
+  int reattacks = 0;
+  for (int voice = 1; voice <= 3; ++voice) {
+    const auto stem =
+        WavSamples(ReadBytes(folder.path("stems/voice" + std::to_string(voice) + ".wav")));
+    const auto envelope = test_support::PeakToPeakEnvelope(stem);  // a value per ms
+    const int loudest = *std::max_element(envelope.begin(), envelope.end());
+    const std::uint8_t off = static_cast<std::uint8_t>(0x9F + 0x20 * (voice - 1));
+    bool sounding = false;
+    std::optional<std::int64_t> off_at;  // where the sounding voice was turned off, in ms
+    for (const auto& write : writes) {
+      if ((write.byte & 0xF0) != (off & 0xF0)) continue;  // another channel, or its tone
+      const std::int64_t ms = write.sample * 1000 / 44'100;
+      if (write.byte == off) {
+        if (sounding) off_at = ms;
+        sounding = false;
+        continue;
+      }
+      if (!sounding && off_at && ms - *off_at < 30) {
+        ++reattacks;
+        // From a frame before the volume-off (the frames move writes earlier) to one after the
+        // volume-on, a break: a frame (16.7 ms) of silence is 6 ms in which the 10 ms envelope
+        // sees none of the notes around it.
+        int quiet = 0;
+        int longest = 0;
+        for (std::int64_t at = std::max<std::int64_t>(0, *off_at - 17);
+             at < ms + 34 && at < std::ssize(envelope); ++at) {
+          quiet = envelope[static_cast<std::size_t>(at)] < loudest / 20 ? quiet + 1 : 0;
+          longest = std::max(longest, quiet);
+        }
+        EXPECT_GE(longest, 5) << "voice " << voice << ": no break before the note at " << ms
+                              << " ms";
+      }
+      sounding = true;
+      off_at.reset();
+    }
+  }
+  EXPECT_GT(reattacks, 100);
 }
 
 TEST_F(RenderToolTest, ANoteHeldIntoTheFirstMeasureSoundsAtItsPitch) {

@@ -1,0 +1,169 @@
+#include "formats/cartridge_image.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "formats/cartridge_player_code.h"
+
+namespace psgtune {
+namespace {
+
+// The player's parameters (cartridge_player.asm, "Parameters"): the stream's first address
+// (16 bits, little-endian) and the page at which the data goes on in slot 2 (0: no mapper).
+constexpr std::size_t kDataStartParameter = 0x0010;
+constexpr std::size_t kPagedFromParameter = 0x0012;
+// In a mapped image the fixed part's data stops at 0x7F00, clear of the header, and goes on at
+// 0x8000: bank 2, the first one read through slot 2.
+constexpr std::size_t kFixedDataEnd = 0x7F00;
+constexpr std::uint8_t kFixedDataEndPage = kFixedDataEnd >> 8;
+constexpr std::size_t kPagedDataStart = 2 * kMapperBank;
+// The SG-1000 image sizes: 16, 32 or 48 KiB (MAME takes an 8 KiB image for a cheat cartridge
+// and does not start it).
+constexpr std::size_t kSg1000Sizes[] = {16 * kKiB, 32 * kKiB, 48 * kKiB};
+constexpr std::uint8_t kUnused = 0xFF;  // as an erased EPROM reads
+constexpr std::string_view kSegaSignature = "TMR SEGA";
+
+struct SizeCode {
+  std::size_t size;
+  std::uint8_t code;
+};
+constexpr SizeCode kSegaSizeCodes[] = {{32 * kKiB, 0xC},  {64 * kKiB, 0xE},  {128 * kKiB, 0xF},
+                                       {256 * kKiB, 0x0}, {512 * kKiB, 0x1}, {1024 * kKiB, 0x2}};
+
+// "49,152" for 49152.
+std::string WithCommas(std::uint64_t number) {
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes % (1024 * kKiB) == 0) return std::to_string(bytes / (1024 * kKiB)) + " MiB";
+  return std::to_string(bytes / kKiB) + " KiB";
+}
+
+// The player with its parameters set, in an image of `size` unused bytes.
+std::vector<std::uint8_t> ImageWithPlayer(std::size_t size, std::uint8_t paged_from) {
+  std::vector<std::uint8_t> image(size, kUnused);
+  std::copy(kCartridgePlayerCode.begin(), kCartridgePlayerCode.end(), image.begin());
+  const std::size_t data_start = kCartridgePlayerCode.size();
+  image[kDataStartParameter] = static_cast<std::uint8_t>(data_start & 0xFF);
+  image[kDataStartParameter + 1] = static_cast<std::uint8_t>(data_start >> 8);
+  image[kPagedFromParameter] = paged_from;
+  return image;
+}
+
+CartridgeLayout Sg1000Layout(std::uint64_t stream_bytes) {
+  const std::uint64_t needed = kCartridgePlayerCode.size() + stream_bytes;
+  const auto* size = std::find_if(std::begin(kSg1000Sizes), std::end(kSg1000Sizes),
+                                  [&](std::size_t s) { return s >= needed; });
+  if (size == std::end(kSg1000Sizes)) {
+    return {0, "the tune's PSG stream (" + WithCommas(stream_bytes) +
+                   " bytes) and the player need " + WithCommas(needed) +
+                   " bytes; an SG-1000 cartridge holds 48 KiB (" + WithCommas(kSg1000LargestImage) +
+                   " bytes), with no mapper"};
+  }
+  return {*size, ""};
+}
+
+// A Master System image: the smallest when the stream fits before the header, else a power of
+// two that holds the rest from the first mapped bank on.
+CartridgeLayout MasterSystemLayout(std::uint64_t stream_bytes) {
+  const std::size_t data_start = kCartridgePlayerCode.size();
+  if (data_start + stream_bytes <= kSegaHeaderAt) return {kMasterSystemSmallestImage, ""};
+  const std::uint64_t fixed = kFixedDataEnd - data_start;
+  const std::uint64_t needed = kPagedDataStart + (stream_bytes - fixed);
+  std::uint64_t size = 2 * kMasterSystemSmallestImage;
+  while (size < needed) size *= 2;
+  if (size > kMasterSystemLargestImage) {
+    return {0, "the tune's PSG stream (" + WithCommas(stream_bytes) +
+                   " bytes) needs a Master System image of " + SizeText(size) +
+                   "; the Sega mapper reaches 1 MiB (64 banks of 16 KiB)"};
+  }
+  return {static_cast<std::size_t>(size), ""};
+}
+
+CartridgeImage Sg1000Image(std::span<const std::uint8_t> stream) {
+  const CartridgeLayout layout = Sg1000Layout(stream.size());
+  if (!layout.refusal.empty()) return {{}, layout.refusal};
+  std::vector<std::uint8_t> image = ImageWithPlayer(layout.size, 0);
+  std::copy(stream.begin(), stream.end(), image.begin() + kCartridgePlayerCode.size());
+  return {std::move(image), ""};
+}
+
+void PutSegaHeader(std::vector<std::uint8_t>& image) {
+  std::copy(kSegaSignature.begin(), kSegaSignature.end(), image.begin() + kSegaHeaderAt);
+  // The two reserved bytes, the product code (0000) and the version (0).
+  std::fill(image.begin() + kSegaHeaderAt + kSegaSignature.size(),
+            image.begin() + kSegaRegionSizeAt, 0x00);
+  image[kSegaRegionSizeAt] =
+      static_cast<std::uint8_t>(kSegaExportRegion << 4 | SegaSizeCode(image.size()));
+  const std::uint16_t sum = SegaChecksum(image);
+  image[kSegaChecksumAt] = static_cast<std::uint8_t>(sum & 0xFF);
+  image[kSegaChecksumAt + 1] = static_cast<std::uint8_t>(sum >> 8);
+}
+
+CartridgeImage MasterSystemImage(std::span<const std::uint8_t> stream) {
+  const std::size_t data_start = kCartridgePlayerCode.size();
+  const CartridgeLayout layout = MasterSystemLayout(stream.size());
+  if (!layout.refusal.empty()) return {{}, layout.refusal};
+  std::vector<std::uint8_t> image;
+  if (layout.size == kMasterSystemSmallestImage) {
+    image = ImageWithPlayer(kMasterSystemSmallestImage, 0);
+    std::copy(stream.begin(), stream.end(), image.begin() + data_start);
+  } else {
+    const std::size_t fixed = kFixedDataEnd - data_start;
+    image = ImageWithPlayer(layout.size, kFixedDataEndPage);
+    std::copy(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(fixed),
+              image.begin() + data_start);
+    std::copy(stream.begin() + static_cast<std::ptrdiff_t>(fixed), stream.end(),
+              image.begin() + kPagedDataStart);
+  }
+  PutSegaHeader(image);
+  return {std::move(image), ""};
+}
+
+}  // namespace
+
+std::optional<Machine> MachineOfImageName(std::string_view name) {
+  const auto ends_with = [&](std::string_view end) {
+    if (name.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), name.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b + 32 : b); });
+  };
+  if (ends_with(".sg")) return Machine::kSg1000;
+  if (ends_with(".sms")) return Machine::kMasterSystem;
+  return std::nullopt;
+}
+
+std::uint8_t SegaSizeCode(std::size_t size) {
+  for (const SizeCode& row : kSegaSizeCodes) {
+    if (row.size == size) return row.code;
+  }
+  assert(false && "an image size the header has no code for");
+  return 0;
+}
+
+std::uint16_t SegaChecksum(std::span<const std::uint8_t> image) {
+  std::uint32_t sum = 0;
+  for (std::size_t at = 0; at < image.size(); ++at) {
+    if (at >= kSegaChecksumFirstEnd && at < kMasterSystemSmallestImage) continue;
+    sum += image[at];
+  }
+  return static_cast<std::uint16_t>(sum);
+}
+
+CartridgeLayout CartridgeLayoutFor(Machine machine, std::uint64_t stream_bytes) {
+  return machine == Machine::kSg1000 ? Sg1000Layout(stream_bytes)
+                                     : MasterSystemLayout(stream_bytes);
+}
+
+CartridgeImage BuildCartridgeImage(Machine machine, std::span<const std::uint8_t> psg_stream) {
+  return machine == Machine::kSg1000 ? Sg1000Image(psg_stream) : MasterSystemImage(psg_stream);
+}
+
+}  // namespace psgtune

@@ -1,0 +1,151 @@
+#include "formats/cartridge_image.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/cartridge_player_code.h"
+
+namespace psgtune {
+namespace {
+
+// The Master System header as the public description of it reads (SMS Power, "ROM Header"):
+// "TMR SEGA" at 0x7FF0, the checksum at 0x7FFA (little-endian), the region code in the high
+// and the size code in the low nibble of 0x7FFF. The size code names the range the checksum
+// covers: 0x0000-0x7FEF, and for sizes above 32 KiB also 0x8000 to the end.
+struct SegaHeader {
+  std::string signature;
+  unsigned checksum = 0;
+  unsigned region = 0;
+  unsigned size_code = 0;
+};
+
+SegaHeader ReadHeader(const std::vector<std::uint8_t>& image) {
+  SegaHeader header;
+  header.signature.assign(image.begin() + 0x7FF0, image.begin() + 0x7FF8);
+  header.checksum = image[0x7FFA] | image[0x7FFB] << 8;
+  header.region = image[0x7FFF] >> 4;
+  header.size_code = image[0x7FFF] & 0x0F;
+  return header;
+}
+
+// The bytes the size code says the checksum covers, from the description's table.
+std::size_t CoveredSize(unsigned size_code) {
+  switch (size_code) {
+    case 0xC:
+      return 32 * 1024;
+    case 0xE:
+      return 64 * 1024;
+    case 0xF:
+      return 128 * 1024;
+    case 0x0:
+      return 256 * 1024;
+    case 0x1:
+      return 512 * 1024;
+    case 0x2:
+      return 1024 * 1024;
+    default:
+      return 0;
+  }
+}
+
+unsigned SumOf(const std::vector<std::uint8_t>& image, std::size_t from, std::size_t to) {
+  unsigned sum = 0;
+  for (std::size_t at = from; at < to; ++at) sum += image[at];
+  return sum;
+}
+
+// A PSG stream of `size` bytes: chip writes counting up (each below 0x40 made a write), the
+// end-of-data byte last.
+std::vector<std::uint8_t> Stream(std::size_t size) {
+  std::vector<std::uint8_t> stream(size);
+  for (std::size_t i = 0; i + 1 < size; ++i)
+    stream[i] = static_cast<std::uint8_t>(0x40 | (i % 191));
+  stream.back() = 0x00;
+  return stream;
+}
+
+constexpr std::size_t kPlayer = kCartridgePlayerCode.size();
+
+TEST(CartridgeImageTest, MasterSystemHeaderChecksumCoversTheRangeItsSizeCodeNames) {
+  struct Case {
+    std::size_t stream;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {100, 32 * 1024},        {0x7FF0 - kPlayer, 32 * 1024}, {0x7FF0 - kPlayer + 1, 64 * 1024},
+      {70 * 1024, 128 * 1024}, {200 * 1024, 256 * 1024},      {900 * 1024, 1024 * 1024}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    const CartridgeImage image = BuildCartridgeImage(Machine::kMasterSystem, Stream(c.stream));
+    ASSERT_EQ(image.refusal, "");
+    ASSERT_EQ(image.bytes.size(), c.size);
+    const SegaHeader header = ReadHeader(image.bytes);
+    EXPECT_EQ(header.signature, "TMR SEGA");
+    EXPECT_EQ(header.region, 4u) << "export Master System";
+    ASSERT_EQ(CoveredSize(header.size_code), c.size);
+    const unsigned sum =
+        SumOf(image.bytes, 0, 0x7FF0) + SumOf(image.bytes, 0x8000, CoveredSize(header.size_code));
+    EXPECT_EQ(header.checksum, sum & 0xFFFF);
+  }
+}
+
+TEST(CartridgeImageTest, TheStreamFollowsThePlayerAndTheParametersSayWhere) {
+  const std::vector<std::uint8_t> stream = Stream(500);
+  for (const Machine machine : {Machine::kSg1000, Machine::kMasterSystem}) {
+    const CartridgeImage image = BuildCartridgeImage(machine, stream);
+    ASSERT_EQ(image.refusal, "");
+    EXPECT_TRUE(std::equal(kCartridgePlayerCode.begin(), kCartridgePlayerCode.begin() + 0x10,
+                           image.bytes.begin()));
+    EXPECT_EQ(image.bytes[0x10] | image.bytes[0x11] << 8, static_cast<int>(kPlayer));
+    EXPECT_EQ(image.bytes[0x12], 0) << "no mapper";
+    EXPECT_TRUE(std::equal(stream.begin(), stream.end(), image.bytes.begin() + kPlayer));
+  }
+}
+
+TEST(CartridgeImageTest, AMappedImageStopsAt0x7F00AndGoesOnInBankTwo) {
+  const std::vector<std::uint8_t> stream = Stream(40 * 1024);
+  const CartridgeImage image = BuildCartridgeImage(Machine::kMasterSystem, stream);
+  ASSERT_EQ(image.refusal, "");
+  EXPECT_EQ(image.bytes.size(), 64u * 1024);
+  EXPECT_EQ(image.bytes[0x12], 0x7F) << "the page at which slot 2 takes over";
+  const std::size_t fixed = 0x7F00 - kPlayer;
+  EXPECT_TRUE(std::equal(stream.begin(), stream.begin() + fixed, image.bytes.begin() + kPlayer));
+  EXPECT_TRUE(std::equal(stream.begin() + fixed, stream.end(), image.bytes.begin() + 0x8000));
+  EXPECT_EQ(image.bytes[0x7F00], 0xFF);
+}
+
+TEST(CartridgeImageTest, Sg1000ImagesAreSixteenThirtyTwoOrFortyEightKiB) {
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {100, 16 * 1024}, {20 * 1024, 32 * 1024}, {48 * 1024 - kPlayer, 48 * 1024}};
+  for (const auto& [stream, size] : cases) {
+    const CartridgeImage image = BuildCartridgeImage(Machine::kSg1000, Stream(stream));
+    EXPECT_EQ(image.refusal, "");
+    EXPECT_EQ(image.bytes.size(), size);
+  }
+}
+
+TEST(CartridgeImageTest, ATuneBeyondTheMachinesLimitIsRefusedNamingItsSize) {
+  const CartridgeImage sg = BuildCartridgeImage(Machine::kSg1000, Stream(48 * 1024 - kPlayer + 1));
+  EXPECT_TRUE(sg.bytes.empty());
+  EXPECT_EQ(sg.refusal,
+            "the tune's PSG stream (48,753 bytes) and the player need 49,153 bytes; "
+            "an SG-1000 cartridge holds 48 KiB (49,152 bytes), with no mapper");
+  const CartridgeImage sms = BuildCartridgeImage(Machine::kMasterSystem, Stream(1030 * 1024));
+  EXPECT_TRUE(sms.bytes.empty());
+  EXPECT_EQ(sms.refusal,
+            "the tune's PSG stream (1,054,720 bytes) needs a Master System image of "
+            "2 MiB; the Sega mapper reaches 1 MiB (64 banks of 16 KiB)");
+}
+
+TEST(CartridgeImageTest, TheMachineComesFromTheExtension) {
+  EXPECT_EQ(MachineOfImageName("song.sg"), Machine::kSg1000);
+  EXPECT_EQ(MachineOfImageName("out/Song.SMS"), Machine::kMasterSystem);
+  EXPECT_EQ(MachineOfImageName("song.bin"), std::nullopt);
+  EXPECT_EQ(MachineOfImageName("sg"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace psgtune
