@@ -121,9 +121,8 @@ void FrameGrouper::go_through(PendingFrame frame, const std::vector<ChannelWrite
     state = HeardAfter(kept, channel, state);
   }
   if (!kept.empty()) {
-    frames_.frames.push_back({frame.index, {}});
-    frames_.frames.back().bytes.reserve(kept.size());
-    for (const ChannelWrite& write : kept) frames_.frames.back().bytes.push_back(write.byte);
+    frames_.frames.push_back({frame.index, frames_.bytes.size(), kept.size()});
+    for (const ChannelWrite& write : kept) frames_.bytes.push_back(write.byte);
   }
   if (!moved.empty()) carried_ = PendingFrame{frame.index + 1, std::move(moved)};
 }
@@ -183,7 +182,10 @@ FrameStream AllFrames(const WrittenFrames& written) {
   stream.frames.resize(written.count);
   stream.loop_frame = written.loop_frame;
   for (const WrittenFrames::Frame& frame : written.frames) {
-    if (frame.index < stream.frames.size()) stream.frames[frame.index] = frame.bytes;
+    if (frame.index < stream.frames.size()) {
+      const auto bytes = written.bytes_of(frame);
+      stream.frames[frame.index].assign(bytes.begin(), bytes.end());
+    }
   }
   return stream;
 }
@@ -193,7 +195,7 @@ WrittenFrames FramesThatWrite(const FrameStream& stream) {
   written.count = stream.frames.size();
   written.loop_frame = stream.loop_frame;
   for (std::size_t f = 0; f < stream.frames.size(); ++f) {
-    if (!stream.frames[f].empty()) written.frames.push_back({f, stream.frames[f]});
+    if (!stream.frames[f].empty()) written.add(f, stream.frames[f]);
   }
   return written;
 }

@@ -27,15 +27,27 @@ struct FrameStream {
 };
 
 // The same run holding only the frames that write: a run of hours has millions of frames, most
-// of them empty, and what it holds is then in proportion to its writes.
+// of them empty, and what it holds is then in proportion to its writes (their bytes one after
+// the other, and a place in them for each frame).
 struct WrittenFrames {
   struct Frame {
     std::size_t index;
-    std::vector<std::uint8_t> bytes;  // never empty
+    std::size_t first;  // its bytes: bytes[first] on, never none
+    std::size_t size;
   };
   std::vector<Frame> frames;  // in order of their index
-  std::size_t count = 0;      // the frames of the run, empty ones included
+  std::vector<std::uint8_t> bytes;
+  std::size_t count = 0;  // the frames of the run, empty ones included
   std::optional<std::size_t> loop_frame;
+
+  std::span<const std::uint8_t> bytes_of(const Frame& frame) const {
+    return std::span(bytes).subspan(frame.first, frame.size);
+  }
+  // Frame `index` (after the last one's) writes `frame_bytes` (some).
+  void add(std::size_t index, std::span<const std::uint8_t> frame_bytes) {
+    frames.push_back({index, bytes.size(), frame_bytes.size()});
+    bytes.insert(bytes.end(), frame_bytes.begin(), frame_bytes.end());
+  }
 };
 
 // The one run as the other.

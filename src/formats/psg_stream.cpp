@@ -42,7 +42,7 @@ std::uint64_t WalkPsgStream(const WrittenFrames& written, std::vector<std::uint8
     }
     while (k < written.frames.size() && written.frames[k].index < frame) ++k;
     if (k < written.frames.size() && written.frames[k].index == frame) {
-      const std::vector<std::uint8_t>& bytes = written.frames[k].bytes;
+      const std::span<const std::uint8_t> bytes = written.bytes_of(written.frames[k]);
       length += bytes.size();
       for (std::size_t i = 0; out != nullptr && i < bytes.size(); ++i) {
         const std::uint8_t byte = bytes[i];

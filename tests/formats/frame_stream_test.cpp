@@ -224,7 +224,7 @@ TEST(FrameStream, TheFramesThatWriteAreTheFramesOfTheWholeRun) {
         loop ? std::optional<std::size_t>(static_cast<std::size_t>(VgmFrameOf(*loop, rate)))
              : std::nullopt);
     EXPECT_EQ(AllFrames(written).frames, reference) << "run " << run;
-    for (const auto& frame : written.frames) EXPECT_FALSE(frame.bytes.empty());
+    for (const auto& frame : written.frames) EXPECT_GT(frame.size, 0u);
   }
 }
 

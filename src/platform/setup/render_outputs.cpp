@@ -305,9 +305,9 @@ void RenderOutputs::play_frames(const SoundPort* recording, const WrittenFrames&
   // first: the first frame goes on after it.
   const auto& written = frames.frames;
   const bool power_up_first =
-      !written.empty() && written[0].index == 0 &&
-      written[0].bytes.size() >= kChipPowerUpWrites.size() &&
-      std::equal(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end(), written[0].bytes.begin());
+      !written.empty() && written[0].index == 0 && written[0].size >= kChipPowerUpWrites.size() &&
+      std::equal(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end(),
+                 frames.bytes_of(written[0]).begin());
   const auto count = static_cast<std::int64_t>(frames.count);
   const std::optional<std::int64_t> loop =
       frames.loop_frame && static_cast<std::int64_t>(*frames.loop_frame) < count
@@ -332,7 +332,8 @@ void RenderOutputs::play_frames(const SoundPort* recording, const WrittenFrames&
         if (port.failure() != 0) return;  // the file failed: the render ends with it
         port.advance_to(start_us(offset + f));
         const std::size_t skip = f == 0 && power_up_first ? kChipPowerUpWrites.size() : 0;
-        for (std::size_t i = skip; i < frame.bytes.size(); ++i) port.place(frame.bytes[i]);
+        const auto bytes = frames.bytes_of(frame);
+        for (std::size_t i = skip; i < bytes.size(); ++i) port.place(bytes[i]);
       }
       if (loop_due) {
         port.advance_to(start_us(offset + *loop));

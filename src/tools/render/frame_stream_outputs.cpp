@@ -25,12 +25,14 @@ WrittenFrames StemFrames(const WrittenFrames& mix, const ToneTables& tables, int
     std::vector<std::uint8_t>* bytes = nullptr;
   } collect;
   StemPort stem(tables, voice, collect);
-  WrittenFrames framed{{}, mix.count, mix.loop_frame};
+  WrittenFrames framed{{}, {}, mix.count, mix.loop_frame};
   framed.frames.reserve(mix.frames.size());
+  framed.bytes.reserve(mix.bytes.size());
+  collect.bytes = &framed.bytes;
   for (const WrittenFrames::Frame& frame : mix.frames) {
-    framed.frames.push_back({frame.index, {}});
-    collect.bytes = &framed.frames.back().bytes;
-    for (const std::uint8_t byte : frame.bytes) stem.write(byte);
+    const std::size_t first = framed.bytes.size();
+    for (const std::uint8_t byte : mix.bytes_of(frame)) stem.write(byte);
+    framed.frames.push_back({frame.index, first, framed.bytes.size() - first});
   }
   return framed;
 }

@@ -73,10 +73,10 @@ WrittenFrames SomeFrames() {
   WrittenFrames frames;
   frames.count = 40;
   frames.loop_frame = 4;
-  frames.frames.push_back(
-      {0, std::vector<std::uint8_t>(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end())});
+  frames.add(0, kChipPowerUpWrites);
   for (std::size_t f = 2; f < 38; f += 3) {
-    frames.frames.push_back({f, {0x90, static_cast<std::uint8_t>(0x80 | f % 16), 0x08}});
+    const std::uint8_t note[] = {0x90, static_cast<std::uint8_t>(0x80 | f % 16), 0x08};
+    frames.add(f, note);
   }
   return frames;
 }
