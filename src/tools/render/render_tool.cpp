@@ -493,10 +493,11 @@ std::string RenderHelp() {
          "files back. A symbolic link is followed; a write-protected file, anything but a\n"
          "regular file, an output that is FILE.tun and an output named - are refused. Each\n"
          "file's length is known before it is begun: a WAV file of 4 GiB or more, a VGM\n"
-         "file of 2^32 samples or more, and files the disk has no room for are refused\n"
-         "before the render. Exit status: 0, 1 when FILE.tun does not load or an output\n"
-         "cannot be written, 2 for a bad command line (also what the formats or the disk\n"
-         "cannot take), 128 + N when signal N stopped the render.\n";
+         "file of 2^32 samples or more, a stream too long for a cartridge, and files the\n"
+         "disk has no room for are refused before the render. Exit status: 0, 1 when\n"
+         "FILE.tun does not load or an output cannot be written, 2 for a bad command line\n"
+         "(also what the formats or the disk cannot take), 128 + N when signal N stopped\n"
+         "the render.\n";
 }
 
 }  // namespace psgtune
