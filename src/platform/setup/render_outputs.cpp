@@ -304,10 +304,10 @@ void RenderOutputs::play_frames(const SoundPort* recording, const WrittenFrames&
   // The timelines and the VGM files start in the chip's power-up state, which the frames write
   // first: the first frame goes on after it.
   const auto& written = frames.frames;
-  const bool power_up_first =
-      !written.empty() && written[0].index == 0 && written[0].size >= kChipPowerUpWrites.size() &&
-      std::equal(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end(),
-                 frames.bytes_of(written[0]).begin());
+  const bool power_up_first = !written.empty() && written[0].index == 0 &&
+                              written[0].size >= kChipPowerUpWrites.size() &&
+                              std::equal(kChipPowerUpWrites.begin(), kChipPowerUpWrites.end(),
+                                         frames.bytes_of(written[0]).begin());
   const auto count = static_cast<std::int64_t>(frames.count);
   const std::optional<std::int64_t> loop =
       frames.loop_frame && static_cast<std::int64_t>(*frames.loop_frame) < count
