@@ -5,6 +5,7 @@
 // runs on each of its SIMD paths that this processor has (0 the widest, 1 scalar, 2 SSE2, 3
 // AVX2) and at 3,579,545 Hz (its interpolated placement of steps); its cost per output sample is
 // that of rendering silence, its cost per edge the rest of the busy tune's cost over its edges.
+// On threads (as a render to files makes its samples) it is timed by the clock on the wall.
 #include <benchmark/benchmark.h>
 #include <gme/gme.h>
 #include <soxr.h>
@@ -101,8 +102,11 @@ std::vector<std::int16_t> RenderWithRenderer(ChipRenderer& renderer, const std::
     benchmark::DoNotOptimize(made.data());
     if (keep) all.insert(all.end(), made.begin(), made.end());
   }
-  const auto made = renderer.finish();
-  if (keep) all.insert(all.end(), made.begin(), made.end());
+  // On threads the last samples come a stretch at a time.
+  for (auto made = renderer.finish(); !made.empty(); made = renderer.more()) {
+    benchmark::DoNotOptimize(made.data());
+    if (keep) all.insert(all.end(), made.begin(), made.end());
+  }
   return all;
 }
 
@@ -140,6 +144,22 @@ BENCHMARK(BM_ChipRenderer)
     ->Arg(static_cast<int>(SimdPath::kScalar))
     ->Arg(static_cast<int>(SimdPath::kSse2))
     ->Arg(static_cast<int>(SimdPath::kAvx2))
+    ->Unit(benchmark::kMillisecond);
+
+// The busy tune made on state.range(0) threads besides the caller's, as a render to files makes
+// it (the same samples), timed by the clock on the wall: CPU time is not what threads save.
+void BM_ChipRendererOnThreads(benchmark::State& state) {
+  ChipRenderer renderer({.clock_hz = kSystemClock, .threads = static_cast<int>(state.range(0))});
+  const auto tune = BusyTune();
+  for (auto _ : state) benchmark::DoNotOptimize(RenderWithRenderer(renderer, tune, false));
+  state.counters["x_real_time"] =
+      benchmark::Counter(SecondsOf(tune), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ChipRendererOnThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // The same time of silence: what every output sample costs, whatever sounds.

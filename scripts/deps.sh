@@ -19,7 +19,8 @@ psgtune_packages=(
   z80asm pasmo binutils-z80 sdcc                # tests only: the Z80 assemblers and C compiler that
                                                 # build the player, the C array and the asm data
   mame                                          # tests only: the cartridge images played headless
-  strace e2fsprogs                              # tests only: failed renames injected, chattr +i
+  strace e2fsprogs                              # tests only: failed renames and writes injected,
+                                                # chattr +i
   time                                          # bench/: a render's peak memory (/usr/bin/time -v)
 )
 

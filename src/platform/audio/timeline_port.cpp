@@ -55,11 +55,15 @@ Status TimelinePort::finish() {
   if (wav_ || pacer_) {
     // The renderer runs whole chip steps, so its output may reach a sample past the timeline's
     // end (at clocks whose steps do not fall on whole microseconds): the WAV file stops at the
-    // end, so that its length, and a loop's last sample, are the timeline's.
-    const auto rest = renderer_.finish();
-    const std::int64_t room = std::max<std::int64_t>(0, FirstSampleFrom(time_us_) - wav_samples_);
-    if (wav_) wav_->append(rest.first(std::min<std::size_t>(rest.size(), room)));
-    if (pacer_) pacer_->play(rest);
+    // end, so that its length, and a loop's last sample, are the timeline's. Made on threads,
+    // the last samples come a stretch at a time.
+    for (auto rest = renderer_.finish(); !rest.empty(); rest = renderer_.more()) {
+      const std::int64_t room = std::max<std::int64_t>(0, FirstSampleFrom(time_us_) - wav_samples_);
+      const auto kept = rest.first(std::min<std::size_t>(rest.size(), room));
+      wav_samples_ += static_cast<std::int64_t>(kept.size());
+      if (wav_) wav_->append(kept);
+      if (pacer_) pacer_->play(rest);
+    }
   }
   Status status;
   if (wav_) status = wav_->close();

@@ -17,9 +17,12 @@
 namespace psgtune {
 namespace {
 
-// The samples reach the file a megabyte at a time, into space set aside eight megabytes ahead.
+// The samples reach the file a megabyte at a time, into space set aside ahead: an eighth of the
+// file so far, from one megabyte to eight. Space set aside beyond the end is given back at the
+// close, and on a tmpfs costs as much as writing it: a short recording sets little aside.
 constexpr std::size_t kFileBufferBytes = std::size_t{1} << 20;
-constexpr std::int64_t kReservedAhead = std::int64_t{8} << 20;
+constexpr std::int64_t kLeastReservedAhead = std::int64_t{1} << 20;
+constexpr std::int64_t kMostReservedAhead = std::int64_t{8} << 20;
 // The size fields are 32 bits: a recording stops at the largest whole sample count a file holds.
 constexpr std::int64_t kMostSamples =
     static_cast<std::int64_t>((kWavMostBytes - kWavHeaderBytes) / kWavBytesPerSample);
@@ -39,14 +42,25 @@ bool WriteHeaderSizes(std::FILE* file, std::int64_t samples) {
 
 }  // namespace
 
-Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, WarningSink report) {
+Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, WarningSink report,
+                                                   Writing writing) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
   std::unique_ptr<WavWriter> writer(new WavWriter(file, path, std::move(report)));
-  writer->buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
-  std::setvbuf(file, writer->buffer_.get(), _IOFBF, kFileBufferBytes);
+  if (writing == Writing::kBehind) {
+    // The megabytes gathered are the buffer: each reaches the file in one write of its own.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    for (auto& buffer : writer->buffers_) {
+      buffer.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferBytes);
+    }
+    writer->handed_end_ = kWavHeaderBytes;
+    writer->behind_ = std::make_unique<WriteBehind>(kBehindBuffers - 2);
+  } else {
+    writer->buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
+    std::setvbuf(file, writer->buffer_.get(), _IOFBF, kFileBufferBytes);
+  }
   writer->reserving_ = IsRegularFile(file);
   writer->reserve(kWavHeaderBytes);
   const auto header = WavHeader(kOutputRate, 0);
@@ -68,6 +82,8 @@ void WavWriter::set_loop(std::int64_t first, std::int64_t last) {
 
 Status WavWriter::close() {
   closed_ = true;
+  drain();
+  behind_.reset();
   if (recording()) {
     update_header();
     if (recording() && loop_first_ >= 0 &&
@@ -107,6 +123,7 @@ Status WavWriter::close() {
 // reached it in part. A file without its whole header is left empty, and a device (/dev/full)
 // has no length to cut and is left as it is.
 void WavWriter::stop(int error) {
+  for (auto& buffer : buffers_) buffer.size = 0;
   if (write_error_ == 0) write_error_ = error != 0 ? error : EIO;
   if (file_ != nullptr) {
     (void)release();  // the file is cut to its samples below, which gives the space back
@@ -132,15 +149,15 @@ void WavWriter::stop(int error) {
   if (report_) report_("recording " + path_ + " stopped: " + std::strerror(error));
 }
 
-void WavWriter::reserve(std::int64_t end) {
-  if (!reserving_ || end <= reserved_) return;
-  const std::int64_t to = end + kReservedAhead;
+int WavWriter::reserve(std::int64_t end) {
+  if (!reserving_ || end <= reserved_) return 0;
+  const std::int64_t to = end + std::clamp(end / 8, kLeastReservedAhead, kMostReservedAhead);
   if (ReserveFileSpace(file_, reserved_, to - reserved_)) {
     reserved_ = to;
-    return;
+    return 0;
   }
   reserving_ = false;
-  if (const int error = release(); error != 0) stop(error);
+  return release();
 }
 
 int WavWriter::release() {
@@ -154,13 +171,28 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   const bool too_long = samples.size() > room;
   if (too_long) samples = samples.first(room);
-  if (samples.empty()) {
-    if (too_long) stop(EFBIG);
+  if (!samples.empty()) {
+    if (behind_) {
+      put_behind(samples);
+    } else {
+      put_inline(samples);
+    }
+  }
+  // What the format cannot count stops the recording as a file size limit would.
+  if (too_long && recording()) {
+    drain();
+    if (recording()) stop(EFBIG);
+  }
+}
+
+void WavWriter::put_inline(std::span<const std::int16_t> samples) {
+  if (const int error =
+          reserve(kWavHeaderBytes +
+                  (samples_ + static_cast<std::int64_t>(samples.size())) * kWavBytesPerSample);
+      error != 0) {
+    stop(error);
     return;
   }
-  reserve(kWavHeaderBytes +
-          (samples_ + static_cast<std::int64_t>(samples.size())) * kWavBytesPerSample);
-  if (!recording()) return;
   bool written = false;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples lie in memory as the file holds them.
@@ -176,11 +208,61 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
     return;
   }
   samples_ += static_cast<std::int64_t>(samples.size());
-  // What the format cannot count stops the recording as a file size limit would.
-  if (too_long) stop(EFBIG);
+}
+
+void WavWriter::put_behind(std::span<const std::int16_t> samples) {
+  while (!samples.empty()) {
+    Gathered& gathered = buffers_[filling_];
+    const std::size_t room = (kFileBufferBytes - gathered.size) / kWavBytesPerSample;
+    const std::span<const std::int16_t> now = samples.first(std::min(room, samples.size()));
+    std::uint8_t* at = gathered.bytes.get() + gathered.size;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(at, now.data(), now.size_bytes());
+    } else {
+      PutLittleEndianSamples(now, std::span(at, now.size_bytes()));
+    }
+    gathered.size += now.size_bytes();
+    samples_ += static_cast<std::int64_t>(now.size());
+    samples = samples.subspan(now.size());
+    if (gathered.size == kFileBufferBytes && !hand_on_gathered()) return;
+  }
+}
+
+bool WavWriter::hand_on_gathered() {
+  if (const int error = behind_error_.load()) {
+    behind_->wait();
+    stop(error);
+    return false;
+  }
+  const Gathered& full = buffers_[filling_];
+  if (full.size == 0) return true;
+  handed_end_ += static_cast<std::int64_t>(full.size);
+  behind_->hand_on([this, &full, end = handed_end_] {
+    if (behind_error_.load() != 0) return;  // nothing reaches the file after a failed write
+    if (const int error = reserve(end); error != 0) {
+      behind_error_.store(error);
+      return;
+    }
+    if (std::fwrite(full.bytes.get(), 1, full.size, file_) != full.size) {
+      behind_error_.store(errno != 0 ? errno : EIO);
+    }
+  });
+  // The queue holds the writes of the other buffers at most: the next one is written.
+  filling_ = (filling_ + 1) % kBehindBuffers;
+  buffers_[filling_].size = 0;
+  return true;
+}
+
+void WavWriter::drain() {
+  if (!behind_ || !recording()) return;
+  if (hand_on_gathered()) {
+    behind_->wait();
+    if (const int error = behind_error_.load()) stop(error);
+  }
 }
 
 void WavWriter::update_header() {
+  drain();
   if (!recording()) return;
   if (!WriteHeaderSizes(file_, samples_) || std::fseek(file_, 0, SEEK_END) != 0 ||
       std::fflush(file_) != 0) {

@@ -4,8 +4,16 @@
 // destroyed, so a run ended at any prompt leaves a playable file. The first write that fails
 // (a full disk, a file size limit, /dev/full) stops the recording: it is reported once, and the
 // file is left as a valid recording of the samples that reached it.
+//
+// A render hands the writes to a thread of their own (Writing::kBehind): the samples are
+// gathered a megabyte at a time, and each megabyte goes to the file while the next is made. A
+// write that fails there is known when the next megabyte is handed on (or at update_header() and
+// close()), and stops the recording then, on the caller's thread, as it would have done at once:
+// the file is cut to the samples that reached it and the failure reported once.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -13,16 +21,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/write_behind.h"
 #include "platform/status.h"
 
 namespace psgtune {
 
 class WavWriter {
  public:
+  // Where the file's writes are made: on the thread that appends the samples (the editor: a
+  // recording never runs ahead of what was played), or behind it on a thread of their own.
+  enum class Writing { kInline, kBehind };
+
   // Creates `path` and writes the header of an empty recording; why not when the file cannot be
   // created. A write that fails later is reported to `report` ("recording rec.wav stopped: No
   // space left on device"), once.
-  static Result<std::unique_ptr<WavWriter>> Open(const std::string& path, WarningSink report = {});
+  static Result<std::unique_ptr<WavWriter>> Open(const std::string& path, WarningSink report = {},
+                                                 Writing writing = Writing::kInline);
 
   // Completes the file as close() does, unless it was called.
   ~WavWriter();
@@ -45,9 +59,9 @@ class WavWriter {
 
   // False once a write has failed and the recording stopped, or the file was closed.
   bool recording() const { return file_ != nullptr; }
-  // The errno of the first write that failed (EFBIG also where the format's 4 GiB end), 0 for
-  // none.
-  int error() const { return write_error_; }
+  // The errno of the first write that failed (EFBIG also where the format's 4 GiB end), also
+  // one of the writing thread not yet taken up, 0 for none.
+  int error() const { return write_error_ != 0 ? write_error_ : behind_error_.load(); }
 
  private:
   WavWriter(std::FILE* file, std::string path, WarningSink report)
@@ -55,11 +69,21 @@ class WavWriter {
   // After the first failed write (`error` its errno): closes the file, cuts it to the whole
   // samples it holds with a header that counts them, and reports why.
   void stop(int error);
+  // Writes `samples`' bytes to the file (inline) or to the megabyte being gathered (behind).
+  void put_inline(std::span<const std::int16_t> samples);
+  void put_behind(std::span<const std::int16_t> samples);
+  // Behind: hands the bytes gathered on to the thread once its last write has ended, unless that
+  // one failed, which stops the recording; the file's length is then up to date. False once the
+  // recording stopped.
+  bool hand_on_gathered();
+  // Behind: every byte gathered written (or the recording stopped).
+  void drain();
   // Makes sure that the file system has set space aside up to byte `end` of a regular file (a
   // few megabytes at a time, beyond the file's length), so that the kernel need not find room
   // for every page it is given, nor write the whole file out at its close or rename to make up
-  // for having waited. Where it cannot, it stops trying and gives back what it set aside.
-  void reserve(std::int64_t end);
+  // for having waited. Where it cannot, it stops trying and gives back what it set aside: 0, or
+  // the errno when that could not be given back either.
+  int reserve(std::int64_t end);
   // Gives back the space set aside beyond the file's length: 0, or the errno when it could not.
   int release();
 
@@ -77,6 +101,22 @@ class WavWriter {
   bool closed_ = false;
   std::int64_t loop_first_ = -1;  // the loop's samples; -1: no loop
   std::int64_t loop_last_ = -1;
+  // Writing behind: the megabytes gathered in turn (the one at `filling_` being gathered, the
+  // others on their way to the file), the end of the file once they have reached it, the errno
+  // of the thread's write that failed (0 for none). The thread is the only one to touch the
+  // file and `reserved_` while a write is on its way.
+  // The megabyte being gathered and up to three on their way, so that samples made in bursts (a
+  // stretch at a time) never wait for the file while it keeps up.
+  static constexpr std::size_t kBehindBuffers = 4;
+  struct Gathered {
+    std::unique_ptr<std::uint8_t[]> bytes;  // kFileBufferBytes
+    std::size_t size = 0;
+  };
+  std::array<Gathered, kBehindBuffers> buffers_;
+  std::size_t filling_ = 0;
+  std::int64_t handed_end_ = 0;
+  std::atomic<int> behind_error_{0};
+  std::unique_ptr<WriteBehind> behind_;  // null when writing inline; ended before the buffers
 };
 
 }  // namespace psgtune

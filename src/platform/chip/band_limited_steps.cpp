@@ -110,16 +110,23 @@ BandLimitedSteps::BandLimitedSteps(BandLimitedStepsOptions options)
   leak_ = static_cast<float>(leak);
   if (kExactCycle % clock_hz_ == 0) {
     exact_numerator_ = kExactCycle / clock_hz_;
-    rows_ = KernelRows(kExactPhases, kExactPhases, leak, options);
+    rows_ = std::make_shared<const std::vector<float>>(
+        KernelRows(kExactPhases, kExactPhases, leak, options));
   } else {
     fine_phases_per_remainder_ = static_cast<double>(kFinePhases) / static_cast<double>(clock_hz_);
-    rows_ = KernelRows(kFinePhases, kFinePhases + 1, leak, options);
+    rows_ = std::make_shared<const std::vector<float>>(
+        KernelRows(kFinePhases, kFinePhases + 1, leak, options));
   }
+  row_data_ = rows_->data();
   max_steps_between_reads_ = kSamplesBetweenReads * clock_hz_ / (kSampleRate * kClockPerStep);
   reset();
 }
 
 void BandLimitedSteps::reset() {
+  deferring_ = false;
+  zeroed_from_ = zeroed_to_ = 0;
+  buffer_.resize(kBufferSamples);
+  levels_.resize(kBufferSamples / kBlock + 1);
   std::fill(buffer_.begin(), buffer_.end(), 0.0f);
   std::fill(levels_.begin(), levels_.end(), 0.0f);
   // The first samples of the buffer lie before time 0, so that the rise of a step at time 0
@@ -130,11 +137,38 @@ void BandLimitedSteps::reset() {
 }
 
 void BandLimitedSteps::read_until(std::int64_t step, SampleBuffer& out, SimdPath path) {
-  emit((sample_at(step) + 1 - kHalfWidth) & -std::int64_t{kBlock}, out, path);
+  const std::int64_t end = (sample_at(step) + 1 - kHalfWidth) & -std::int64_t{kBlock};
+  if (deferring_) {
+    read_ends_.push_back(end);
+  } else {
+    emit(end, out, path);
+  }
 }
 
 void BandLimitedSteps::read_to_sample(std::int64_t end, SampleBuffer& out, SimdPath path) {
-  emit(end, out, path);
+  if (deferring_) {
+    read_ends_.push_back(end);
+  } else {
+    emit(end, out, path);
+  }
+}
+
+void BandLimitedSteps::defer_reads(std::int64_t origin, std::size_t samples) {
+  assert(origin % kBlock == 0);
+  // The steps of the last stretch may have left values anywhere up to used_, but for the samples
+  // written, which are zero again.
+  const std::size_t size = std::max(samples + kAddedSamples + kBlock, kBufferSamples);
+  const std::size_t end = std::min(buffer_.size(), used_ + kBlock);
+  std::fill_n(buffer_.begin(), std::min(zeroed_from_, end), 0.0f);
+  if (zeroed_to_ < end) std::fill(buffer_.begin() + zeroed_to_, buffer_.begin() + end, 0.0f);
+  zeroed_from_ = zeroed_to_ = 0;
+  std::fill_n(levels_.begin(), std::min(levels_.size(), used_ / kBlock + 2), 0.0f);
+  buffer_.resize(size, 0.0f);
+  levels_.resize(size / kBlock + 1, 0.0f);
+  origin_ = origin;
+  used_ = 0;
+  deferring_ = true;
+  read_ends_.clear();
 }
 
 namespace {
@@ -369,6 +403,72 @@ float Write(SimdPath path, float* b, float* injected, std::size_t count, float l
   return WriteScalar(b, injected, count, level, decay, out);
 }
 
+// The levels that WriteSamples() adds to each block of `count` samples from `level`, into
+// `block_levels`, by the same operations in the same pairs of blocks, and the level it returns.
+float SettleLevels(float* injected, std::size_t count, float level, const Decay& decay,
+                   float* block_levels) {
+  std::size_t i = 0;
+  for (; i + 2 * kBlock <= count; i += 2 * kBlock) {
+    float* next = injected + i / kBlock + 1;
+    block_levels[i / kBlock] = level;
+    block_levels[i / kBlock + 1] = decay.block * level + next[0];
+    level = decay.two_blocks * level + (decay.block * next[0] + next[1]);
+    next[0] = next[1] = 0.0f;
+  }
+  for (; i + kBlock <= count; i += kBlock) {
+    float* next = injected + i / kBlock + 1;
+    block_levels[i / kBlock] = level;
+    level = decay.block * level + next[0];
+    next[0] = 0.0f;
+  }
+  if (i < count) block_levels[i / kBlock] = level;
+  return level;
+}
+
+// The samples that WriteSamples() writes, each block at its level from SettleLevels().
+template <int kLanes>
+inline __attribute__((always_inline)) void WriteSamplesAtLevels(float* b, const float* block_levels,
+                                                                std::size_t count,
+                                                                const Decay& decay,
+                                                                std::int16_t* out) {
+  const std::integral_constant<int, kLanes> lanes;
+  std::size_t i = 0;
+  for (; i + 2 * kBlock <= count; i += 2 * kBlock) {
+    const float levels[2] = {block_levels[i / kBlock], block_levels[i / kBlock + 1]};
+    WriteBlocks<2>(b + i, levels, decay, out + i, lanes);
+  }
+  for (; i + kBlock <= count; i += kBlock) {
+    const float levels[1] = {block_levels[i / kBlock]};
+    WriteBlocks<1>(b + i, levels, decay, out + i, lanes);
+  }
+  for (std::size_t j = 0; i + j < count; ++j) {
+    out[i + j] = SampleOf(b[i + j] + decay.powers[j] * block_levels[i / kBlock]);
+    b[i + j] = 0.0f;
+  }
+}
+
+PSGTUNE_AVX2_FUNCTION void WriteAtLevelsAvx2(float* b, const float* block_levels, std::size_t count,
+                                             const Decay& decay, std::int16_t* out) {
+  WriteSamplesAtLevels<8>(b, block_levels, count, decay, out);
+}
+
+void WriteAtLevels(SimdPath path, float* b, const float* block_levels, std::size_t count,
+                   const Decay& decay, std::int16_t* out) {
+  switch (path) {
+    case SimdPath::kAvx2:
+      return WriteAtLevelsAvx2(b, block_levels, count, decay, out);
+    case SimdPath::kSse2:
+      return WriteSamplesAtLevels<4>(b, block_levels, count, decay, out);
+    case SimdPath::kScalar:
+    case SimdPath::kBest:
+      break;
+  }
+  WriteSamplesAtLevels<1>(b, block_levels, count, decay, out);
+}
+
+// A long silence would otherwise decay into subnormal numbers.
+float Flushed(float level) { return std::abs(level) < 1e-20f ? 0.0f : level; }
+
 // Moves the `count` values from `from` on to the front of `values`, whose values before `from`
 // are zero, and leaves zeros where they were.
 void MoveToFront(std::vector<float>& values, std::size_t from, std::size_t count) {
@@ -385,23 +485,7 @@ void MoveToFront(std::vector<float>& values, std::size_t from, std::size_t count
 void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) {
   if (end <= origin_) return;
   assert(end - origin_ <= static_cast<std::int64_t>(buffer_.size()));
-  const Decay decay(leak_);
-  float level = level_;
-  // Samples before time 0 (whole blocks) only settle the level.
-  std::int64_t from = origin_;
-  if (from < 0) {
-    std::int16_t dropped[kBufferSamples];
-    const std::int64_t before = std::min<std::int64_t>(end, 0) - from;
-    level = Write(path, buffer_.data(), levels_.data(), static_cast<std::size_t>(before), level,
-                  decay, dropped);
-    from += before;
-  }
-  const auto count = static_cast<std::size_t>(end - from);
-  const auto skipped = static_cast<std::size_t>(from - origin_);
-  level = Write(path, buffer_.data() + skipped, levels_.data() + skipped / kBlock, count, level,
-                decay, out.extend(count));
-  // A long silence would otherwise decay into subnormal numbers.
-  level_ = std::abs(level) < 1e-20f ? 0.0f : level;
+  level_ = write_samples(0, origin_, end, level_, out, path);
   // Move the steps still held back to the front; what was emitted is zero already, so only what
   // the move leaves behind beyond it is zeroed. (After a read of part of a block nothing but
   // reset() follows.)
@@ -413,6 +497,65 @@ void BandLimitedSteps::emit(std::int64_t end, SampleBuffer& out, SimdPath path) 
   MoveToFront(levels_, blocks_moved, blocks_used > blocks_moved ? blocks_used - blocks_moved : 0);
   used_ = kept;
   origin_ += static_cast<std::int64_t>(moved);
+}
+
+float BandLimitedSteps::write_samples(std::size_t at, std::int64_t origin, std::int64_t end,
+                                      float level, SampleBuffer& out, SimdPath path) {
+  const Decay decay(leak_);
+  // Samples before time 0 (whole blocks) only settle the level.
+  if (origin < 0) {
+    std::int16_t dropped[kBufferSamples];
+    const std::int64_t before = std::min<std::int64_t>(end, 0) - origin;
+    level = Write(path, buffer_.data() + at, levels_.data() + at / kBlock,
+                  static_cast<std::size_t>(before), level, decay, dropped);
+    at += static_cast<std::size_t>(before);
+    origin += before;
+  }
+  const auto count = static_cast<std::size_t>(end - origin);
+  level = Write(path, buffer_.data() + at, levels_.data() + at / kBlock, count, level, decay,
+                out.extend(count));
+  return Flushed(level);
+}
+
+float BandLimitedSteps::settle_deferred(std::int64_t from, float level) {
+  assert(deferring_ && from >= origin_ && (from - origin_) % kBlock == 0);
+  const Decay decay(leak_);
+  settled_from_ = from;
+  std::size_t blocks = 0;
+  // As write_samples(): the samples before time 0 settle the level apart from the rest.
+  const auto settle = [&](std::int64_t first, std::int64_t end) {
+    const auto count = static_cast<std::size_t>(end - first);
+    const std::size_t at = blocks;
+    blocks += (count + kBlock - 1) / kBlock;
+    if (block_levels_.size() < blocks) block_levels_.resize(blocks);
+    level = SettleLevels(levels_.data() + (first - origin_) / kBlock, count, level, decay,
+                         block_levels_.data() + at);
+  };
+  for (const std::int64_t end : read_ends_) {
+    if (end <= from) continue;  // a read that reached no further writes nothing
+    if (from < 0) {
+      settle(from, std::min<std::int64_t>(end, 0));
+      from = std::min<std::int64_t>(end, 0);
+    }
+    settle(from, end);
+    level = Flushed(level);
+    from = end;
+  }
+  settled_count_ = static_cast<std::size_t>(from - settled_from_);
+  return level;
+}
+
+void BandLimitedSteps::write_settled(SampleBuffer& out, SimdPath path) {
+  const Decay decay(leak_);
+  // Samples before time 0 (whole blocks) are not written.
+  const std::int64_t before =
+      std::clamp<std::int64_t>(-settled_from_, 0, static_cast<std::int64_t>(settled_count_));
+  const auto skipped = static_cast<std::size_t>(before);
+  const std::size_t count = settled_count_ - skipped;
+  zeroed_from_ = static_cast<std::size_t>(settled_from_ - origin_ + before);
+  zeroed_to_ = zeroed_from_ + count;
+  WriteAtLevels(path, buffer_.data() + zeroed_from_, block_levels_.data() + skipped / kBlock, count,
+                decay, out.extend(count));
 }
 
 }  // namespace psgtune

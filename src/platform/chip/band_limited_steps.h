@@ -19,12 +19,19 @@
 //
 // Kernels are added a vector at a time from a multiple of eight samples, so that the adds of
 // nearby steps read back whole what the ones before them stored.
+//
+// A stretch of output can also be made apart from the rest (StretchRenderer, on threads of their
+// own): its steps are all added first, the reads only noted, and its samples are written later,
+// once the level at its start is known, by the same reads in the same order. Each sample sums the
+// same kernels in the same order, and the level passes the same blocks in the same pairs, so the
+// samples are those of the stream made in one piece, to the bit.
 #pragma once
 
 #include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -119,12 +126,31 @@ class BandLimitedSteps {
   // Chip steps a caller may run between two reads, so that every step still fits the buffer.
   std::int64_t max_steps_between_reads() const { return max_steps_between_reads_; }
 
+  // A stretch made apart: empties the buffer, with sample `origin` (a multiple of kBlock) first in
+  // it and room for `samples` samples from there, and from now on only notes where each read
+  // ends. `origin` is where the stream made in one piece stands after its read at the chip step
+  // from which the stretch's steps are added (its first sample before time 0 at the start).
+  void defer_reads(std::int64_t origin, std::size_t samples);
+  // The level of every block of the reads noted that end after `from` (a multiple of kBlock,
+  // one of the ends noted or the origin), from the level `level` that the stream made in one
+  // piece had there; returns the level at the end of the last read. All that a stretch waits for
+  // from the one before.
+  float settle_deferred(std::int64_t from, float level);
+  // Then writes those reads' samples (from time 0 on): every step added reaches them as in the
+  // stream made in one piece, provided that no step before the first added could reach a sample
+  // from `from` on.
+  void write_settled(SampleBuffer& out, SimdPath path);
+
  private:
   template <int kLanes>
   void add_row(float* target, const float* taps, float delta);
   template <int kLanes>
   void add_rows(float* target, const float* taps, float low_weight, float high_weight);
   void emit(std::int64_t end, SampleBuffer& out, SimdPath path);
+  // Writes the samples from `origin` (buffer_[at]) to `end` from the level `level` at `origin`,
+  // zeroing what they leave behind; returns the level at `end`.
+  float write_samples(std::size_t at, std::int64_t origin, std::int64_t end, float level,
+                      SampleBuffer& out, SimdPath path);
 
   std::int64_t clock_hz_;
   std::int64_t exact_numerator_ = 0;        // 96,000,000 / the clock where that is whole, else 0
@@ -133,14 +159,26 @@ class BandLimitedSteps {
   // The kernel phases, kRowStride floats each: the decaying step at samples -26 to 29 from the
   // one before it. Exact placement has kExactPhases of them, interpolated kFinePhases + 1 (the
   // last a sample later than the first).
-  std::vector<float> rows_;
-  std::vector<float> buffer_;  // buffer_[i] belongs to sample origin_ + i
+  // Shared by the copies of these steps (the stretches made apart), which only read them.
+  std::shared_ptr<const std::vector<float>> rows_;
+  const float* row_data_ = nullptr;  // rows_'s
+  std::vector<float> buffer_;        // buffer_[i] belongs to sample origin_ + i
   // levels_[b] starts to decay from sample origin_ + kBlock x b on.
   std::vector<float> levels_;
   std::int64_t origin_ = 0;  // a multiple of kBlock, the first sample not yet emitted
   std::size_t used_ = 0;     // buffer_ is zero from here on, levels_ from used_ / kBlock + 1
   float level_ = 0.0f;       // the decaying level at origin_
   float leak_ = 1.0f;        // the level's factor per sample
+  bool deferring_ = false;   // a stretch made apart: reads only noted
+  std::vector<std::int64_t> read_ends_;  // the samples where the reads noted end
+  // The settled stretch: its first sample (a multiple of kBlock), how many samples follow, and
+  // the level of each of their blocks.
+  std::int64_t settled_from_ = 0;
+  std::size_t settled_count_ = 0;
+  std::vector<float> block_levels_;
+  // The part of buffer_ that the last write_settled() wrote, and left zero.
+  std::size_t zeroed_from_ = 0;
+  std::size_t zeroed_to_ = 0;
 };
 
 // Vectors of `kLanes` floats (GCC and Clang vector extensions); one lane is a float.
@@ -204,7 +242,7 @@ inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
   if constexpr (kExact) {
     const std::int64_t position = step * exact_numerator_;
     sample = position / kExactPhases;
-    row = rows_.data() + (position % kExactPhases) * kRowStride;
+    row = row_data_ + (position % kExactPhases) * kRowStride;
   } else {
     const std::int64_t numerator = step * kSampleRate * kClockPerStep;
     sample = numerator / clock_hz_;
@@ -212,7 +250,7 @@ inline void BandLimitedSteps::add_step(std::int64_t step, float delta) {
         static_cast<double>(numerator - sample * clock_hz_) * fine_phases_per_remainder_;
     const auto below = static_cast<std::int64_t>(phase);
     fraction = static_cast<float>(phase - static_cast<double>(below));
-    row = rows_.data() + below * kRowStride;
+    row = row_data_ + below * kRowStride;
   }
   const std::int64_t offset = sample + 1 - kHalfWidth - origin_;
   const std::int64_t misalignment = offset & (kBlock - 1);

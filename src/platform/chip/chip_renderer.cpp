@@ -4,6 +4,8 @@
 #include <cassert>
 
 #include "platform/chip/band_limited_steps.h"
+#include "platform/chip/chip_run.h"
+#include "platform/chip/stretch_renderer.h"
 
 namespace psgtune {
 namespace {
@@ -82,27 +84,34 @@ void Run(SimdPath path, Sn76489& chip, BandLimitedSteps& steps, std::int64_t cou
 
 }  // namespace
 
-struct ChipRenderer::Impl final : LevelSink {
+void RunChipIntoSteps(SimdPath path, Sn76489& chip, BandLimitedSteps& steps, std::int64_t count,
+                      SampleBuffer& out) {
+  if (steps.exact()) {
+    Run<true>(path, chip, steps, count, out);
+  } else {
+    Run<false>(path, chip, steps, count, out);
+  }
+}
+
+struct ChipRenderer::Impl {
   explicit Impl(const ChipRendererOptions& options)
       : chip(options.chip),
         steps(BandLimitedStepsOptions{.clock_hz = options.clock_hz, .scale = kChannelPeak}),
         path(ResolveSimdPath(options.simd)),
-        clock_hz(options.clock_hz) {}
+        clock_hz(options.clock_hz) {
+    if (options.threads > 0) {
+      stretches = std::make_unique<StretchRenderer>(chip, steps, clock_hz, path, options.threads);
+    }
+  }
 
   Sn76489 chip;
   BandLimitedSteps steps;
   SimdPath path;
   std::int64_t clock_hz;
   SampleBuffer made;  // the samples of the last render() or finish()
-
   // Writes happen one at a time, between runs: the plain adds serve them.
-  void level_changed(std::int64_t step, int, float delta) override {
-    if (steps.exact()) {
-      steps.add_step<true, 1>(step, delta);
-    } else {
-      steps.add_step<false, 1>(step, delta);
-    }
-  }
+  WriteSteps write_steps{steps};
+  std::unique_ptr<StretchRenderer> stretches;  // null when rendering on the caller's thread
 };
 
 ChipRenderer::ChipRenderer(ChipRendererOptions options) : impl_(std::make_unique<Impl>(options)) {
@@ -112,29 +121,36 @@ ChipRenderer::ChipRenderer(ChipRendererOptions options) : impl_(std::make_unique
 ChipRenderer::~ChipRenderer() = default;
 
 void ChipRenderer::reset() {
+  if (impl_->stretches) return impl_->stretches->reset();
   impl_->chip.reset();
   impl_->steps.reset();
 }
 
-void ChipRenderer::write(std::uint8_t byte) { impl_->chip.write(byte, *impl_); }
+void ChipRenderer::write(std::uint8_t byte) {
+  if (impl_->stretches) return impl_->stretches->write(byte);
+  impl_->chip.write(byte, impl_->write_steps);
+}
 
 std::span<const std::int16_t> ChipRenderer::render(std::int64_t steps) {
+  if (impl_->stretches) return impl_->stretches->render(steps);
   impl_->made.clear();
-  if (impl_->steps.exact()) {
-    Run<true>(impl_->path, impl_->chip, impl_->steps, steps, impl_->made);
-  } else {
-    Run<false>(impl_->path, impl_->chip, impl_->steps, steps, impl_->made);
-  }
+  RunChipIntoSteps(impl_->path, impl_->chip, impl_->steps, steps, impl_->made);
   return impl_->made.samples();
 }
 
 // The output covers every sample whose time lies before the end of the run.
 std::span<const std::int16_t> ChipRenderer::finish() {
+  if (impl_->stretches) return impl_->stretches->finish();
   impl_->made.clear();
   const std::int64_t time = impl_->chip.now() * kOutputRate * kClockPerChipStep;
   impl_->steps.read_to_sample((time + impl_->clock_hz - 1) / impl_->clock_hz, impl_->made,
                               impl_->path);
   return impl_->made.samples();
+}
+
+std::span<const std::int16_t> ChipRenderer::more() {
+  if (impl_->stretches) return impl_->stretches->more();
+  return {};
 }
 
 void ChipRenderer::run(std::int64_t steps, std::vector<std::int16_t>& out) {
@@ -143,12 +159,14 @@ void ChipRenderer::run(std::int64_t steps, std::vector<std::int16_t>& out) {
 }
 
 void ChipRenderer::finish(std::vector<std::int16_t>& out) {
-  const auto made = finish();
-  out.insert(out.end(), made.begin(), made.end());
+  for (auto made = finish(); !made.empty(); made = more())
+    out.insert(out.end(), made.begin(), made.end());
 }
 
 SimdPath ChipRenderer::simd_path() const { return impl_->path; }
 
-const Sn76489& ChipRenderer::chip() const { return impl_->chip; }
+const Sn76489& ChipRenderer::chip() const {
+  return impl_->stretches ? impl_->stretches->chip() : impl_->chip;
+}
 
 }  // namespace psgtune

@@ -34,6 +34,10 @@ struct ChipRendererOptions {
   Sn76489Options chip{};
   // The inner loops: the widest this processor runs, unless a test names a narrower one.
   SimdPath simd = SimdPath::kBest;
+  // Threads besides the caller's that make the samples, only where nothing plays them as they
+  // are made (a render to files); 0: all on the caller's thread. The samples are the same, but
+  // render() then returns them a stretch of up to 2.7 s at a time once made (StretchRenderer).
+  int threads = 0;
 };
 
 class ChipRenderer {
@@ -50,14 +54,18 @@ class ChipRenderer {
   void write(std::uint8_t byte);
 
   // Runs the chip for `steps` of its steps (clock / 16 a second) and returns every output sample
-  // that is now complete, valid until the next render() or finish(). Over a whole run, output
-  // sample k stands for time k / 48000 s: an event at chip step s is centred on time
-  // s x 16 / clock.
+  // that is now complete (on threads: those of the next stretch made, or none yet), valid until
+  // the next render(), finish() or more(). Over a whole run, output sample k stands for time
+  // k / 48000 s: an event at chip step s is centred on time s x 16 / clock.
   std::span<const std::int16_t> render(std::int64_t steps);
 
   // Ends the stream: returns the samples still held back, so that the output covers the whole
-  // time run. No write or render may follow except after reset().
+  // time run (on threads: the first stretch of them, and more() each of the others). No write or
+  // render may follow except after reset().
   std::span<const std::int16_t> finish();
+  // After finish(), the next stretch of the samples still held back; none once all have come
+  // (on the caller's thread, finish() returns them all).
+  std::span<const std::int16_t> more();
 
   // The same, appending the samples to `out`.
   void run(std::int64_t steps, std::vector<std::int16_t>& out);

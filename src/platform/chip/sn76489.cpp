@@ -105,6 +105,35 @@ void Sn76489::seed_noise(LevelSink& sink) {
   set_bit(kNoiseChannel, static_cast<int>(shift_register_ & 1u), now_, sink);
 }
 
+namespace {
+
+struct NoChanges {
+  void level_changed(std::int64_t, int, float) {}
+};
+
+}  // namespace
+
+// The level last reported is the one of the flip-flop after every run, as run_tone() and
+// run_noise() leave it. Tone channel 2 clocking the noise is counted turn by turn.
+void Sn76489::skip(std::int64_t steps) {
+  if (steps <= 0) return;
+  NoChanges none;
+  for (int c = 0; c < kNoiseChannel; ++c) {
+    if (c == kToneTwo && noise_follows_tone_two()) {
+      run_tone(c, steps, none);
+      continue;
+    }
+    skip_tone(c, steps);
+    channels_[c].level = channels_[c].bit ? channels_[c].high : channels_[c].low;
+  }
+  if (!noise_follows_tone_two()) {
+    skip_noise(steps);
+    Channel& noise = channels_[kNoiseChannel];
+    noise.level = noise.bit ? noise.high : noise.low;
+  }
+  now_ += steps;
+}
+
 // A silent tone channel still counts, so that its phase is right when it sounds again: the turns
 // of its flip-flop are counted at once instead of one by one.
 void Sn76489::skip_tone(int channel, std::int64_t steps) {

@@ -62,6 +62,11 @@ class Sn76489 {
   template <typename Sink>
   void run(std::int64_t steps, Sink& sink);
 
+  // Runs the counters for `steps` chip steps (at least 0) as run() does, to the same state, but
+  // reports no change and counts the turns of a tone at once: for a renderer that makes the
+  // changes elsewhere, from a copy of this chip.
+  void skip(std::int64_t steps);
+
   // Chip steps run since reset().
   std::int64_t now() const { return now_; }
 

@@ -13,7 +13,8 @@ bool IsRegularFile(std::FILE* file);
 // Sets aside `length` bytes of `file` from byte `from`, beyond its length, which stays what was
 // written: a file whatever becomes of the run holds only what reached it (a killed run leaves
 // the space set aside until the file is next cut or removed). False where the file system or the
-// system cannot.
+// system cannot, and on a tmpfs, where setting space aside costs a pass over memory and gains
+// nothing.
 bool ReserveFileSpace(std::FILE* file, std::int64_t from, std::int64_t length);
 
 // Gives back the space set aside beyond `file`'s length, by cutting it to that length: 0, or the

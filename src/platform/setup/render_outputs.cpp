@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "formats/vgm_file.h"
@@ -25,6 +26,14 @@ namespace {
 // The MIDI file reaches its file this many bytes at a time.
 constexpr std::size_t kFilePieceBytes = std::size_t{1} << 20;
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+
+// Threads besides the playing's own that make a WAV file's samples: four keep ahead of the file
+// on a fast disk (bench/process_bench.py), where the processor has as many to spare.
+int RenderThreads() {
+  constexpr unsigned kMost = 4;
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  return static_cast<int>(std::min(cores - 1, kMost));
+}
 
 Status Failed(const std::string& name, const std::string& why) {
   return Status::Error(name + ": " + why);
@@ -205,7 +214,8 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
       if (!staged.ok()) return staged.status();
       const std::string& path = (*staged)->file->path();
       if (!is_vgm) {
-        auto writer = WavWriter::Open(path);
+        // Rendered as fast as the machine can: the file's writes go on behind the rendering.
+        auto writer = WavWriter::Open(path, {}, WavWriter::Writing::kBehind);
         if (!writer.ok()) return Failed(*name, writer.why());
         outputs.wav = std::move(writer).value();
       } else {
@@ -215,8 +225,10 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
         outputs.vgm = std::move(writer).value();
       }
     }
-    recording->port =
-        std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs), ChipModelOf(chip));
+    ChipRendererOptions model = ChipModelOf(chip);
+    // Nothing plays a render as it is made: its samples are made on threads of their own.
+    if (!is_vgm && !measuring()) model.threads = RenderThreads();
+    recording->port = std::make_unique<TimelinePort>(delay_unit_us, std::move(outputs), model);
     both->add(*recording->port);
     recordings_.push_back(std::move(recording));
   }

@@ -1,6 +1,10 @@
 #include "platform/audio/wav_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <functional>
 
 #include "formats/wav_file.h"
 #include "platform/audio/timeline_port.h"
@@ -96,6 +100,89 @@ TEST_F(WavFileTest, SamplesAreWrittenLowByteFirst) {
   std::vector<std::uint8_t> bytes(6);
   PutLittleEndianSamples(samples, bytes);
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x34, 0x12, 0xFE, 0xFF, 0x80, 0x7F}));
+}
+
+// Written behind on a thread of their own, the files hold the same bytes as written inline:
+// samples appended in small pieces and in pieces larger than the buffers, the header brought up
+// to date on the way, a loop.
+TEST_F(WavFileTest, FilesWrittenBehindAreThoseWrittenInline) {
+  struct AppendCase {
+    const char* name;
+    std::vector<std::size_t> pieces;  // samples appended in turn; 0: update_header()
+    bool loop;
+  };
+  const std::vector<AppendCase> cases = {
+      {"nothing", {}, false},
+      {"a few samples", {1, 7, 0, 3}, false},
+      {"the pieces of the timeline", std::vector<std::size_t>(20'000, 240), false},
+      {"more than the buffers at once", {3'000'001, 5, 1'048'576, 0, 600'000}, true},
+      {"a header update at every megabyte", {524'288, 0, 524'288, 0, 524'287, 0, 2}, true},
+  };
+  std::vector<std::int16_t> samples(3'500'000);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(i * 7919 % 65'536 - 32'768);
+  }
+  const auto write = [&](const AppendCase& c, const std::string& file, WavWriter::Writing how) {
+    auto wav = WavWriter::Open(file, {}, how).value();
+    std::size_t at = 0;
+    for (const std::size_t piece : c.pieces) {
+      if (piece == 0) {
+        wav->update_header();
+        continue;
+      }
+      wav->append(std::span(samples).subspan(at % 100'000, piece));
+      at += piece;
+    }
+    if (c.loop) wav->set_loop(12, static_cast<std::int64_t>(at) - 3);
+    EXPECT_TRUE(wav->close().ok()) << c.name;
+  };
+  for (const AppendCase& c : cases) {
+    write(c, folder.path("inline.wav"), WavWriter::Writing::kInline);
+    write(c, folder.path("behind.wav"), WavWriter::Writing::kBehind);
+    EXPECT_TRUE(ReadBytes(folder.path("behind.wav")) == ReadBytes(folder.path("inline.wav")))
+        << c.name;
+  }
+}
+
+// The real file size limit met by a write on the writing thread, with the limit's signal left
+// to its default (it would end the process were it delivered): the recording stops at the next
+// hand-on, is reported once, close() says why, and the file is a valid recording of the whole
+// samples that reached it. In a child process, whose limit ends with it.
+TEST_F(WavFileTest, AWriteBehindThatFailsStopsTheRecordingOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file = path;
+  const auto run = [file] {
+    constexpr rlim_t kLimit = 1'500'000;
+    const rlimit limit{kLimit, kLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(2);
+    int reports = 0;
+    std::string report;
+    auto wav = WavWriter::Open(
+                   file,
+                   [&](std::string_view why) {
+                     ++reports;
+                     report = std::string(why);
+                   },
+                   WavWriter::Writing::kBehind)
+                   .value();
+    const std::vector<std::int16_t> piece(240, 1234);
+    int appended = 0;
+    for (; appended < 20'000 && wav->recording(); ++appended) wav->append(piece);
+    const Status closed = wav->close();
+    const auto bytes = ReadBytes(file);
+    const bool ok = appended < 20'000 && reports == 1 &&
+                    report == "recording " + file + " stopped: File too large" && !closed.ok() &&
+                    closed.why() == "File too large" && bytes.size() > 44 &&
+                    bytes.size() <= kLimit && FieldAt(bytes, 40, 4) == bytes.size() - 44 &&
+                    FieldAt(bytes, 4, 4) == bytes.size() - 8;
+    if (!ok) {
+      std::fprintf(stderr, "appended %d, %d reports (%s), close: %s, %zu bytes\n", appended,
+                   reports, report.c_str(), closed.ok() ? "ok" : closed.why().c_str(),
+                   bytes.size());
+    }
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WavFileTest, AFileThatCannotBeCreatedIsReported) {

@@ -239,6 +239,53 @@ TEST_F(ChipTest, SilentChannelsKeepCountingAsSoundingOnes) {
   }
 }
 
+// skip() leaves a chip where run() does, sounding or silent, whatever drives the noise: the same
+// flip-flops, register and time, and from there on the same changes at the same steps (so that a
+// renderer elsewhere can start from a copy of it).
+TEST_F(ChipTest, SkippingCountsAsRunning) {
+  const std::vector<std::vector<int>> setups = {
+      {0x8E, 0x08, 0x90, 0xA2, 0x01, 0xB3, 0xC5, 0x3F, 0xD6},  // three tones
+      {0x81, 0x00, 0x90},                                      // period 1
+      {0x80, 0x00, 0x94},                                      // period 0 (1024)
+      {0xE4, 0xF0},                                            // white noise, fastest
+      {0xE2, 0xF2},                                            // periodic noise, slowest
+      {0xC5, 0x00, 0xDF, 0xE7, 0xF0},                          // white noise from tone 2, silent
+      {0xC9, 0x01, 0xD0, 0xE3, 0xF1},                          // periodic noise from tone 2
+      {0x9F, 0xBF, 0xDF, 0xFF},                                // all silent
+  };
+  const std::vector<std::int64_t> runs = {1, 7, 32, 625, 10'172, 123'457};
+  for (std::size_t i = 0; i < setups.size(); ++i) {
+    Sn76489 running;
+    Sn76489 skipping;
+    for (int byte : setups[i]) {
+      running.write(static_cast<std::uint8_t>(byte), sink);
+      skipping.write(static_cast<std::uint8_t>(byte), sink);
+    }
+    for (const std::int64_t steps : runs) {
+      running.run(steps, sink);
+      skipping.skip(steps);
+      ASSERT_EQ(skipping.now(), running.now()) << "setup " << i;
+      for (int channel = 0; channel < Sn76489::kChannels; ++channel) {
+        EXPECT_EQ(skipping.output_bit(channel), running.output_bit(channel))
+            << "setup " << i << ", channel " << channel << ", after " << steps;
+      }
+      EXPECT_EQ(skipping.shift_register(), running.shift_register()) << "setup " << i;
+    }
+    // A write after the skip changes the level from where the run left it.
+    for (Sn76489* each : {&running, &skipping}) each->write(0x92, sink);
+    RecordingSink after_running;
+    RecordingSink after_skipping;
+    running.run(20'000, after_running);
+    skipping.run(20'000, after_skipping);
+    ASSERT_EQ(after_skipping.changes.size(), after_running.changes.size()) << "setup " << i;
+    for (std::size_t k = 0; k < after_running.changes.size(); ++k) {
+      EXPECT_EQ(after_skipping.changes[k].step, after_running.changes[k].step) << "setup " << i;
+      EXPECT_EQ(after_skipping.changes[k].channel, after_running.changes[k].channel);
+      EXPECT_EQ(after_skipping.changes[k].delta, after_running.changes[k].delta);
+    }
+  }
+}
+
 // A shift register as the chip family's documentation describes it: each shift moves every bit
 // one place toward bit 0 and feeds the XOR of the tapped bits (white noise) or bit 0 alone
 // (periodic noise) into the top bit; the output is bit 0.
