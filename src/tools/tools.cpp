@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "core/state.h"
 #include "files/tune_file_commands.h"
@@ -135,11 +136,15 @@ void OneTuneFileOnly(CommandLine& line) {
 }
 
 // Runs `tool`: memory that runs out anywhere in it ends it as any failure does ("not enough
-// memory", status 1); what it began is removed as its owners unwind.
+// memory", status 1), and so does a thread that cannot start; what it began is removed as its
+// owners unwind.
 Status RunCatchingMemory(const Tool& tool, const std::vector<std::string>& arguments) {
   try {
     return tool.run(arguments);
   } catch (const std::bad_alloc&) {
+    return Status::Error(std::string(kNotEnoughMemory));
+  } catch (const std::system_error& error) {
+    if (error.code() != std::errc::resource_unavailable_try_again) throw;
     return Status::Error(std::string(kNotEnoughMemory));
   }
 }

@@ -4,10 +4,12 @@
 #   100 MiB more is enough for the longest tune the editor allows (200 measures of 256 slots in
 #   3 voices, 71 hours) to the PSG stream, C array, assembler data and MIDI, at delay units of
 #   1 and 5 ms, and for its first 10 measures (3.6 hours) to WAV, stems and VGM; and for a MIDI
-#   file of 88 MB (a shortest note of 1e30 makes every slot 2^40 ticks): what a render holds is
-#   in proportion to what it writes at a time, not to the frames, slots or bytes of the run;
+#   file of 117 MB (a shortest note of 1e30 makes every slot 2^40 ticks), each of them under
+#   100 MB resident when run with no limit: what a render holds is in proportion to what it
+#   writes at a time, not to the frames, slots or bytes of the run;
 #   under every limit from nothing more up, each tool either runs or says what failed in one line
-#   ("not enough memory" where memory ran out), exit status 1, and leaves no file: never an abort.
+#   ("not enough memory" where memory ran out, or a thread could not start), exit status 1, and
+#   leaves no file: never an abort.
 #
 #   render_memory_test.sh BINARY
 #
@@ -45,9 +47,15 @@ open('tiny-note.tun', 'wb').write(b' 1e30  256  4  3  100 \n' + (m + b'\n') * 4)
 cp "$examples/ode-to-joy.tun" song.tun
 
 mkdir out
+# The threads that make a WAV file's samples take address space that ulimit -v counts and next to
+# none of which they use: a stack as large as the stack limit (8 MiB) each, and 64 MiB for each
+# of the malloc arenas that glibc gives threads. The stack limit is 256 KiB and one arena serves
+# every thread, so that what is counted is what the render holds; what it keeps resident is
+# measured without either (below).
 limited() {  # KiB-above-the-base args...: psgtune under the limit in out/; status and err
   local above=$1; shift
-  (cd out && ulimit -v $((base + above)) && exec "$binary" "$@") </dev/null >stdout.txt 2>err.txt
+  (cd out && ulimit -s 256 && ulimit -v $((base + above)) && MALLOC_ARENA_MAX=1 exec "$binary" "$@") \
+    </dev/null >stdout.txt 2>err.txt
   status=$?
 }
 
@@ -69,6 +77,13 @@ for call in "${cases[@]}"; do
   # shellcheck disable=SC2086
   limited $((100 * 1024)) $call
   [ "$status" -eq 0 ] || fail "$call under 100 MiB more: exit status $status ($(cat err.txt))"
+  rm -rf out/*
+  # With no limit, as run: under 100 MB resident at the most (the whole process).
+  # shellcheck disable=SC2086
+  (cd out && exec /usr/bin/time -f %M -o ../resident.txt "$binary" $call) </dev/null >/dev/null 2>&1 \
+    || fail "$call: exit status $?"
+  [ "$(cat resident.txt)" -lt $((100 * 1000 * 1000 / 1024)) ] \
+    || fail "$call: $(cat resident.txt) KiB resident at the most"
   rm -rf out/*
 done
 # The 88 MB MIDI file is whole: its chunks' lengths add up to the file.
@@ -110,4 +125,21 @@ for above in 0 256 512 1024 1536 2048 3072 4096 6144 8192 12288 16384 32768; do
   done
 done
 [ "$memory_ran_out" -eq 1 ] || fail "no limit made a tool run out of memory"
+
+# --- The threads with their own stacks (8 MiB) and arenas: those that cannot start, or whose work
+# runs out of memory on them, end the render as the caller's thread would.
+for above in 0 4096 16384 65536 131072 262144 393216 524288 786432; do
+  call="render ../song.tun --wav x.wav --stems st --vgm x.vgm"
+  # shellcheck disable=SC2086
+  (cd out && ulimit -v $((base + above)) && exec "$binary" $call) </dev/null >stdout.txt 2>err.txt
+  status=$?
+  case "$status" in
+    0) ;;
+    1) [ "$(cat err.txt)" = "psgtune render: not enough memory" ] \
+         || fail "$call at $above KiB more (threads): $(cat err.txt)" ;;
+    *) fail "$call at $above KiB more (threads): exit status $status ($(head -c 300 err.txt))" ;;
+  esac
+  [ "$status" -eq 0 ] || [ -z "$(ls -A out)" ] || fail "$call at $above KiB more left $(ls -A out)"
+  rm -rf out/*
+done
 echo ok

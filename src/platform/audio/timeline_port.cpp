@@ -46,8 +46,14 @@ TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRend
       clock_(std::move(outputs.clock)),
       lead_samples_(outputs.lead_samples) {}
 
+// Unfinished when a failure (no memory) ends the render: what is left is made if it can be, and
+// nothing is thrown on from here.
 TimelinePort::~TimelinePort() {
-  if (!finished_) (void)finish();
+  if (finished_) return;
+  try {
+    (void)finish();
+  } catch (...) {
+  }
 }
 
 Status TimelinePort::finish() {
