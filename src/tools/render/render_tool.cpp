@@ -368,14 +368,16 @@ Status CannotWrite(const Status& why) {
 }
 
 // The render's stop: a signal (SIGINT, SIGHUP, SIGTERM), or the first output whose write has
-// failed, so that a render ends within the slot in which one of its files failed.
+// failed, so that a render ends within the slot in which one of its files failed. Unlike the
+// editor's, it is never cleared: a playing clears the stop as it begins, and a SIGINT that came
+// while the render measured its files or set them up would be lost.
 class RenderStop final : public PlaybackStop {
  public:
   explicit RenderStop(std::unique_ptr<PlaybackStop> signals) : signals_(std::move(signals)) {}
   bool requested() const override {
     return signals_->requested() || (outputs_ != nullptr && !outputs_->failure().ok());
   }
-  void clear() override { signals_->clear(); }
+  void clear() override {}
   // From now on a failure of `outputs` stops the playing too.
   void watch(const RenderOutputs& outputs) { outputs_ = &outputs; }
 
@@ -399,7 +401,7 @@ Status SetUpOutputs(RenderJob& job) {
 Result<RenderPlan> Measure(const RenderRequest& request, ToolSession& loaded,
                            const MeasureRange& measures, const RenderTiming& timing,
                            const std::string& title) {
-  ToolSession measuring(MakeSignalStop(), request.chip.clock_hz);
+  ToolSession measuring(std::make_unique<RenderStop>(MakeSignalStop()), request.chip.clock_hz);
   // The tune as loaded is kept aside meanwhile: a render never asks it, and copying it too
   // would hold the tune three times.
   State& state = loaded.state();
