@@ -75,12 +75,17 @@ fi
 
 # strace counts each thread's writes apart: the writing thread's third write is the third
 # megabyte of samples (the playing's thread writes the header, and nothing more until it knows of
-# the failure). A sanitized build's leak check cannot run under ptrace: it is left out there.
-if strace -f -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=99 true 2>/dev/null; then
+# the failure). Not in a sanitized build: its leak check cannot run under ptrace, and its
+# undefined-behaviour check writes to a pipe of its own on the playing's thread (whether an
+# object's table of virtual functions can be read, once for each kind), more than three times,
+# so that the injection would fail the sanitizer's own write. The file size limit above takes
+# the same path there.
+if [ "${PSGTUNE_SANITIZED:-OFF}" = ON ]; then
+  echo "note: a sanitized build writes to a pipe of its own; the injected errors are not tried"
+elif strace -f -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=99 true 2>/dev/null; then
   for error in "EIO:Input/output error" "ENOSPC:No space left on device"; do
-    (cd out && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -f -qq \
-      -o /dev/null -e trace=write -e inject=write:error=${error%%:*}:when=3 \
-      "$bin" render ../long.tun --wav out.wav) 2>err.txt
+    (cd out && exec strace -f -qq -o /dev/null -e trace=write \
+      -e inject=write:error=${error%%:*}:when=3 "$bin" render ../long.tun --wav out.wav) 2>err.txt
     status=$?
     fails_behind "${error%%:*} on the third megabyte" "${error#*:}"
   done
