@@ -128,7 +128,8 @@ if [ "$room" -gt $((3 * 1024 * 1024)) ]; then
       </dev/null >stdout.txt 2>err.txt
     status=$?
     [ "$status" -eq 1 ] || fail "$outputs under ulimit -f 100: exit status $status ($(cat err.txt))"
-    grep -qE '^psgtune render: CANNOT WRITE (x.wav|st/voice1.wav): File too large$' err.txt &&
+    # The stems are written on threads of their own, each as fast as it goes: any may be first.
+    grep -qE '^psgtune render: CANNOT WRITE (x.wav|st/voice[123].wav): File too large$' err.txt &&
       [ "$(wc -l <err.txt)" -eq 1 ] || fail "$outputs under ulimit -f 100: $(cat err.txt)"
     [ -z "$(ls -A out)" ] || fail "$outputs under ulimit -f 100 left $(ls -A out)"
   done
