@@ -19,7 +19,9 @@ psgtune_packages=(
   z80asm pasmo binutils-z80 sdcc                # tests only: the Z80 assemblers and C compiler that
                                                 # build the player, the C array and the asm data
   mame                                          # tests only: the cartridge images played headless
-  strace                                        # tests only: a write failed on the render's writing thread
+  strace e2fsprogs                              # tests only: failed renames and writes injected,
+                                                # chattr +i
+  time                                          # bench/: a render's peak memory (/usr/bin/time -v)
 )
 
 psgtune_install_deps() {

@@ -31,7 +31,7 @@ constexpr SizeCode kSegaSizeCodes[] = {{32 * kKiB, 0xC},  {64 * kKiB, 0xE},  {12
                                        {256 * kKiB, 0x0}, {512 * kKiB, 0x1}, {1024 * kKiB, 0x2}};
 
 // "49,152" for 49152.
-std::string WithCommas(std::size_t number) {
+std::string WithCommas(std::uint64_t number) {
   const std::string digits = std::to_string(number);
   std::string text;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -41,7 +41,7 @@ std::string WithCommas(std::size_t number) {
   return text;
 }
 
-std::string SizeText(std::size_t bytes) {
+std::string SizeText(std::uint64_t bytes) {
   if (bytes % (1024 * kKiB) == 0) return std::to_string(bytes / (1024 * kKiB)) + " MiB";
   return std::to_string(bytes / kKiB) + " KiB";
 }
@@ -57,17 +57,40 @@ std::vector<std::uint8_t> ImageWithPlayer(std::size_t size, std::uint8_t paged_f
   return image;
 }
 
-CartridgeImage Sg1000Image(std::span<const std::uint8_t> stream) {
-  const std::size_t needed = kCartridgePlayerCode.size() + stream.size();
+CartridgeLayout Sg1000Layout(std::uint64_t stream_bytes) {
+  const std::uint64_t needed = kCartridgePlayerCode.size() + stream_bytes;
   const auto* size = std::find_if(std::begin(kSg1000Sizes), std::end(kSg1000Sizes),
                                   [&](std::size_t s) { return s >= needed; });
   if (size == std::end(kSg1000Sizes)) {
-    return {{},
-            "the tune's PSG stream (" + WithCommas(stream.size()) + " bytes) and the player need " +
-                WithCommas(needed) + " bytes; an SG-1000 cartridge holds 48 KiB (" +
-                WithCommas(kSg1000LargestImage) + " bytes), with no mapper"};
+    return {0, "the tune's PSG stream (" + WithCommas(stream_bytes) +
+                   " bytes) and the player need " + WithCommas(needed) +
+                   " bytes; an SG-1000 cartridge holds 48 KiB (" + WithCommas(kSg1000LargestImage) +
+                   " bytes), with no mapper"};
   }
-  std::vector<std::uint8_t> image = ImageWithPlayer(*size, 0);
+  return {*size, ""};
+}
+
+// A Master System image: the smallest when the stream fits before the header, else a power of
+// two that holds the rest from the first mapped bank on.
+CartridgeLayout MasterSystemLayout(std::uint64_t stream_bytes) {
+  const std::size_t data_start = kCartridgePlayerCode.size();
+  if (data_start + stream_bytes <= kSegaHeaderAt) return {kMasterSystemSmallestImage, ""};
+  const std::uint64_t fixed = kFixedDataEnd - data_start;
+  const std::uint64_t needed = kPagedDataStart + (stream_bytes - fixed);
+  std::uint64_t size = 2 * kMasterSystemSmallestImage;
+  while (size < needed) size *= 2;
+  if (size > kMasterSystemLargestImage) {
+    return {0, "the tune's PSG stream (" + WithCommas(stream_bytes) +
+                   " bytes) needs a Master System image of " + SizeText(size) +
+                   "; the Sega mapper reaches 1 MiB (64 banks of 16 KiB)"};
+  }
+  return {static_cast<std::size_t>(size), ""};
+}
+
+CartridgeImage Sg1000Image(std::span<const std::uint8_t> stream) {
+  const CartridgeLayout layout = Sg1000Layout(stream.size());
+  if (!layout.refusal.empty()) return {{}, layout.refusal};
+  std::vector<std::uint8_t> image = ImageWithPlayer(layout.size, 0);
   std::copy(stream.begin(), stream.end(), image.begin() + kCartridgePlayerCode.size());
   return {std::move(image), ""};
 }
@@ -86,22 +109,15 @@ void PutSegaHeader(std::vector<std::uint8_t>& image) {
 
 CartridgeImage MasterSystemImage(std::span<const std::uint8_t> stream) {
   const std::size_t data_start = kCartridgePlayerCode.size();
+  const CartridgeLayout layout = MasterSystemLayout(stream.size());
+  if (!layout.refusal.empty()) return {{}, layout.refusal};
   std::vector<std::uint8_t> image;
-  if (data_start + stream.size() <= kSegaHeaderAt) {
+  if (layout.size == kMasterSystemSmallestImage) {
     image = ImageWithPlayer(kMasterSystemSmallestImage, 0);
     std::copy(stream.begin(), stream.end(), image.begin() + data_start);
   } else {
     const std::size_t fixed = kFixedDataEnd - data_start;
-    const std::size_t needed = kPagedDataStart + (stream.size() - fixed);
-    std::size_t size = 2 * kMasterSystemSmallestImage;
-    while (size < needed) size *= 2;
-    if (size > kMasterSystemLargestImage) {
-      return {{},
-              "the tune's PSG stream (" + WithCommas(stream.size()) +
-                  " bytes) needs a Master System image of " + SizeText(size) +
-                  "; the Sega mapper reaches 1 MiB (64 banks of 16 KiB)"};
-    }
-    image = ImageWithPlayer(size, kFixedDataEndPage);
+    image = ImageWithPlayer(layout.size, kFixedDataEndPage);
     std::copy(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(fixed),
               image.begin() + data_start);
     std::copy(stream.begin() + static_cast<std::ptrdiff_t>(fixed), stream.end(),
@@ -139,6 +155,11 @@ std::uint16_t SegaChecksum(std::span<const std::uint8_t> image) {
     sum += image[at];
   }
   return static_cast<std::uint16_t>(sum);
+}
+
+CartridgeLayout CartridgeLayoutFor(Machine machine, std::uint64_t stream_bytes) {
+  return machine == Machine::kSg1000 ? Sg1000Layout(stream_bytes)
+                                     : MasterSystemLayout(stream_bytes);
 }
 
 CartridgeImage BuildCartridgeImage(Machine machine, std::span<const std::uint8_t> psg_stream) {

@@ -43,6 +43,14 @@ struct CartridgeImage {
   std::string refusal;  // empty when the image was made
 };
 
+// The size of the image of `machine` for a PSG stream of `stream_bytes`, or why it does not
+// fit: what BuildCartridgeImage makes, known before the stream is.
+struct CartridgeLayout {
+  std::size_t size = 0;
+  std::string refusal;  // empty when the stream fits
+};
+CartridgeLayout CartridgeLayoutFor(Machine machine, std::uint64_t stream_bytes);
+
 // The image of `machine` that plays `psg_stream` (a PSG stream, its end-of-data byte last).
 CartridgeImage BuildCartridgeImage(Machine machine, std::span<const std::uint8_t> psg_stream);
 

@@ -26,39 +26,54 @@ constexpr std::uint8_t kMetaTimeSignature = 0x58;
 constexpr std::uint8_t kClocksPerClick = 24;
 constexpr std::uint8_t kThirtySecondsPerQuarter = 8;
 
-// The events of one track, with their delta times.
+void PutBigEndian(std::string& bytes, std::uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// The events of one track, with their delta times: counted only, or appended to `out` and handed
+// on whenever a piece is full.
 class Track {
  public:
+  // Counts the events' bytes.
+  Track() = default;
+  // Appends the events to `out`, handing it to `take` (and clearing it) each time it holds
+  // `piece_bytes`.
+  Track(std::string& out, std::size_t piece_bytes,
+        const std::function<void(std::string_view)>& take)
+      : out_(&out), piece_bytes_(piece_bytes), take_(&take) {}
+
   // An event of `bytes` at `tick` (never before the last event's).
   void add(std::int64_t tick, std::initializer_list<std::uint8_t> bytes) {
     put_delta(tick - tick_);
     tick_ = tick;
-    events_.insert(events_.end(), bytes.begin(), bytes.end());
+    for (const std::uint8_t byte : bytes) put(byte);
   }
   void add_meta(std::int64_t tick, std::uint8_t type, std::string_view data) {
     add(tick, {kMeta, type});
     put_number(static_cast<std::int64_t>(data.size()));
-    events_.insert(events_.end(), data.begin(), data.end());
+    for (const char c : data) put(static_cast<std::uint8_t>(c));
   }
-  // The track chunk, ended by the end-of-track event at `end_tick`.
-  std::string chunk(std::int64_t end_tick) {
+  // The end-of-track event at `end_tick`; the bytes of the events, all told.
+  std::uint64_t end(std::int64_t end_tick) {
     add_meta(end_tick, kMetaEndOfTrack, "");
-    std::string bytes = "MTrk";
-    PutBigEndian(bytes, events_.size(), 4);
-    bytes.append(events_.begin(), events_.end());
-    return bytes;
-  }
-
-  static void PutBigEndian(std::string& bytes, std::uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) bytes.push_back(static_cast<char>(value >> (8 * i)));
+    return length_;
   }
 
  private:
+  void put(std::uint8_t byte) {
+    ++length_;
+    if (out_ == nullptr) return;
+    out_->push_back(static_cast<char>(byte));
+    if (out_->size() >= piece_bytes_) {
+      (*take_)(*out_);
+      out_->clear();
+    }
+  }
   // A delta longer than four bytes hold is made of empty text events.
   void put_delta(std::int64_t delta) {
     while (delta > kLongestDelta) {
       put_number(kLongestDelta);
-      events_.insert(events_.end(), {kMeta, kMetaText, 0});
+      for (const std::uint8_t byte : {kMeta, kMetaText, std::uint8_t{0}}) put(byte);
       delta -= kLongestDelta;
     }
     put_number(delta);
@@ -71,11 +86,14 @@ class Track {
       groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
       value >>= 7;
     } while (value > 0);
-    while (count > 1) events_.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
-    events_.push_back(groups[0]);
+    while (count > 1) put(static_cast<std::uint8_t>(groups[--count] | 0x80));
+    put(groups[0]);
   }
 
-  std::vector<std::uint8_t> events_;
+  std::string* out_ = nullptr;
+  std::size_t piece_bytes_ = 0;
+  const std::function<void(std::string_view)>* take_ = nullptr;
+  std::uint64_t length_ = 0;
   std::int64_t tick_ = 0;
 };
 
@@ -89,8 +107,7 @@ int Log2(int power_of_two) {
   return exponent;
 }
 
-std::string TempoTrack(const MidiSequence& sequence) {
-  Track track;
+void TempoTrack(const MidiSequence& sequence, Track& track) {
   if (const auto& signature = sequence.time_signature) {
     track.add_meta(0, kMetaTimeSignature,
                    Bytes({static_cast<std::uint8_t>(signature->numerator),
@@ -109,13 +126,11 @@ std::string TempoTrack(const MidiSequence& sequence) {
   for (const MidiTempoChange& change : sequence.tempo_changes) {
     tempo(change.tick, change.microseconds_per_quarter);
   }
-  return track.chunk(sequence.end_tick);
 }
 
-std::string NoteTrack(const MidiTrack& notes, std::int64_t end_tick) {
+void NoteTrack(const MidiTrack& notes, Track& track) {
   const auto on = static_cast<std::uint8_t>(kNoteOn | notes.channel);
   const auto off = static_cast<std::uint8_t>(kNoteOff | notes.channel);
-  Track track;
   track.add_meta(0, kMetaTrackName, notes.name);
   if (notes.program) {
     track.add(0, {static_cast<std::uint8_t>(kProgramChange | notes.channel), *notes.program});
@@ -125,8 +140,28 @@ std::string NoteTrack(const MidiTrack& notes, std::int64_t end_tick) {
     track.add(note.on, {on, key, notes.velocity});
     track.add(note.off, {off, key, 0});
   }
-  return track.chunk(end_tick);
 }
+
+// The events of track `index` of the file (0 the tempo track) into `track`, ended.
+std::uint64_t EventsOf(const MidiSequence& sequence, std::size_t index, Track& track) {
+  if (index == 0) {
+    TempoTrack(sequence, track);
+  } else {
+    NoteTrack(sequence.tracks[index - 1], track);
+  }
+  return track.end(sequence.end_tick);
+}
+
+std::string HeaderChunk(const MidiSequence& sequence) {
+  std::string bytes = "MThd";
+  PutBigEndian(bytes, 6, 4);
+  PutBigEndian(bytes, kFormatMultiTrack, 2);
+  PutBigEndian(bytes, sequence.tracks.size() + 1, 2);
+  PutBigEndian(bytes, kMidiTicksPerQuarter, 2);
+  return bytes;
+}
+
+constexpr std::size_t kChunkHeadBytes = 8;  // "MTrk" and the length
 
 }  // namespace
 
@@ -147,15 +182,38 @@ std::optional<MidiTimeSignature> TimeSignatureOf(std::int64_t measure_ticks) {
   return std::nullopt;
 }
 
+void EncodeMidiFile(const MidiSequence& sequence, std::size_t piece_bytes,
+                    const std::function<void(std::string_view)>& take) {
+  std::string out = HeaderChunk(sequence);
+  for (std::size_t index = 0; index <= sequence.tracks.size(); ++index) {
+    Track counting;
+    out += "MTrk";
+    PutBigEndian(out, EventsOf(sequence, index, counting), 4);
+    Track track(out, piece_bytes, take);
+    EventsOf(sequence, index, track);
+  }
+  if (!out.empty()) take(out);
+}
+
 std::string EncodeMidiFile(const MidiSequence& sequence) {
-  std::string bytes = "MThd";
-  Track::PutBigEndian(bytes, 6, 4);
-  Track::PutBigEndian(bytes, kFormatMultiTrack, 2);
-  Track::PutBigEndian(bytes, sequence.tracks.size() + 1, 2);
-  Track::PutBigEndian(bytes, kMidiTicksPerQuarter, 2);
-  bytes += TempoTrack(sequence);
-  for (const MidiTrack& track : sequence.tracks) bytes += NoteTrack(track, sequence.end_tick);
+  std::string bytes;
+  EncodeMidiFile(sequence, std::size_t{1} << 20, [&](std::string_view piece) { bytes += piece; });
   return bytes;
+}
+
+std::vector<std::uint64_t> MidiTrackLengths(const MidiSequence& sequence) {
+  std::vector<std::uint64_t> lengths;
+  for (std::size_t index = 0; index <= sequence.tracks.size(); ++index) {
+    Track counting;
+    lengths.push_back(EventsOf(sequence, index, counting));
+  }
+  return lengths;
+}
+
+std::uint64_t MidiFileLength(const MidiSequence& sequence) {
+  std::uint64_t length = HeaderChunk(sequence).size();
+  for (const std::uint64_t events : MidiTrackLengths(sequence)) length += kChunkHeadBytes + events;
+  return length;
 }
 
 }  // namespace psgtune

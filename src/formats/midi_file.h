@@ -3,9 +3,12 @@
 // notes in, the file's bytes out (tools/tune_midi.h makes the tracks of a tune).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace psgtune {
@@ -66,5 +69,19 @@ struct MidiSequence {
 // The file's bytes: the tempo track, then a track for each of `sequence`'s. A delta time longer
 // than the four bytes of a MIDI delta hold is made of empty text events.
 std::string EncodeMidiFile(const MidiSequence& sequence);
+
+// The same bytes in pieces of about `piece_bytes`, each handed to `take` in order, so that a file
+// of any length is made in a piece's memory (each track is counted before it is written, for its
+// length field).
+void EncodeMidiFile(const MidiSequence& sequence, std::size_t piece_bytes,
+                    const std::function<void(std::string_view)>& take);
+
+// The longest track chunk: its length field is 32 bits.
+inline constexpr std::uint64_t kMidiLongestTrack = 0xFFFFFFFF;
+
+// The lengths of the file's track chunks' events (the tempo track first), as their length fields
+// count them, and the whole file's length.
+std::vector<std::uint64_t> MidiTrackLengths(const MidiSequence& sequence);
+std::uint64_t MidiFileLength(const MidiSequence& sequence);
 
 }  // namespace psgtune

@@ -18,6 +18,51 @@ void AppendFrameEnd(std::vector<std::uint8_t>& out, std::size_t empty_after) {
   }
 }
 
+// The bytes AppendFrameEnd appends.
+std::uint64_t FrameEndLength(std::uint64_t empty_after) {
+  constexpr std::uint64_t kPerByte = kPsgLongestExtraWait + 1;
+  return (empty_after + 1 + kPerByte - 1) / kPerByte;
+}
+
+// The stream of `written` into `out`, or with no `out` only counted: its length. A frame that
+// writes, or the loop's first frame, begins a stretch of frames that its control bytes end and
+// wait out.
+std::uint64_t WalkPsgStream(const WrittenFrames& written, std::vector<std::uint8_t>* out) {
+  std::uint64_t length = 1;  // the end of data
+  const std::size_t count = written.count;
+  // The loop's first frame, `count` for none (or one beyond the run).
+  const std::size_t loop =
+      written.loop_frame && *written.loop_frame < count ? *written.loop_frame : count;
+  std::size_t k = 0;  // the next frame that writes
+  std::size_t frame = 0;
+  while (frame < count) {
+    if (loop == frame) {
+      ++length;
+      if (out) out->push_back(kPsgLoopStart);
+    }
+    while (k < written.frames.size() && written.frames[k].index < frame) ++k;
+    if (k < written.frames.size() && written.frames[k].index == frame) {
+      const std::span<const std::uint8_t> bytes = written.bytes_of(written.frames[k]);
+      length += bytes.size();
+      for (std::size_t i = 0; out != nullptr && i < bytes.size(); ++i) {
+        const std::uint8_t byte = bytes[i];
+        out->push_back((byte & kLatchBit) != 0 ? byte
+                                               : static_cast<std::uint8_t>(byte | kPsgDataBit));
+      }
+      ++k;
+    }
+    // The empty frames that follow, up to the next frame with writes or the loop's start.
+    std::size_t next = k < written.frames.size() ? written.frames[k].index : count;
+    if (loop > frame && loop < next) next = loop;
+    next = std::min(next, count);
+    length += FrameEndLength(next - frame - 1);
+    if (out) AppendFrameEnd(*out, next - frame - 1);
+    frame = next;
+  }
+  if (out) out->push_back(kPsgEndOfData);
+  return length;
+}
+
 // The byte as two lower-case hexadecimal digits after `prefix` ("0x", "$").
 std::string Hex(std::uint8_t byte, std::string_view prefix) {
   constexpr char kDigits[] = "0123456789abcdef";
@@ -44,25 +89,54 @@ std::string ByteLines(std::span<const std::uint8_t> bytes, std::string_view lead
   return text;
 }
 
+// The length of ByteLines of `count` bytes: per byte its prefix and two digits, per line the
+// lead and the line end, ", " between the bytes of a line, and with `comma_at_line_end` a comma
+// behind every line but the last.
+std::uint64_t ByteLinesLength(std::uint64_t count, std::string_view lead, std::string_view prefix,
+                              bool comma_at_line_end) {
+  const std::uint64_t lines = (count + kBytesPerLine - 1) / kBytesPerLine;
+  std::uint64_t length =
+      count * (prefix.size() + 2) + lines * (lead.size() + 1) + (count - lines) * 2;
+  if (comma_at_line_end && lines > 0) length += lines - 1;
+  return length;
+}
+
+constexpr std::string_view kCComment =
+    "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
+    "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
+constexpr std::string_view kCArrayLead = "  ";
+constexpr std::string_view kCArrayPrefix = "0x";
+constexpr std::string_view kCArrayEnd = "};\n";
+
+// The C header of a stream of `count` bytes named `symbol`, and the source's lines before the
+// bytes.
+std::string CHeaderText(const std::string& symbol, std::uint64_t count) {
+  std::string guard = "PSGTUNE_";
+  for (const char c : symbol) guard += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  guard += "_H";
+  return std::string(kCComment) + "#ifndef " + guard + "\n#define " + guard + "\n\n#define " +
+         symbol + "_length " + std::to_string(count) + "\nextern const unsigned char " + symbol +
+         "[" + symbol + "_length];\n\n#endif\n";
+}
+std::string CSourceHead(const std::string& symbol, std::string_view header_name) {
+  return std::string(kCComment) + "#include \"" + std::string(header_name) +
+         "\"\n\nconst unsigned char " + symbol + "[" + symbol + "_length] = {\n";
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream) {
+std::vector<std::uint8_t> EncodePsgStream(const WrittenFrames& written) {
   std::vector<std::uint8_t> out;
-  const std::size_t count = stream.frames.size();
-  std::size_t frame = 0;
-  while (frame < count) {
-    if (stream.loop_frame == frame) out.push_back(kPsgLoopStart);
-    for (const std::uint8_t byte : stream.frames[frame]) {
-      out.push_back((byte & kLatchBit) != 0 ? byte : static_cast<std::uint8_t>(byte | kPsgDataBit));
-    }
-    // The empty frames that follow, up to the next frame with writes or the loop's start.
-    std::size_t next = frame + 1;
-    while (next < count && stream.frames[next].empty() && stream.loop_frame != next) ++next;
-    AppendFrameEnd(out, next - frame - 1);
-    frame = next;
-  }
-  out.push_back(kPsgEndOfData);
+  WalkPsgStream(written, &out);
   return out;
+}
+
+std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream) {
+  return EncodePsgStream(FramesThatWrite(stream));
+}
+
+std::uint64_t PsgStreamLength(const WrittenFrames& written) {
+  return WalkPsgStream(written, nullptr);
 }
 
 std::string SymbolNameFor(std::string_view path) {
@@ -91,20 +165,19 @@ CArrayPaths CArrayFilesFor(std::string_view path) {
 CArraySource FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name,
                           std::string_view header_name) {
   const std::string symbol(name);
-  std::string guard = "PSGTUNE_";
-  for (const char c : symbol) guard += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  guard += "_H";
-  const std::string comment =
-      "/* PSG stream written by psgtune: one byte per chip write, a control byte\n"
-      "   (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the end. */\n";
   CArraySource files;
-  files.header = comment + "#ifndef " + guard + "\n#define " + guard + "\n\n#define " + symbol +
-                 "_length " + std::to_string(bytes.size()) + "\nextern const unsigned char " +
-                 symbol + "[" + symbol + "_length];\n\n#endif\n";
-  files.source = comment + "#include \"" + std::string(header_name) + "\"\n\nconst unsigned char " +
-                 symbol + "[" + symbol + "_length] = {\n" + ByteLines(bytes, "  ", "0x", true) +
-                 "};\n";
+  files.header = CHeaderText(symbol, bytes.size());
+  files.source = CSourceHead(symbol, header_name) +
+                 ByteLines(bytes, kCArrayLead, kCArrayPrefix, true) + std::string(kCArrayEnd);
   return files;
+}
+
+CArrayLengths CArrayLengthsOf(std::uint64_t length, std::string_view name,
+                              std::string_view header_name) {
+  const std::string symbol(name);
+  return {CHeaderText(symbol, length).size(),
+          CSourceHead(symbol, header_name).size() +
+              ByteLinesLength(length, kCArrayLead, kCArrayPrefix, true) + kCArrayEnd.size()};
 }
 
 namespace {
@@ -153,22 +226,40 @@ std::optional<AsmSyntax> AsmSyntaxNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name,
-                          AsmSyntax syntax) {
-  const AsmDialect* dialect = &kAsmDialects[0];
+namespace {
+
+const AsmDialect& DialectOf(AsmSyntax syntax) {
   for (const AsmDialect& row : kAsmDialects) {
-    if (row.syntax == syntax) dialect = &row;
+    if (row.syntax == syntax) return row;
   }
-  const std::string symbol(name);
-  std::string text = "; PSG stream written by psgtune (" + std::string(dialect->name) +
+  return kAsmDialects[0];
+}
+
+// The assembler text before the bytes of a stream of `count` bytes named `symbol`.
+std::string AsmHead(const AsmDialect& dialect, const std::string& symbol, std::size_t count) {
+  std::string text = "; PSG stream written by psgtune (" + std::string(dialect.name) +
                      " syntax): one byte per chip write, a control\n"
                      "; byte (0x38 + n) at the end of each frame, 0x01 at the loop, 0x00 at the "
                      "end.\n";
-  text += Filled(dialect->prologue, symbol, bytes.size());
-  text += Filled(dialect->length, symbol, bytes.size());
+  text += Filled(dialect.prologue, symbol, count);
+  text += Filled(dialect.length, symbol, count);
   text += symbol + ":\n";
-  text += ByteLines(bytes, dialect->data, dialect->hex_prefix, false);
   return text;
+}
+
+}  // namespace
+
+std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name,
+                          AsmSyntax syntax) {
+  const AsmDialect& dialect = DialectOf(syntax);
+  return AsmHead(dialect, std::string(name), bytes.size()) +
+         ByteLines(bytes, dialect.data, dialect.hex_prefix, false);
+}
+
+std::uint64_t AsmDataLength(std::uint64_t length, std::string_view name, AsmSyntax syntax) {
+  const AsmDialect& dialect = DialectOf(syntax);
+  return AsmHead(dialect, std::string(name), static_cast<std::size_t>(length)).size() +
+         ByteLinesLength(length, dialect.data, dialect.hex_prefix, false);
 }
 
 }  // namespace psgtune

@@ -27,6 +27,11 @@ inline constexpr std::uint8_t kPsgDataBit = 0x40;  // set in every data byte of 
 // The stream of `stream`'s frames, each ended by its control byte, the loop mark before the loop
 // frame's writes, the end of data last.
 std::vector<std::uint8_t> EncodePsgStream(const FrameStream& stream);
+std::vector<std::uint8_t> EncodePsgStream(const WrittenFrames& written);
+
+// The stream's length, counted without making it (a run of any length in the time of its
+// writes).
+std::uint64_t PsgStreamLength(const WrittenFrames& written);
 
 // The C identifier a file's name gives its data: the name without folder and extension, every
 // character that cannot stand in an identifier made "_", and "_" in front of a leading digit
@@ -53,6 +58,15 @@ struct CArraySource {
 CArraySource FormatCArray(std::span<const std::uint8_t> bytes, std::string_view name,
                           std::string_view header_name);
 
+// The lengths of the header and the source FormatCArray makes of `length` bytes, counted without
+// making them.
+struct CArrayLengths {
+  std::uint64_t header;
+  std::uint64_t source;
+};
+CArrayLengths CArrayLengthsOf(std::uint64_t length, std::string_view name,
+                              std::string_view header_name);
+
 // The assembler dialects the data is written in: each assembler's own directives for the
 // length constant, the label and the data lines. z80asm's (the default) is taken by z80asm,
 // pasmo and GNU as alike.
@@ -66,5 +80,9 @@ std::optional<AsmSyntax> AsmSyntaxNamed(std::string_view name);
 // "NAME:" and data lines of sixteen bytes.
 std::string FormatAsmData(std::span<const std::uint8_t> bytes, std::string_view name,
                           AsmSyntax syntax = kDefaultAsmSyntax);
+
+// The length of the text FormatAsmData makes of `length` bytes, counted without making it.
+std::uint64_t AsmDataLength(std::uint64_t length, std::string_view name,
+                            AsmSyntax syntax = kDefaultAsmSyntax);
 
 }  // namespace psgtune

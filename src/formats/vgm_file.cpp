@@ -88,8 +88,12 @@ void Append(std::vector<std::uint8_t>& bytes, std::uint32_t value, int width) {
 
 }  // namespace
 
+// Whole seconds and the rest apart: time_us x 44,100 would pass 2^63 from 58 hours on.
 std::int64_t VgmSampleAt(std::int64_t time_us) {
-  return (time_us * kVgmSampleRate + kMicrosecondsPerSecond / 2) / kMicrosecondsPerSecond;
+  const std::int64_t seconds = time_us / kMicrosecondsPerSecond;
+  const std::int64_t rest = time_us % kMicrosecondsPerSecond;
+  return seconds * kVgmSampleRate +
+         (rest * kVgmSampleRate + kMicrosecondsPerSecond / 2) / kMicrosecondsPerSecond;
 }
 
 std::int64_t VgmFrameStart(std::int64_t frame, int rate) {
@@ -146,6 +150,84 @@ void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples) {
     commands.push_back(kCommandWait);
     Append(commands, static_cast<std::uint32_t>(part), 2);
     samples -= part;
+  }
+}
+
+// The loops of AppendVgmFrameWait: whole 0x61 waits of the most frames one holds while more
+// than that are left, then one command for the rest (one byte for a single frame).
+std::uint64_t VgmFrameWaitLength(std::int64_t frames, int rate) {
+  if (frames <= 0) return 0;
+  const std::int64_t frame_samples = VgmFrameStart(1, rate);
+  const std::int64_t most_frames = kLongestWait / frame_samples;
+  const std::int64_t whole = (frames - 1) / most_frames;
+  const std::int64_t rest = frames - whole * most_frames;
+  const bool one_byte =
+      rest == 1 && (frame_samples == kSamplesPer60HzFrame || frame_samples == kSamplesPer50HzFrame);
+  return 3 * static_cast<std::uint64_t>(whole) + (one_byte ? 1 : 3);
+}
+
+// The loops of AppendVgmWait: whole 0x61 waits of 65,535 samples while more are left, then the
+// rest in one command, or two short ones from 17 to 32.
+std::uint64_t VgmWaitLength(std::int64_t samples) {
+  if (samples <= 0) return 0;
+  const std::int64_t whole = (samples - 1) / kLongestWait;
+  const std::int64_t rest = samples - whole * kLongestWait;
+  std::uint64_t last = 3;
+  if (rest == kSamplesPer60HzFrame || rest == kSamplesPer50HzFrame || rest <= kLongestShortWait) {
+    last = 1;
+  } else if (rest <= 2 * kLongestShortWait) {
+    last = 2;
+  }
+  return 3 * static_cast<std::uint64_t>(whole) + last;
+}
+
+std::uint64_t VgmFileLength(std::uint64_t command_bytes, const VgmChip& chip) {
+  return kVgmHeaderBytes + command_bytes + 1 + VgmGd3Tag(chip).size();
+}
+
+void VgmCommandStream::write(const ChipWrite& write) {
+  wait_until(write.sample, false);
+  length_ += 2;
+  if (!counting_only_) AppendVgmChipWrite(pending_, write.byte);
+}
+
+void VgmCommandStream::mark_loop(std::int64_t sample) {
+  wait_until(sample, false);
+  loop_ = VgmCommandLoop{length_, samples_};
+}
+
+void VgmCommandStream::end_at(std::int64_t sample) { wait_until(sample, true); }
+
+void VgmCommandStream::add_wait(std::int64_t count, bool frames) {
+  if (counting_only_) {
+    length_ += frames ? VgmFrameWaitLength(count, frame_rate_) : VgmWaitLength(count);
+    return;
+  }
+  const std::size_t before = pending_.size();
+  if (frames) {
+    AppendVgmFrameWait(pending_, count, frame_rate_);
+  } else {
+    AppendVgmWait(pending_, count);
+  }
+  length_ += pending_.size() - before;
+}
+
+void VgmCommandStream::wait_until(std::int64_t sample, bool to_frame_end) {
+  last_sample_ = std::max(last_sample_, sample);
+  std::int64_t due = last_sample_;
+  if (frame_rate_ == 0) {
+    if (due > samples_) add_wait(due - samples_, false);
+    samples_ = std::max(samples_, due);
+    return;
+  }
+  // Synced to frames: a write goes to the start of the frame it falls in, the end of the
+  // recording to the end of its last frame; waits are whole frames.
+  std::int64_t frame = VgmFrameOf(due, frame_rate_);
+  if (to_frame_end && VgmFrameStart(frame, frame_rate_) < due) ++frame;
+  due = VgmFrameStart(frame, frame_rate_);
+  if (due > samples_) {
+    add_wait(frame - VgmFrameOf(samples_, frame_rate_), true);
+    samples_ = due;
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/chip_write.h"
+
 namespace psgtune {
 
 // VGM waits count samples at this rate.
@@ -28,8 +30,14 @@ inline constexpr std::array<std::uint8_t, 11> kChipPowerUpWrites = {
     0x9F, 0xBF, 0xDF, 0xFF, 0x80, 0x00, 0xA0, 0x00, 0xC0, 0x00, 0xE0};
 
 // The VGM sample at which a moment `time_us` microseconds into the timeline falls, to the
-// nearest sample. Converting the whole time every time keeps the waits from drifting.
+// nearest sample. Converting the whole time every time keeps the waits from drifting; no time a
+// timeline holds overflows on the way.
 std::int64_t VgmSampleAt(std::int64_t time_us);
+
+// The most samples a file counts: its sample fields are 32 bits.
+inline constexpr std::int64_t kVgmMostSamples = 0xFFFFFFFF;
+// The longest file: its offsets are 32 bits.
+inline constexpr std::uint64_t kVgmMostBytes = 0xFFFFFFFF;
 
 // With waits of whole video frames (50 or 60 Hz): frame n starts at sample
 // round(n x 44,100 / rate), and a sample belongs to the last frame that starts at or before it.
@@ -46,6 +54,59 @@ void AppendVgmFrameWait(std::vector<std::uint8_t>& commands, std::int64_t frames
 // Appends the commands for a wait of `samples` samples, in as few bytes as the short forms
 // allow: 0x62 (735), 0x63 (882), 0x70-0x7F (1 to 16), else 0x61 with a 16-bit count.
 void AppendVgmWait(std::vector<std::uint8_t>& commands, std::int64_t samples);
+
+// The bytes AppendVgmFrameWait and AppendVgmWait append, counted without appending them.
+std::uint64_t VgmFrameWaitLength(std::int64_t frames, int rate);
+std::uint64_t VgmWaitLength(std::int64_t samples);
+
+// Where the loop begins among the commands: its first command's place counted from the first
+// command, and its first sample.
+struct VgmCommandLoop {
+  std::uint64_t offset = 0;
+  std::int64_t sample = 0;
+};
+
+// The commands of a recording as it goes: each chip write at its sample, the waits before it,
+// where the loop begins. Synced to video frames, every write moves to the start of the frame it
+// falls in and every wait is whole frames. The commands gather in pending(), for the caller to
+// take as it likes; counting only, nothing gathers and the waits are counted, not made, so that
+// a run of any length is measured in the time of its writes.
+class VgmCommandStream {
+ public:
+  // `frame_rate` 0: the waits keep the timeline's own samples.
+  explicit VgmCommandStream(int frame_rate = 0, bool counting_only = false)
+      : frame_rate_(frame_rate), counting_only_(counting_only) {}
+
+  // Keeps the waits to video frames of `frame_rate` Hz from now on; only before any wait.
+  void sync_to_frames(int frame_rate) { frame_rate_ = frame_rate; }
+  // Records `write`; its sample never lies before the last one recorded.
+  void write(const ChipWrite& write);
+  // Makes the next command, at `sample`, the first of the loop.
+  void mark_loop(std::int64_t sample);
+  // The waits up to `sample`, the end of the recording so far: synced to frames, up to the end of
+  // the frame it falls in (the start of the next one, unless it starts there).
+  void end_at(std::int64_t sample);
+
+  // The commands not taken yet.
+  std::vector<std::uint8_t>& pending() { return pending_; }
+  // All commands' bytes so far, taken or not, and their samples.
+  std::uint64_t length() const { return length_; }
+  std::int64_t samples() const { return samples_; }
+  const std::optional<VgmCommandLoop>& loop() const { return loop_; }
+  int frame_rate() const { return frame_rate_; }
+
+ private:
+  void wait_until(std::int64_t sample, bool to_frame_end);
+  void add_wait(std::int64_t samples_or_frames, bool frames);
+
+  int frame_rate_;
+  bool counting_only_;
+  std::vector<std::uint8_t> pending_;
+  std::uint64_t length_ = 0;
+  std::int64_t samples_ = 0;      // the samples of all waits recorded
+  std::int64_t last_sample_ = 0;  // the latest sample recorded
+  std::optional<VgmCommandLoop> loop_;
+};
 
 // What the header tells players of the chip: its clock (always given) and its noise generator,
 // the discrete TI part's unless told.
@@ -81,5 +142,9 @@ std::vector<std::uint8_t> VgmHeader(const VgmChip& chip, const VgmLayout& layout
 // The GD3 tag that follows the end of data: the chip's title and system (in English; UTF-8 text
 // becomes UTF-16, a byte that is no UTF-8 U+FFFD), the converter "psgtune".
 std::vector<std::uint8_t> VgmGd3Tag(const VgmChip& chip = {});
+
+// The file's length for `command_bytes` of commands: the header, the commands, the end of data
+// and the tag of `chip`.
+std::uint64_t VgmFileLength(std::uint64_t command_bytes, const VgmChip& chip);
 
 }  // namespace psgtune

@@ -1,5 +1,6 @@
 #include "formats/wav_file.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace psgtune {
@@ -69,7 +70,12 @@ std::vector<std::uint8_t> WavSamplerChunk(std::uint32_t sample_rate, std::uint32
   for (const std::uint32_t field : {0u, kForwardLoop, first, last, 0u, kLoopForEver}) {
     PutLittleEndian(chunk, field, 4);  // cue point id, type, start, end, fraction, play count
   }
+  assert(chunk.size() == kWavSamplerChunkBytes);
   return chunk;
+}
+
+std::uint64_t WavFileLength(std::uint64_t samples, bool loop) {
+  return kWavHeaderBytes + samples * kWavBytesPerSample + (loop ? kWavSamplerChunkBytes : 0);
 }
 
 void PutLittleEndianSamples(std::span<const std::int16_t> samples, std::span<std::uint8_t> bytes) {

@@ -18,6 +18,15 @@ inline constexpr std::uint16_t kWavBytesPerSample = 2;  // 16-bit mono
 inline constexpr long kWavRiffSizeOffset = 4;
 inline constexpr long kWavDataSizeOffset = 40;
 
+// The longest file: the RIFF size field (the file's length less 8) and the data size field are
+// 32 bits; a file of 4 GiB or more cannot be sized.
+inline constexpr std::uint64_t kWavMostBytes = 0xFFFFFFFF;
+// The "smpl" chunk's length with its id and size: its fields and one loop.
+inline constexpr std::uint32_t kWavSamplerChunkBytes = 8 + 36 + 24;
+
+// The length of a file of `samples` samples, with the "smpl" chunk of a loop or without.
+std::uint64_t WavFileLength(std::uint64_t samples, bool loop);
+
 // The header of a recording at `sample_rate` Hz whose samples take `data_bytes` bytes.
 std::vector<std::uint8_t> WavHeader(std::uint32_t sample_rate, std::uint32_t data_bytes);
 

@@ -34,6 +34,15 @@ inline std::string InFolder(const std::string& folder, std::string_view name) {
 // file needs no copy of itself in memory to be written.
 using FilePieces = std::span<const std::string_view>;
 
+// One file of several written together (FileAccess::write_together): its name, its content, and
+// whether it replaces a file of that name (as write_atomically) or must take a free name (as
+// write_new, of one name).
+struct FileToWrite {
+  std::string name;
+  FilePieces pieces;
+  bool replace = true;
+};
+
 class FileAccess {
  public:
   virtual ~FileAccess() = default;
@@ -57,6 +66,28 @@ class FileAccess {
   // The whole content of the file `name`; a file larger than `largest` bytes is refused, so that
   // a wrong name (a disk image, a device) cannot fill the memory.
   virtual Result<std::string> read_all(const std::string& name, std::size_t largest) = 0;
+
+  // Writes every file of `files`, all or none: each complete, then all put in place together,
+  // the earlier files put back when one cannot be. Why not, in one line that starts with the
+  // file's name ("a.tun: File exists"), and in `failed` (when given) the place in `files` of the
+  // file that failed. This version writes them one after the other, for the fakes of the tests;
+  // the real file system's keeps to all or none.
+  virtual Status write_together(std::span<const FileToWrite> files, std::size_t* failed = nullptr) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const FileToWrite& file = files[i];
+      Status written = file.replace ? write_atomically(file.name, file.pieces) : Status();
+      if (!file.replace) {
+        const Result<std::string> made = write_new(
+            [&](int attempt) { return attempt == 0 ? file.name : std::string(); }, file.pieces);
+        if (!made.ok()) written = made.status();
+      }
+      if (!written.ok()) {
+        if (failed != nullptr) *failed = i;
+        return Status::Error(file.name + ": " + written.why());
+      }
+    }
+    return Status();
+  }
 };
 
 }  // namespace psgtune

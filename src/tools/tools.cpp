@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
+#include <system_error>
 
 #include "core/state.h"
 #include "files/tune_file_commands.h"
@@ -133,6 +135,20 @@ void OneTuneFileOnly(CommandLine& line) {
   }
 }
 
+// Runs `tool`: memory that runs out anywhere in it ends it as any failure does ("not enough
+// memory", status 1), and so does a thread that cannot start; what it began is removed as its
+// owners unwind.
+Status RunCatchingMemory(const Tool& tool, const std::vector<std::string>& arguments) {
+  try {
+    return tool.run(arguments);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(std::string(kNotEnoughMemory));
+  } catch (const std::system_error& error) {
+    if (error.code() != std::errc::resource_unavailable_try_again) throw;
+    return Status::Error(std::string(kNotEnoughMemory));
+  }
+}
+
 // psgtune open FILE [OPTION]...: the editor's options beside the one tune file.
 CommandLine Open(std::vector<std::string> arguments) {
   CommandLine line;
@@ -216,7 +232,7 @@ CommandLine RunTools(const std::vector<std::string>& arguments) {
     return line;
   }
   line.ended = true;
-  line.status = Ended(tool->name, tool->run(AllBut(arguments, *word)));
+  line.status = Ended(tool->name, RunCatchingMemory(*tool, AllBut(arguments, *word)));
   return line;
 }
 

@@ -150,7 +150,7 @@ std::int64_t TicksPerSlot(float shortest_note) {
   return static_cast<std::int64_t>(std::clamp(ticks, 1.0, kLongestSlotTicks));
 }
 
-MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us) {
+MidiFile TuneMidi(const Tune& tune, int first, int last, std::int64_t slot_us) {
   MidiFile file;
   file.ticks_per_slot = TicksPerSlot(tune.shortest_note);
   const auto quarter_of = [&] {
@@ -166,19 +166,18 @@ MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_u
   const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
   file.time_signature = TimeSignatureOf(slots * file.ticks_per_slot);
 
-  MidiSequence sequence;
+  MidiSequence& sequence = file.sequence;
   sequence.microseconds_per_quarter = file.microseconds_per_quarter;
   sequence.time_signature = file.time_signature;
   sequence.texts = {ParametersText(tune, first, last)};
   sequence.end_tick =
       std::max(0, last - first + 1) * static_cast<std::int64_t>(slots) * file.ticks_per_slot;
   sequence.tracks = VoiceTracks(tune, first, last, file.ticks_per_slot);
-  file.bytes = EncodeMidiFile(sequence);
   return file;
 }
 
-Result<MidiFile> MakePlayedMidiFile(const Tune& tune, int first, int last,
-                                    const PlayedTiming& timing, long delay_unit_us) {
+Result<MidiFile> PlayedTuneMidi(const Tune& tune, int first, int last, const PlayedTiming& timing,
+                                long delay_unit_us) {
   const std::int64_t unit_quarter = std::int64_t{delay_unit_us} * kMidiTicksPerQuarter;
   if (unit_quarter > kLongestMidiQuarterUs) {
     return Status::Error(
@@ -195,7 +194,7 @@ Result<MidiFile> MakePlayedMidiFile(const Tune& tune, int first, int last,
   const int slots = std::max(0, RoundToWhole(tune.slots_per_measure));
   file.time_signature = TimeSignatureOf(slots * file.ticks_per_slot);
 
-  MidiSequence sequence;
+  MidiSequence& sequence = file.sequence;
   sequence.microseconds_per_quarter = unit_quarter;
   sequence.tempo_changes =
       PlayedTempos(timing, ticks, file.ticks_per_slot, unit_quarter, delay_unit_us);
@@ -207,7 +206,19 @@ Result<MidiFile> MakePlayedMidiFile(const Tune& tune, int first, int last,
     MoveToPlayedTimes(sequence.tracks[t], static_cast<int>(t) + 1, timing, ticks,
                       file.ticks_per_slot);
   }
-  file.bytes = EncodeMidiFile(sequence);
+  return file;
+}
+
+MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us) {
+  MidiFile file = TuneMidi(tune, first, last, slot_us);
+  file.bytes = EncodeMidiFile(file.sequence);
+  return file;
+}
+
+Result<MidiFile> MakePlayedMidiFile(const Tune& tune, int first, int last,
+                                    const PlayedTiming& timing, long delay_unit_us) {
+  Result<MidiFile> file = PlayedTuneMidi(tune, first, last, timing, delay_unit_us);
+  if (file.ok()) file->bytes = EncodeMidiFile(file->sequence);
   return file;
 }
 

@@ -22,7 +22,8 @@ inline constexpr int kMidiKeyOfNoteIndex0 = 33;
 std::int64_t TicksPerSlot(float shortest_note);
 
 struct MidiFile {
-  std::string bytes;
+  MidiSequence sequence;  // the tracks of notes, the tempo and the time signature
+  std::string bytes;      // the file's bytes, when made
   // How many times as long the note values were made (1, 2, 4, ...) so that a quarter fits a
   // tempo event at this slot length; the timing is the same.
   int note_value_scale = 1;
@@ -39,6 +40,10 @@ struct MidiFile {
 // parameters (formats/midi_tune_parameters.h), the measure count that of the measures written.
 MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_us);
 
+// The same without the bytes: the sequence to encode as a file is written (EncodeMidiFile in
+// pieces).
+MidiFile TuneMidi(const Tune& tune, int first, int last, std::int64_t slot_us);
+
 // The same notes in the played timing of `timing` (delay units of `delay_unit_us`): every slot
 // still `ticks_per_slot` ticks, each made of two tempos, a tick a delay unit while the voices are
 // set (a note starts at its volume-on byte and ends at its volume-off byte, as the sound does),
@@ -46,5 +51,9 @@ MidiFile MakeMidiFile(const Tune& tune, int first, int last, std::int64_t slot_u
 // for a tempo event at a tick a unit (more than 34,952 us).
 Result<MidiFile> MakePlayedMidiFile(const Tune& tune, int first, int last,
                                     const PlayedTiming& timing, long delay_unit_us);
+
+// The same without the bytes.
+Result<MidiFile> PlayedTuneMidi(const Tune& tune, int first, int last, const PlayedTiming& timing,
+                                long delay_unit_us);
 
 }  // namespace psgtune

@@ -5,9 +5,10 @@
 #   editor's recording of the same playing, byte for byte, at the system's clock and at one
 #   whose steps are placed between kernel phases;
 #   a write that fails on the writing thread part way through ends the render with the failure
-#   named, exit status 1 and no file left behind: a file size limit (ulimit -f), a file system
-#   that fills up (a 3 MiB tmpfs in a mount namespace of the render's own), an I/O error
-#   injected into the writing thread's third write (strace -e inject).
+#   named, exit status 1 and no file left behind: a file size limit (ulimit -f), an I/O error and
+#   a full disk injected into the writing thread's third write (strace -e inject); a file system
+#   too small for the file (a 3 MiB tmpfs in a mount namespace of the render's own) is refused
+#   before the render, its length known first (exit status 2).
 #
 #   render_behind_test.sh BINARY
 #
@@ -65,20 +66,29 @@ if [ "$(id -u)" -eq 0 ] && unshare -m true 2>/dev/null; then
   unshare -m bash -c 'mount -t tmpfs -o size=3m tmpfs out && cd out &&
     exec "$1" render ../long.tun --wav out.wav' - "$bin" 2>err.txt
   status=$?
-  fails_behind "a 3 MiB tmpfs" "No space left on device"
+  [ "$status" -eq 2 ] && grep -q "^psgtune render: not enough room for out.wav: " err.txt ||
+    fail "a 3 MiB tmpfs: exit status $status ($(cat err.txt))"
+  [ "$(ls -A out)" = "" ] || fail "a 3 MiB tmpfs left $(ls -A out)"
 else
   echo "note: no mount namespace here; the full file system is not tried"
 fi
 
 # strace counts each thread's writes apart: the writing thread's third write is the third
 # megabyte of samples (the playing's thread writes the header, and nothing more until it knows of
-# the failure). A sanitized build's leak check cannot run under ptrace: it is left out there.
-if strace -f -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=99 true 2>/dev/null; then
-  (cd out && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec strace -f -qq \
-    -o /dev/null -e trace=write -e inject=write:error=EIO:when=3 \
-    "$bin" render ../long.tun --wav out.wav) 2>err.txt
-  status=$?
-  fails_behind "an I/O error on the third megabyte" "Input/output error"
+# the failure). Not in a sanitized build: its leak check cannot run under ptrace, and its
+# undefined-behaviour check writes to a pipe of its own on the playing's thread (whether an
+# object's table of virtual functions can be read, once for each kind), more than three times,
+# so that the injection would fail the sanitizer's own write. The file size limit above takes
+# the same path there.
+if [ "${PSGTUNE_SANITIZED:-OFF}" = ON ]; then
+  echo "note: a sanitized build writes to a pipe of its own; the injected errors are not tried"
+elif strace -f -qq -o /dev/null -e trace=write -e inject=write:error=EIO:when=99 true 2>/dev/null; then
+  for error in "EIO:Input/output error" "ENOSPC:No space left on device"; do
+    (cd out && exec strace -f -qq -o /dev/null -e trace=write \
+      -e inject=write:error=${error%%:*}:when=3 "$bin" render ../long.tun --wav out.wav) 2>err.txt
+    status=$?
+    fails_behind "${error%%:*} on the third megabyte" "${error#*:}"
+  done
 else
   echo "note: strace cannot inject faults here; the I/O error is not tried"
 fi

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "formats/vgm_file.h"
 
 namespace psgtune {
 namespace {
@@ -105,6 +109,123 @@ TEST(FrameStream, ANoteShorterThanAFrameSoundsForOne) {
   const FrameStream stream = GroupIntoFrames(writes, 60, 2205);
   EXPECT_EQ(stream.frames[1], (std::vector<std::uint8_t>{0x8E, 0x08, 0x96}));
   EXPECT_EQ(stream.frames[2], (std::vector<std::uint8_t>{0x9F}));
+}
+
+// The re-attack rule as first written, over every frame of the run one after the other: the
+// reference the frames that write are checked against.
+std::vector<std::vector<std::uint8_t>> EveryFrameReference(const std::vector<ChipWrite>& writes,
+                                                           int rate, std::int64_t end,
+                                                           std::optional<std::size_t> loop) {
+  struct W {
+    std::uint8_t byte;
+    int channel;
+    int moves;
+  };
+  const auto is_volume = [](std::uint8_t b) { return (b & 0x90) == 0x90; };
+  const auto on = [](std::uint8_t b) { return (b & 0x0F) != 0x0F; };
+  std::int64_t count = end > 0 ? VgmFrameOf(end - 1, rate) + 1 : 0;
+  if (!writes.empty()) count = std::max(count, VgmFrameOf(writes.back().sample, rate) + 1);
+  std::vector<std::vector<W>> frames(static_cast<std::size_t>(count));
+  std::size_t latch_frame = 0;
+  int latched = 0;
+  for (const ChipWrite& w : writes) {
+    auto f = static_cast<std::size_t>(VgmFrameOf(w.sample, rate));
+    if ((w.byte & 0x80) != 0) {
+      latched = (w.byte >> 5) & 3;
+      latch_frame = f;
+    } else {
+      f = latch_frame;
+    }
+    frames[f].push_back({w.byte, latched, 0});
+  }
+  const auto heard_after = [&](const std::vector<W>& frame, int channel, bool heard) {
+    for (const W& w : frame) {
+      if (w.channel == channel && is_volume(w.byte)) heard = on(w.byte);
+    }
+    return heard;
+  };
+  bool heard[4] = {};
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    std::vector<bool> move(frames[f].size(), false);
+    const bool can_move = f + 1 < frames.size() && loop != f + 1;
+    for (int channel = 0; can_move && channel < 4; ++channel) {
+      bool h = heard[channel];
+      int changes = 0;
+      for (std::size_t i = 0; i < frames[f].size(); ++i) {
+        const W& w = frames[f][i];
+        if (w.channel != channel || !is_volume(w.byte) || on(w.byte) == h) continue;
+        h = !h;
+        if (++changes < 2 || w.moves >= 2) continue;
+        bool moves = !h;
+        if (h) {
+          const std::vector<W> part(frames[f].begin() + static_cast<std::ptrdiff_t>(i),
+                                    frames[f].end());
+          const bool after = heard_after(part, channel, h);
+          moves = std::none_of(frames[f + 1].begin(), frames[f + 1].end(), [&](const W& n) {
+            return n.channel == channel && is_volume(n.byte) && on(n.byte) != after;
+          });
+        }
+        if (moves) {
+          for (std::size_t j = i; j < frames[f].size(); ++j) {
+            move[j] = move[j] || frames[f][j].channel == channel;
+          }
+          break;
+        }
+      }
+    }
+    std::vector<W> kept;
+    std::vector<W> moved;
+    for (std::size_t i = 0; i < frames[f].size(); ++i) {
+      (move[i] ? moved : kept).push_back(frames[f][i]);
+      if (move[i]) ++moved.back().moves;
+    }
+    frames[f] = kept;
+    for (int channel = 0; channel < 4; ++channel) {
+      heard[channel] = heard_after(kept, channel, heard[channel]);
+    }
+    if (!moved.empty()) frames[f + 1].insert(frames[f + 1].begin(), moved.begin(), moved.end());
+  }
+  std::vector<std::vector<std::uint8_t>> bytes(frames.size());
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    for (const W& w : frames[f]) bytes[f].push_back(w.byte);
+  }
+  return bytes;
+}
+
+// Only the frames that write are gone through, and they are the frames of the whole run: over
+// runs of notes, breaks and re-attacks close together and far apart, with loops, at both rates.
+TEST(FrameStream, TheFramesThatWriteAreTheFramesOfTheWholeRun) {
+  std::uint32_t seed = 99;
+  const auto next = [&](std::uint32_t range) {
+    seed = seed * 1'103'515'245u + 12'345u;
+    return (seed >> 8) % range;
+  };
+  for (int run = 0; run < 400; ++run) {
+    const int rate = run % 2 == 0 ? 50 : 60;
+    std::vector<ChipWrite> writes;
+    std::int64_t sample = 0;
+    const std::uint32_t count = next(80);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      sample += next(5) == 0 ? next(20'000) : next(500);
+      const int channel = static_cast<int>(next(4));
+      const bool volume = next(2) == 0;
+      const auto byte = static_cast<std::uint8_t>(
+          0x80 | channel << 5 | (volume ? 0x10 | (next(2) == 0 ? 0x0F : 0x06) : next(16)));
+      writes.push_back({sample, byte});
+      if (!volume && next(2) == 0) writes.push_back({sample + next(90), std::uint8_t(next(64))});
+    }
+    std::optional<std::int64_t> loop;
+    if (next(3) == 0 && !writes.empty())
+      loop = writes[next(static_cast<std::uint32_t>(writes.size()))].sample;
+    const std::int64_t end = sample + next(3) * next(30'000);
+    const WrittenFrames written = GroupIntoWrittenFrames(writes, rate, end, loop);
+    const auto reference = EveryFrameReference(
+        writes, rate, end,
+        loop ? std::optional<std::size_t>(static_cast<std::size_t>(VgmFrameOf(*loop, rate)))
+             : std::nullopt);
+    EXPECT_EQ(AllFrames(written).frames, reference) << "run " << run;
+    for (const auto& frame : written.frames) EXPECT_GT(frame.size, 0u);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace psgtune {
@@ -49,6 +50,43 @@ TEST(MidiEncoder, ADeltaBeyondFourBytesIsSplitByEmptyTextEvents) {
   // The longest delta (four bytes), an empty text event, then the 5 ticks left and the end.
   EXPECT_TRUE(bytes.ends_with(Bytes({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0, 5, 0xFF, 0x2F, 0})));
   EXPECT_TRUE(EncodeMidiFile({}).find("MTrk") != std::string::npos);  // a tempo track at least
+}
+
+// The file made in pieces is the file made whole, each piece about as long as asked, and its
+// length and its tracks' lengths are counted right: here with deltas that need empty text events.
+TEST(MidiEncoder, PiecesMakeTheWholeFileOfTheCountedLength) {
+  MidiSequence sequence;
+  sequence.time_signature = MidiTimeSignature{3, 4};
+  for (int t = 0; t < 3; ++t) {
+    MidiTrack track{"Voice", static_cast<std::uint8_t>(t), std::uint8_t{80}, 64, {}};
+    for (std::int64_t n = 0; n < 200; ++n) {
+      const std::int64_t on = n * (std::int64_t{1} << 30);
+      track.notes.push_back({40 + t, on, on + (std::int64_t{1} << 29)});
+    }
+    sequence.tracks.push_back(track);
+  }
+  sequence.end_tick = 200 * (std::int64_t{1} << 30);
+  const std::string whole = EncodeMidiFile(sequence);
+  std::string joined;
+  int pieces = 0;
+  EncodeMidiFile(sequence, 1000, [&](std::string_view piece) {
+    EXPECT_LE(piece.size(), 1000u);
+    joined += piece;
+    ++pieces;
+  });
+  EXPECT_EQ(joined, whole);
+  EXPECT_GT(pieces, 20);
+  EXPECT_EQ(MidiFileLength(sequence), whole.size());
+  const std::vector<std::uint64_t> lengths = MidiTrackLengths(sequence);
+  ASSERT_EQ(lengths.size(), 4u);
+  std::size_t at = 14;
+  for (const std::uint64_t length : lengths) {
+    const auto field = [&](std::size_t i) { return static_cast<std::uint8_t>(whole[at + 4 + i]); };
+    EXPECT_EQ(whole.substr(at, 4), "MTrk");
+    EXPECT_EQ(std::uint64_t{field(0)} << 24 | field(1) << 16 | field(2) << 8 | field(3), length);
+    at += 8 + length;
+  }
+  EXPECT_EQ(at, whole.size());
 }
 
 }  // namespace

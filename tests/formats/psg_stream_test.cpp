@@ -161,5 +161,45 @@ TEST(PsgStream, AssemblerDataInEachSyntax) {
   EXPECT_EQ(FormatAsmData(bytes, "song"), FormatAsmData(bytes, "song", AsmSyntax::kZ80asm));
 }
 
+// The stream of the frames that write is the stream of all the frames, and its length is
+// counted right, with the loop in an empty frame, in a frame that writes and beyond the run.
+TEST(PsgStream, TheFramesThatWriteMakeTheSameStreamOfTheCountedLength) {
+  std::uint32_t seed = 7;
+  const auto next = [&](std::uint32_t range) {
+    seed = seed * 1'103'515'245u + 12'345u;
+    return (seed >> 8) % range;
+  };
+  for (int run = 0; run < 300; ++run) {
+    FrameStream stream;
+    stream.frames.resize(next(60));
+    for (auto& frame : stream.frames) {
+      if (next(3) == 0) frame.push_back(static_cast<std::uint8_t>(0x80 | next(128)));
+    }
+    if (next(2) == 0) stream.loop_frame = next(70);
+    const WrittenFrames written = FramesThatWrite(stream);
+    const std::vector<std::uint8_t> bytes = EncodePsgStream(stream);
+    EXPECT_EQ(EncodePsgStream(written), bytes) << "run " << run;
+    EXPECT_EQ(PsgStreamLength(written), bytes.size()) << "run " << run;
+  }
+}
+
+// The C and assembler texts' lengths, counted without making them, for every length of the last
+// line and none, in every dialect.
+TEST(PsgStream, TheTextsLengthsAreCountedRight) {
+  for (std::size_t length = 0; length <= 50; ++length) {
+    const std::vector<std::uint8_t> bytes(length, 0xAB);
+    const CArraySource c = FormatCArray(bytes, "tune_1", "tune_1.h");
+    const CArrayLengths counted = CArrayLengthsOf(length, "tune_1", "tune_1.h");
+    EXPECT_EQ(counted.header, c.header.size()) << length;
+    EXPECT_EQ(counted.source, c.source.size()) << length;
+    for (const AsmSyntax syntax : {AsmSyntax::kZ80asm, AsmSyntax::kGnu, AsmSyntax::kSdas,
+                                   AsmSyntax::kPasmo, AsmSyntax::kWla}) {
+      EXPECT_EQ(AsmDataLength(length, "tune_1", syntax),
+                FormatAsmData(bytes, "tune_1", syntax).size())
+          << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace psgtune

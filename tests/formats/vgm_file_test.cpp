@@ -144,6 +144,71 @@ TEST(VgmHeader, TheTagNamesTheChipAndTheConverter) {
   EXPECT_EQ(tag.size(), 12u + tag[8]);
 }
 
+// The lengths counted without the commands are the commands' lengths, at every boundary of the
+// short forms, the frame waits and the 16-bit waits.
+TEST(VgmCommands, WaitLengthsAreTheLengthsOfTheWaits) {
+  std::vector<std::int64_t> counts;
+  for (std::int64_t n = 0; n <= 1000; ++n) counts.push_back(n);
+  for (const std::int64_t base : {65'535LL, 131'070LL, 1'000'000LL}) {
+    for (std::int64_t d = -40; d <= 40; ++d) counts.push_back(base + d);
+    for (const std::int64_t frame : {735LL, 882LL}) counts.push_back(base + frame);
+  }
+  for (const std::int64_t n : counts) {
+    std::vector<std::uint8_t> waits;
+    AppendVgmWait(waits, n);
+    EXPECT_EQ(VgmWaitLength(n), waits.size()) << n << " samples";
+    for (const int rate : {50, 60}) {
+      std::vector<std::uint8_t> frames;
+      AppendVgmFrameWait(frames, n, rate);
+      EXPECT_EQ(VgmFrameWaitLength(n, rate), frames.size()) << n << " frames at " << rate;
+    }
+  }
+}
+
+// A moment as late as a timeline reaches: the whole tune of 200 measures of 256 slots at a
+// delay unit of a second is 2.6e14 us, whose product with 44,100 passes 2^63.
+TEST(VgmCommands, SamplesOfTheLatestMomentsDoNotOverflow) {
+  EXPECT_EQ(VgmSampleAt(209'149'120'000'000), 209'149'120LL * 44'100);
+  EXPECT_EQ(VgmSampleAt(257'228'806'000'000 + 11), 257'228'806LL * 44'100);
+  EXPECT_EQ(VgmSampleAt(257'228'806'000'000 + 12), 257'228'806LL * 44'100 + 1);
+  EXPECT_EQ(VgmSampleAt(std::int64_t{1} << 62),
+            ((std::int64_t{1} << 62) / 1'000'000) * 44'100 +
+                ((std::int64_t{1} << 62) % 1'000'000 * 44'100 + 500'000) / 1'000'000);
+}
+
+// The stream counting only measures what the stream making the commands makes: their length,
+// samples and loop, with and without frames.
+TEST(VgmCommands, CountingMeasuresWhatTheCommandsAre) {
+  for (const int rate : {0, 50, 60}) {
+    VgmCommandStream made(rate);
+    VgmCommandStream counted(rate, true);
+    std::vector<std::uint8_t> all;
+    std::int64_t sample = 0;
+    for (int i = 0; i < 3000; ++i) {
+      sample += (i * 7919) % 97 == 0 ? 200'000 : (i * 31) % 1500;
+      if (i == 1200) {
+        made.mark_loop(sample);
+        counted.mark_loop(sample);
+      }
+      for (VgmCommandStream* stream : {&made, &counted}) {
+        stream->write({sample, static_cast<std::uint8_t>(i)});
+      }
+      all.insert(all.end(), made.pending().begin(), made.pending().end());
+      made.pending().clear();
+    }
+    made.end_at(sample + 100);
+    counted.end_at(sample + 100);
+    all.insert(all.end(), made.pending().begin(), made.pending().end());
+    EXPECT_TRUE(counted.pending().empty());
+    EXPECT_EQ(made.length(), all.size()) << rate;
+    EXPECT_EQ(counted.length(), made.length()) << rate;
+    EXPECT_EQ(counted.samples(), made.samples()) << rate;
+    ASSERT_TRUE(made.loop() && counted.loop());
+    EXPECT_EQ(counted.loop()->offset, made.loop()->offset);
+    EXPECT_EQ(counted.loop()->sample, made.loop()->sample);
+  }
+}
+
 // The eleven strings of a tag, each as its UTF-16 code units.
 std::vector<std::u16string> TagStrings(const std::vector<std::uint8_t>& tag) {
   std::vector<std::u16string> strings(1);

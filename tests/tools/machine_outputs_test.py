@@ -373,8 +373,8 @@ def refusals(binary, folder, fixtures, tune):
 
 
 def cartridge_limits(binary, folder):
-    """A tune whose PSG stream outgrows an SG-1000 cartridge (48 KiB): refused in one line naming
-    its size, exit status 1, nothing written; the same tune fits a Master System image, which
+    """A tune whose PSG stream outgrows an SG-1000 cartridge (48 KiB): refused before the render
+    (its length known first) in one line naming its size, exit status 2, nothing written; the same tune fits a Master System image, which
     uses the Sega mapper's banks and says so in its header's size code."""
     slots, count = 256, 20
     lines = [b" 1  %d  %d  3  0 \n" % (slots, count)]
@@ -385,7 +385,7 @@ def cartridge_limits(binary, folder):
     run = subprocess.run([binary, "render", "big.tun", "--rom", "big.sg"], cwd=folder,
                          capture_output=True)
     error = run.stderr.decode(errors="replace")
-    check(run.returncode == 1, "an SG-1000 tune over 48 KiB: exit status %d" % run.returncode)
+    check(run.returncode == 2, "an SG-1000 tune over 48 KiB: exit status %d" % run.returncode)
     check(error.count("\n") == 1 and "48 KiB" in error and "bytes" in error,
           "an SG-1000 tune over 48 KiB said %r" % error)
     check(sorted(os.listdir(folder)) == ["big.tun"], "a refused image left %s" % os.listdir(folder))

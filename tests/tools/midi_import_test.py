@@ -4,7 +4,8 @@
 MIDI files come from abc2midi (ABC tunes carried here), LilyPond (a small .ly) and bytes written
 here by hand for what no writer produces on purpose; the imported tune's notes are read back with
 Debian's python3-mido from psgtune's own MIDI export and must equal the tables below, and the
-report must name exactly the changes. Also: every refusal (one line, status 1, nothing written),
+report must name exactly the changes. Also: every refusal (one line, status 1, or 2 for an output
+that is the MIDI file read; nothing written),
 the round trips (examples/ and generated tunes byte for byte, outside files a fixed point), the
 played MIDI timing against the onsets of the WAV stems, and the editor opening a MIDI file.
 
@@ -249,7 +250,8 @@ def refusals(folder):
           and "-o" in result.stderr and open(existing, "rb").read() == b"mine\n",
           f"an existing tune file without -o: {result.returncode} {result.stderr}")
     result = run("import", path, "-o", os.path.join(folder, ".", "song.mid"))
-    check(result.returncode == 1 and open(path, "rb").read() == HAND_FILES["chord"],
+    check(result.returncode == 2 and "is the MIDI file read" in result.stderr
+          and open(path, "rb").read() == HAND_FILES["chord"],
           f"-o naming the MIDI file: {result.returncode} {result.stderr}")
     result = run("import", path, "-o", existing)
     check(result.returncode == 0 and open(existing, "rb").read() != b"mine\n",

@@ -283,13 +283,14 @@ grep -qx 'psgtune render: CANNOT WRITE out.wav: File too large' ../err.txt ||
   fail "a file size limit: $(cat ../err.txt)"
 [ "$(ls -A)" = "$before" ] || fail "a file size limit left: $(ls -A)"
 # A real full disk: a 300 kB tmpfs in a mount namespace of the render's own, when the machine
-# lets one be made.
+# lets one be made. The render knows its files' lengths before it writes them, so it refuses at
+# once (exit 2), the room of both files counted together.
 if unshare -m true 2>/dev/null; then
   unshare -m bash -c 'mkdir -p small && mount -t tmpfs -o size=300k tmpfs small &&
     cp mixed.tun small/ && cd small && "$1" render mixed.tun --vgm out.vgm --wav out.wav;
     echo "status $? left $(ls -A)"' - "$bin" >../out.txt 2>../err.txt
-  grep -qx 'status 1 left mixed.tun' ../out.txt || fail "a full disk: $(cat ../out.txt ../err.txt)"
-  grep -qx 'psgtune render: CANNOT WRITE out.wav: No space left on device' ../err.txt ||
+  grep -qx 'status 2 left mixed.tun' ../out.txt || fail "a full disk: $(cat ../out.txt ../err.txt)"
+  grep -qx 'psgtune render: not enough room for out.wav and the other output beside it: .* bytes are needed, .* are free' ../err.txt ||
     fail "a full disk: $(cat ../err.txt)"
   rmdir small
 else

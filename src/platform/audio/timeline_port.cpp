@@ -10,12 +10,30 @@ constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 // steadily and never more than a piece runs ahead of the lead.
 constexpr std::int64_t kRenderPieceUs = 5'000;
 
+constexpr std::int64_t kTicksPerStepSecond = kMicrosecondsPerSecond * kClockPerChipStep;
+
+// a x b / c rounded up, for a, b, c >= 0 whose result a timeline can hold: a's whole multiples
+// of c apart, so that no product passes 2^63 on the way (a x b would from 23 days of time at a
+// 4.5 MHz clock on).
+std::int64_t MultiplyDivideUp(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return a / c * b + (a % c * b + c - 1) / c;
+}
+
+// The chip steps that cover `time_us`: the chip runs to the first step at or after it.
+std::int64_t StepsCovering(std::int64_t time_us, std::int64_t clock_hz) {
+  return MultiplyDivideUp(time_us, clock_hz, kTicksPerStepSecond);
+}
+
 // The first output sample at or after `us`: sample k stands for time k / 48,000 s.
 std::int64_t FirstSampleFrom(std::int64_t us) {
-  return (us * kOutputRate + kMicrosecondsPerSecond - 1) / kMicrosecondsPerSecond;
+  return MultiplyDivideUp(us, kOutputRate, kMicrosecondsPerSecond);
 }
 
 }  // namespace
+
+// The renderer's whole steps reach at least to the time, and finish() keeps the samples before
+// the time's end: every sample k with k / 48,000 s before it.
+std::int64_t TimelineSamples(std::int64_t time_us) { return FirstSampleFrom(time_us); }
 
 TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRendererOptions chip)
     : delay_unit_us_(delay_unit_us),
@@ -28,8 +46,14 @@ TimelinePort::TimelinePort(long delay_unit_us, TimelineOutputs outputs, ChipRend
       clock_(std::move(outputs.clock)),
       lead_samples_(outputs.lead_samples) {}
 
+// Unfinished when a failure (no memory) ends the render: what is left is made if it can be, and
+// nothing is thrown on from here.
 TimelinePort::~TimelinePort() {
-  if (!finished_) (void)finish();
+  if (finished_) return;
+  try {
+    (void)finish();
+  } catch (...) {
+  }
 }
 
 Status TimelinePort::finish() {
@@ -126,13 +150,17 @@ void TimelinePort::advance(std::int64_t microseconds) {
     // Whole steps from the start of the run, so that no rounding adds up: the chip runs to the
     // first step at or after the time (every 8 us at 2 MHz), so a byte written now takes effect
     // there.
-    const std::int64_t ticks = time_us_ * clock_hz_;
-    const std::int64_t per_step = kMicrosecondsPerSecond * kClockPerChipStep;
-    const std::int64_t due = (ticks + per_step - 1) / per_step;
+    const std::int64_t due = StepsCovering(time_us_, clock_hz_);
     const auto samples = renderer_.render(due - steps_);
     steps_ = due;
     deliver(samples);
   }
+}
+
+int TimelinePort::failure() const {
+  if (wav_ && wav_->error() != 0) return wav_->error();
+  if (vgm_ && vgm_->error() != 0) return vgm_->error();
+  return 0;
 }
 
 void TimelinePort::deliver(std::span<const std::int16_t> samples) {

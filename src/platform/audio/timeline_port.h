@@ -48,6 +48,11 @@ struct TimelineOutputs {
   std::int64_t lead_samples = kPacingLeadSamples;
 };
 
+// The samples at 48 kHz that a timeline of `time_us` microseconds sends to its WAV file in all,
+// whatever the chip's clock (every sample whose moment lies before the timeline's end): a
+// recording's length known before it is made.
+std::int64_t TimelineSamples(std::int64_t time_us);
+
 class TimelinePort final : public SoundPort {
  public:
   // `chip` sets the chip model heard and recorded to WAV: its clock (the system's unless told)
@@ -67,6 +72,11 @@ class TimelinePort final : public SoundPort {
 
   // The timeline's time, in microseconds since the start of the run.
   std::int64_t now_us() const { return time_us_; }
+  // Where the loop began (mark_loop), -1 for no loop.
+  std::int64_t loop_start_us() const { return loop_us_; }
+
+  // The errno of the first write to the WAV or VGM file that failed, 0 while both go on.
+  int failure() const;
 
   // For writes already laid out in time (a render synced to video frames): `byte` written now,
   // taking no time; the timeline moved on to `time_us` (not before now); a loop begins here,

@@ -9,6 +9,13 @@
 #include <system_error>
 
 namespace psgtune {
+namespace {
+
+// The commands gathered before they go to the file (and the file is made complete).
+constexpr std::size_t kPendingBytes = std::size_t{1} << 20;
+
+}  // namespace
+
 Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path, VgmChip chip,
                                                    WarningSink report) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -40,50 +47,42 @@ Status VgmWriter::close() {
 }
 
 void VgmWriter::sync_to_frames(int frame_rate) {
-  assert(frame_rate > 0 && samples_ == 0);
-  frame_rate_ = frame_rate;
+  assert(frame_rate > 0 && commands_.samples() == 0);
+  commands_.sync_to_frames(frame_rate);
 }
 
 void VgmWriter::write(const ChipWrite& write) {
   if (!recording()) return;
-  wait_until(write.sample, false);
-  AppendVgmChipWrite(commands_, write.byte);
+  last_sample_ = std::max(last_sample_, write.sample);
+  commands_.write(write);
+  if (commands_.pending().size() >= kPendingBytes) complete();
 }
 
 void VgmWriter::mark_loop(std::int64_t sample) {
   if (!recording()) return;
-  wait_until(sample, false);
-  loop_ = LoopMark{data_end_ + static_cast<long>(commands_.size()), samples_};
-}
-
-void VgmWriter::wait_until(std::int64_t sample, bool to_frame_end) {
   last_sample_ = std::max(last_sample_, sample);
-  std::int64_t due = last_sample_;
-  if (frame_rate_ == 0) {
-    AppendVgmWait(commands_, due - samples_);
-    samples_ = std::max(samples_, due);
-    return;
-  }
-  // Synced to frames: a write goes to the start of the frame it falls in, the end of the
-  // recording to the end of its last frame; waits are whole frames.
-  std::int64_t frame = VgmFrameOf(due, frame_rate_);
-  if (to_frame_end && VgmFrameStart(frame, frame_rate_) < due) ++frame;
-  due = VgmFrameStart(frame, frame_rate_);
-  if (due > samples_) {
-    AppendVgmFrameWait(commands_, frame - VgmFrameOf(samples_, frame_rate_), frame_rate_);
-    samples_ = due;
-  }
+  commands_.mark_loop(sample);
 }
 
 void VgmWriter::update(std::int64_t sample) {
   if (!recording()) return;
-  wait_until(sample, true);
+  last_sample_ = std::max(last_sample_, sample);
+  commands_.end_at(sample);
+  complete();
+}
+
+void VgmWriter::complete() {
+  if (commands_.samples() > kVgmMostSamples ||
+      VgmFileLength(commands_.length(), chip_) > kVgmMostBytes) {
+    stop(EFBIG);
+    return;
+  }
   if (!write_out()) {
     stop(errno);
     return;
   }
   complete_end_ = data_end_;
-  complete_samples_ = samples_;
+  complete_samples_ = commands_.samples();
 }
 
 std::vector<std::uint8_t> VgmWriter::header_for(long data_end, std::size_t tag_bytes,
@@ -92,29 +91,30 @@ std::vector<std::uint8_t> VgmWriter::header_for(long data_end, std::size_t tag_b
                    .gd3_bytes = static_cast<std::uint32_t>(tag_bytes),
                    .total_samples = static_cast<std::uint32_t>(samples),
                    .loop = std::nullopt,
-                   .frame_rate = frame_rate_};
-  if (loop_ && loop_->data_offset <= data_end) {
-    layout.loop = VgmLoopStart{static_cast<std::uint32_t>(loop_->data_offset),
-                               static_cast<std::uint32_t>(loop_->sample)};
+                   .frame_rate = commands_.frame_rate()};
+  const auto& loop = commands_.loop();
+  if (loop && kVgmHeaderBytes + loop->offset <= static_cast<std::uint64_t>(data_end)) {
+    layout.loop = VgmLoopStart{static_cast<std::uint32_t>(kVgmHeaderBytes + loop->offset),
+                               static_cast<std::uint32_t>(loop->sample)};
   }
   return VgmHeader(chip_, layout);
 }
 
 bool VgmWriter::write_out() {
+  std::vector<std::uint8_t>& pending = commands_.pending();
   if (std::fseek(file_, data_end_, SEEK_SET) != 0) return false;
-  if (!commands_.empty() &&
-      std::fwrite(commands_.data(), 1, commands_.size(), file_) != commands_.size()) {
+  if (!pending.empty() && std::fwrite(pending.data(), 1, pending.size(), file_) != pending.size()) {
     return false;
   }
-  data_end_ += static_cast<long>(commands_.size());
-  commands_.clear();
+  data_end_ += static_cast<long>(pending.size());
+  pending.clear();
   // The end mark and the tag follow the data; the next commands go over them.
   const auto tag = VgmGd3Tag(chip_);
   if (std::fputc(kVgmEndOfData, file_) == EOF ||
       std::fwrite(tag.data(), 1, tag.size(), file_) != tag.size()) {
     return false;
   }
-  const auto header = header_for(data_end_, tag.size(), samples_);
+  const auto header = header_for(data_end_, tag.size(), commands_.samples());
   return std::fseek(file_, 0, SEEK_SET) == 0 &&
          std::fwrite(header.data(), 1, header.size(), file_) == header.size() &&
          std::fflush(file_) == 0;
@@ -144,7 +144,7 @@ void VgmWriter::stop(int error) {
       std::fclose(file);
     }
   }
-  commands_.clear();
+  commands_.pending().clear();
   if (report_) report_("recording " + path_ + " stopped: " + std::strerror(error));
 }
 

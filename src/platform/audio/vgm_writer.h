@@ -2,9 +2,11 @@
 // VGM sample on the timeline, with the waits between them counted in 44,100 Hz samples; the
 // bytes of formats/vgm_file.h streamed to the file. The file is
 // made complete (end of data, GD3 tag, header) on every update() and when the writer is
-// destroyed, so a run ended at any prompt leaves a playable file. The first write that fails
-// (a full disk, a file size limit, /dev/full) stops the recording: it is reported once, and the
-// file is left complete as the last update() that succeeded made it.
+// destroyed, and whenever a mebibyte of commands has gathered, so a run ended at any prompt leaves
+// a playable file and a long run holds no more than that. The first write that fails (a full
+// disk, a file size limit, /dev/full) stops the recording, and so does a recording that reaches
+// what the format counts (2^32 samples or 4 GiB, as "File too large"): it is reported once, and
+// the file is left complete as the last update() that succeeded made it.
 #pragma once
 
 #include <cstdint>
@@ -54,13 +56,15 @@ class VgmWriter {
 
   // False once a write has failed and the recording stopped, or the file was closed.
   bool recording() const { return file_ != nullptr; }
+  // The errno of the first write that failed, 0 for none.
+  int error() const { return write_error_; }
 
  private:
   VgmWriter(std::FILE* file, std::string path, WarningSink report, VgmChip chip)
       : file_(file), path_(std::move(path)), report_(std::move(report)), chip_(chip) {}
-  // The waits up to `sample`; synced to frames, up to the start of its frame, or with
-  // `to_frame_end` up to the start of the next frame unless it lies on a frame's start.
-  void wait_until(std::int64_t sample, bool to_frame_end);
+  // Writes the commands recorded, the end mark, the tag and the header, and notes the file as
+  // complete; stops the recording when a write failed or the format cannot count it.
+  void complete();
   // Writes the commands recorded, the end mark, the tag and the header; false when a write failed.
   bool write_out();
   // The header of a file whose data ends at `data_end`, with `samples` in all.
@@ -74,20 +78,13 @@ class VgmWriter {
   std::string path_;
   WarningSink report_;
   VgmChip chip_;
-  std::vector<std::uint8_t> commands_;  // recorded but not yet in the file
-  long data_end_ = 0;                   // where the next commands go in the file
-  std::int64_t samples_ = 0;            // the samples of all waits recorded
-  std::int64_t last_sample_ = 0;        // the latest sample recorded
-  int write_error_ = 0;                 // errno of the first failed write, 0 for none
+  VgmCommandStream commands_;     // recorded, the pending ones not yet in the file
+  long data_end_ = 0;             // where the next commands go in the file
+  std::int64_t last_sample_ = 0;  // the latest sample recorded
+  int write_error_ = 0;           // errno of the first failed write, 0 for none
   bool closed_ = false;
   long complete_end_ = 0;              // the data's end when the file was last made complete
   std::int64_t complete_samples_ = 0;  // and its samples; 0 and 0 before the first time
-  int frame_rate_ = 0;                 // 0: the waits keep the timeline's own times
-  struct LoopMark {
-    long data_offset;
-    std::int64_t sample;
-  };
-  std::optional<LoopMark> loop_;
 };
 
 }  // namespace psgtune

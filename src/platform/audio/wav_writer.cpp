@@ -23,9 +23,9 @@ namespace {
 constexpr std::size_t kFileBufferBytes = std::size_t{1} << 20;
 constexpr std::int64_t kLeastReservedAhead = std::int64_t{1} << 20;
 constexpr std::int64_t kMostReservedAhead = std::int64_t{8} << 20;
-// The data size field is 32 bits: a recording stops growing at the largest whole sample count.
+// The size fields are 32 bits: a recording stops at the largest whole sample count a file holds.
 constexpr std::int64_t kMostSamples =
-    (std::numeric_limits<std::uint32_t>::max() - kWavHeaderBytes) / kWavBytesPerSample;
+    static_cast<std::int64_t>((kWavMostBytes - kWavHeaderBytes) / kWavBytesPerSample);
 
 // False when the write failed (errno says why).
 bool WriteAt(std::FILE* file, long offset, std::uint32_t value) {
@@ -64,8 +64,8 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, Warn
   writer->reserving_ = IsRegularFile(file);
   writer->reserve(kWavHeaderBytes);
   const auto header = WavHeader(kOutputRate, 0);
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
-      std::fflush(file) != 0) {
+  if (writer->recording() && (std::fwrite(header.data(), 1, header.size(), file) != header.size() ||
+                              std::fflush(file) != 0)) {
     writer->stop(errno);
   }
   return writer;
@@ -86,6 +86,10 @@ Status WavWriter::close() {
   behind_.reset();
   if (recording()) {
     update_header();
+    if (recording() && loop_first_ >= 0 &&
+        WavFileLength(static_cast<std::uint64_t>(samples_), true) > kWavMostBytes) {
+      stop(EFBIG);  // the loop's chunk would take the file past what its sizes count
+    }
     if (recording() && loop_first_ >= 0) {
       // After the samples (an even count of bytes, so no pad byte); the RIFF size grows by it.
       const auto chunk = WavSamplerChunk(kOutputRate, static_cast<std::uint32_t>(loop_first_),
@@ -100,11 +104,16 @@ Status WavWriter::close() {
     }
   }
   if (file_ != nullptr) {
-    release();
-    const bool closed = std::fclose(file_) == 0;
-    const int error = errno;
-    file_ = nullptr;  // closed all the same; what it still held reached the file in part or not
-    if (!closed) stop(error);
+    // Space set aside that cannot be given back fails the file: a render then removes it, and
+    // the space with it.
+    if (const int error = release(); error != 0) {
+      stop(error);
+    } else {
+      const bool closed = std::fclose(file_) == 0;
+      const int close_error = errno;
+      file_ = nullptr;  // closed all the same; what it still held reached the file in part or not
+      if (!closed) stop(close_error);
+    }
   }
   if (write_error_ != 0) return Status::Error(std::strerror(write_error_));
   return Status();
@@ -117,7 +126,7 @@ void WavWriter::stop(int error) {
   for (auto& buffer : buffers_) buffer.size = 0;
   if (write_error_ == 0) write_error_ = error != 0 ? error : EIO;
   if (file_ != nullptr) {
-    release();
+    (void)release();  // the file is cut to its samples below, which gives the space back
     std::fclose(file_);
   }
   file_ = nullptr;
@@ -140,38 +149,50 @@ void WavWriter::stop(int error) {
   if (report_) report_("recording " + path_ + " stopped: " + std::strerror(error));
 }
 
-void WavWriter::reserve(std::int64_t end) {
-  if (!reserving_ || end <= reserved_) return;
+int WavWriter::reserve(std::int64_t end) {
+  if (!reserving_ || end <= reserved_) return 0;
   const std::int64_t to = end + std::clamp(end / 8, kLeastReservedAhead, kMostReservedAhead);
   if (ReserveFileSpace(file_, reserved_, to - reserved_)) {
     reserved_ = to;
-    return;
+    return 0;
   }
-  release();
   reserving_ = false;
+  return release();
 }
 
-void WavWriter::release() {
-  if (reserved_ == 0) return;
+int WavWriter::release() {
+  if (reserved_ == 0) return 0;
   reserved_ = 0;
-  ReleaseFileSpace(file_);
+  return ReleaseFileSpace(file_);
 }
 
 void WavWriter::append(std::span<const std::int16_t> samples) {
   if (!recording()) return;
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
-  if (samples.size() > room) samples = samples.first(room);
-  if (samples.empty()) return;
-  if (behind_) {
-    put_behind(samples);
-  } else {
-    put_inline(samples);
+  const bool too_long = samples.size() > room;
+  if (too_long) samples = samples.first(room);
+  if (!samples.empty()) {
+    if (behind_) {
+      put_behind(samples);
+    } else {
+      put_inline(samples);
+    }
+  }
+  // What the format cannot count stops the recording as a file size limit would.
+  if (too_long && recording()) {
+    drain();
+    if (recording()) stop(EFBIG);
   }
 }
 
 void WavWriter::put_inline(std::span<const std::int16_t> samples) {
-  reserve(kWavHeaderBytes +
-          (samples_ + static_cast<std::int64_t>(samples.size())) * kWavBytesPerSample);
+  if (const int error =
+          reserve(kWavHeaderBytes +
+                  (samples_ + static_cast<std::int64_t>(samples.size())) * kWavBytesPerSample);
+      error != 0) {
+    stop(error);
+    return;
+  }
   bool written = false;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples lie in memory as the file holds them.
@@ -218,7 +239,10 @@ bool WavWriter::hand_on_gathered() {
   handed_end_ += static_cast<std::int64_t>(full.size);
   behind_->hand_on([this, &full, end = handed_end_] {
     if (behind_error_.load() != 0) return;  // nothing reaches the file after a failed write
-    reserve(end);
+    if (const int error = reserve(end); error != 0) {
+      behind_error_.store(error);
+      return;
+    }
     if (std::fwrite(full.bytes.get(), 1, full.size, file_) != full.size) {
       behind_error_.store(errno != 0 ? errno : EIO);
     }

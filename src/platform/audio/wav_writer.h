@@ -59,6 +59,9 @@ class WavWriter {
 
   // False once a write has failed and the recording stopped, or the file was closed.
   bool recording() const { return file_ != nullptr; }
+  // The errno of the first write that failed (EFBIG also where the format's 4 GiB end), also
+  // one of the writing thread not yet taken up, 0 for none.
+  int error() const { return write_error_ != 0 ? write_error_ : behind_error_.load(); }
 
  private:
   WavWriter(std::FILE* file, std::string path, WarningSink report)
@@ -78,10 +81,11 @@ class WavWriter {
   // Makes sure that the file system has set space aside up to byte `end` of a regular file (a
   // few megabytes at a time, beyond the file's length), so that the kernel need not find room
   // for every page it is given, nor write the whole file out at its close or rename to make up
-  // for having waited. Where it cannot, it stops trying and gives back what it set aside.
-  void reserve(std::int64_t end);
-  // Gives back the space set aside beyond the file's length.
-  void release();
+  // for having waited. Where it cannot, it stops trying and gives back what it set aside: 0, or
+  // the errno when that could not be given back either.
+  int reserve(std::int64_t end);
+  // Gives back the space set aside beyond the file's length: 0, or the errno when it could not.
+  int release();
 
   std::FILE* file_;  // null once the recording stopped or was closed
   // The file's buffer: samples go to the file a megabyte at a time, as each write costs far more

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <new>
+#include <system_error>
 #include <utility>
 
 #include "platform/chip/chip_run.h"
@@ -73,9 +75,10 @@ void StretchRenderer::reset() {
   {
     std::unique_lock lock(mutex_);
     made_.wait(lock, [this] {
-      return std::all_of(handed_on_.begin(), handed_on_.end(),
-                         [](const auto& s) { return s->made; });
+      return failure_ || std::all_of(handed_on_.begin(), handed_on_.end(),
+                                     [](const auto& s) { return s->made; });
     });
+    throw_failure();
     for (auto& stretch : handed_on_) spare_.push_back(std::move(stretch));
     handed_on_.clear();
     next_to_settle_ = 0;
@@ -173,8 +176,10 @@ std::span<const std::int16_t> StretchRenderer::more() {
 
 void StretchRenderer::take_next() {
   std::unique_lock lock(mutex_);
+  throw_failure();
   if (handed_on_.empty()) return;
-  made_.wait(lock, [this] { return handed_on_.front()->made; });
+  made_.wait(lock, [this] { return failure_ || handed_on_.front()->made; });
+  throw_failure();
   take_first();
 }
 
@@ -213,16 +218,26 @@ void StretchRenderer::cut(const Mark& from, std::int64_t at) {
   hand_on(std::exchange(current_, std::move(next)));
 }
 
-void StretchRenderer::hand_on(std::unique_ptr<Stretch> stretch) {
-  if (threads_.empty()) {
+// As many of the threads wanted as the system lets start: none, and there is not the memory.
+void StretchRenderer::start_threads() {
+  threads_.reserve(static_cast<std::size_t>(threads_wanted_));
+  try {
     for (int i = 0; i < threads_wanted_; ++i) threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    if (threads_.empty()) throw std::bad_alloc();
   }
+}
+
+void StretchRenderer::hand_on(std::unique_ptr<Stretch> stretch) {
+  if (threads_.empty()) start_threads();
   std::unique_lock lock(mutex_);
+  throw_failure();
   // Not too far ahead of the writing: the caller takes the samples of the first stretch first.
   const std::size_t most = kHandedOnPerThread * threads_.size() + 1;
   if (handed_on_.size() >= most) {
     // Returned by this call, with any other taken before.
-    made_.wait(lock, [this] { return handed_on_.front()->made; });
+    made_.wait(lock, [this] { return failure_ || handed_on_.front()->made; });
+    throw_failure();
     take_first();
   }
   to_add_.push_back(stretch.get());
@@ -259,27 +274,46 @@ void StretchRenderer::work() {
   std::unique_lock lock(mutex_);
   while (true) {
     work_to_take_.wait(lock, [this] { return ending_ || !to_write_.empty() || !to_add_.empty(); });
-    if (!to_write_.empty()) {
-      Stretch* stretch = to_write_.front();
-      to_write_.pop_front();
-      lock.unlock();
-      stretch->steps->write_settled(stretch->samples, path_);
-      lock.lock();
-      stretch->made = true;
-      made_count_.fetch_add(1, std::memory_order_release);
-      made_.notify_one();
-    } else if (!to_add_.empty()) {
-      Stretch* stretch = to_add_.front();
-      to_add_.pop_front();
-      lock.unlock();
-      add_steps(*stretch);
-      lock.lock();
-      stretch->added = true;
-      settle_in_turn(lock);
-    } else {
-      return;
+    try {
+      if (!to_write_.empty()) {
+        Stretch* stretch = to_write_.front();
+        to_write_.pop_front();
+        lock.unlock();
+        stretch->steps->write_settled(stretch->samples, path_);
+        lock.lock();
+        stretch->made = true;
+        made_count_.fetch_add(1, std::memory_order_release);
+        made_.notify_one();
+      } else if (!to_add_.empty()) {
+        Stretch* stretch = to_add_.front();
+        to_add_.pop_front();
+        lock.unlock();
+        add_steps(*stretch);
+        lock.lock();
+        stretch->added = true;
+        settle_in_turn(lock);
+      } else {
+        return;
+      }
+    } catch (...) {
+      if (!lock.owns_lock()) lock.lock();
+      fail(lock);
     }
   }
+}
+
+// The first failure is kept for the caller's thread, and the work left is dropped: the stretches
+// handed on are never made. Called with the lock held.
+void StretchRenderer::fail(std::unique_lock<std::mutex>&) {
+  if (!failure_) failure_ = std::current_exception();
+  to_add_.clear();
+  to_write_.clear();
+  made_.notify_all();
+}
+
+// Called with the lock held.
+void StretchRenderer::throw_failure() {
+  if (failure_) std::rethrow_exception(failure_);
 }
 
 // Settles the stretches whose steps are added, in order from the next one, and hands their
@@ -295,7 +329,14 @@ void StretchRenderer::settle_in_turn(std::unique_lock<std::mutex>& lock) {
     if (!next.added) break;
     const float level = level_;
     lock.unlock();
-    const float after = next.steps->settle_deferred(next.start, level);
+    float after = 0.0f;
+    try {
+      after = next.steps->settle_deferred(next.start, level);
+    } catch (...) {
+      lock.lock();
+      settling_ = false;
+      throw;
+    }
     lock.lock();
     level_ = after;
     ++next_to_settle_;

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -47,7 +48,10 @@ class StretchRenderer {
 
   // As ChipRenderer's: render() returns the samples of the next stretch once it is made (of
   // several, joined, when one run handed on more than the threads keep ahead), finish() those of
-  // the first stretch still to come and more() each of the others in turn.
+  // the first stretch still to come and more() each of the others in turn. What a thread failed
+  // with (std::bad_alloc: no memory for a stretch's steps or samples) is thrown on the caller's
+  // thread by the call that waits for that stretch, and by every call that waits after it; when
+  // no thread can start, std::bad_alloc is thrown, and as many as can start share the work.
   void reset();
   void write(std::uint8_t byte);
   std::span<const std::int16_t> render(std::int64_t steps);
@@ -79,6 +83,9 @@ class StretchRenderer {
   void take_next();
   std::span<const std::int16_t> collect();
   void give_back_returned();
+  void start_threads();
+  void fail(std::unique_lock<std::mutex>& lock);
+  void throw_failure();
 
   Sn76489 chip_;                // the registers and counters, run on the caller's thread
   std::int64_t uncounted_ = 0;  // steps run that chip_'s counters have not counted yet
@@ -106,6 +113,7 @@ class StretchRenderer {
   std::atomic<std::int64_t> made_count_{0};         // stretches made, read without the lock
   std::int64_t returned_count_ = 0;                 // stretches taken by the caller
   bool ending_ = false;
+  std::exception_ptr failure_;  // what a thread failed with: no more work is done
   std::vector<std::thread> threads_;
 };
 

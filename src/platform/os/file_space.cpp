@@ -8,6 +8,8 @@
 #include <sys/vfs.h>
 #endif
 
+#include <cerrno>
+
 namespace psgtune {
 
 bool IsRegularFile(std::FILE* file) {
@@ -31,9 +33,10 @@ bool ReserveFileSpace(std::FILE* file, std::int64_t from, std::int64_t length) {
 #endif
 }
 
-void ReleaseFileSpace(std::FILE* file) {
+int ReleaseFileSpace(std::FILE* file) {
   struct stat info {};
-  if (fstat(fileno(file), &info) == 0) (void)ftruncate(fileno(file), info.st_size);
+  if (fstat(fileno(file), &info) != 0 || ftruncate(fileno(file), info.st_size) != 0) return errno;
+  return 0;
 }
 
 }  // namespace psgtune

@@ -17,8 +17,9 @@ bool IsRegularFile(std::FILE* file);
 // nothing.
 bool ReserveFileSpace(std::FILE* file, std::int64_t from, std::int64_t length);
 
-// Gives back the space set aside beyond `file`'s length, by cutting it to that length. Only what
-// was flushed counts: what the stream's buffer still holds lengthens the file as it is written.
-void ReleaseFileSpace(std::FILE* file);
+// Gives back the space set aside beyond `file`'s length, by cutting it to that length: 0, or the
+// errno when it could not (the space then stays set aside). Only what was flushed counts: what
+// the stream's buffer still holds lengthens the file as it is written.
+int ReleaseFileSpace(std::FILE* file);
 
 }  // namespace psgtune

@@ -1,69 +1,49 @@
 #include "platform/os/output_check.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <map>
 
-#include "platform/file_access.h"
+#include "platform/os/file_rules.h"
 
 namespace psgtune {
 namespace {
 
-constexpr mode_t kAnyWriteBit = 0222;
-
-std::string NameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+OutputStreams StreamsOf(OutputUse use) {
+  switch (use) {
+    case OutputUse::kFile:
+      return OutputStreams::kNone;
+    case OutputUse::kRecording:
+      return OutputStreams::kDevices;
+    case OutputUse::kStream:
+      return OutputStreams::kAny;
+  }
+  return OutputStreams::kNone;
 }
 
-// What tells files apart: the device and inode of one that exists, otherwise the name in its
-// folder's real path (so "x.wav" and "./x.wav" are one file before either exists).
-std::string Identity(const std::string& path) {
+// The folder a file lands in: the one its links end at, or where that is still to be made (a
+// render's folder of stems) the nearest one that is there.
+std::string LandingFolder(const std::string& name) {
+  const Result<std::string> resolved = ResolveLinks(name);
+  std::string folder = FolderOf(resolved.ok() ? *resolved : name);
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    return "file " + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  for (int up = 0; up < 8 && stat(folder.c_str(), &info) != 0 && errno == ENOENT; ++up) {
+    folder = folder == "." ? folder : FolderOf(folder);
   }
-  const std::unique_ptr<char, decltype(&std::free)> folder(
-      realpath(FolderOf(path).c_str(), nullptr), &std::free);
-  if (!folder) return "name " + path;
-  return "name " + std::string(folder.get()) + "/" + NameOf(path);
+  return folder;
 }
 
-Status CannotWrite(const std::string& path, const std::string& why) {
-  return Status::Error("cannot write " + path + ": " + why);
-}
-
-Status CheckWritable(const std::string& path) {
-  if (path.empty()) return Status::Error("an output needs a file name");
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return CannotWrite(path, std::strerror(EISDIR));
-    // The superuser passes every permission check; a file made read-only (chmod a-w) still asks
-    // not to be overwritten.
-    if (S_ISREG(info.st_mode) && (info.st_mode & kAnyWriteBit) == 0) {
-      return CannotWrite(path,
-                         std::string(std::strerror(EACCES)) + " (the file is write-protected)");
-    }
-    if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-      return CannotWrite(path, std::strerror(errno));
-    }
-    return Status();
+// Bytes as people read them: "1,920,000,000".
+std::string Grouped(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
   }
-  if (errno != ENOENT) return CannotWrite(path, std::strerror(errno));
-  const std::string folder = FolderOf(path);
-  struct stat folder_info {};
-  if (stat(folder.c_str(), &folder_info) != 0) return CannotWrite(path, std::strerror(errno));
-  if (!S_ISDIR(folder_info.st_mode)) return CannotWrite(path, std::strerror(ENOTDIR));
-  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    return CannotWrite(path, std::strerror(errno));
-  }
-  return Status();
+  return grouped;
 }
 
 }  // namespace
@@ -72,7 +52,7 @@ Status CheckOutputsDistinct(std::span<const std::string> paths) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
     for (std::size_t j = i + 1; j < paths.size(); ++j) {
       if (paths[i] == paths[j]) return Status::Error(paths[i] + " is named as two outputs");
-      if (Identity(paths[i]) == Identity(paths[j])) {
+      if (FileIdentity(paths[i]) == FileIdentity(paths[j])) {
         return Status::Error(paths[i] + " and " + paths[j] + " are the same file");
       }
     }
@@ -80,9 +60,63 @@ Status CheckOutputsDistinct(std::span<const std::string> paths) {
   return Status();
 }
 
-Status CheckOutputsWritable(std::span<const std::string> paths) {
-  for (const std::string& path : paths) {
-    if (Status writable = CheckWritable(path); !writable.ok()) return writable;
+Status CheckOutputsAreNotInputs(std::span<const std::string> outputs,
+                                std::span<const std::string> inputs, std::string_view input_kind) {
+  for (const std::string& output : outputs) {
+    for (const std::string& input : inputs) {
+      if (!input.empty() && SameFile(output, input)) {
+        return Status::Error(output + " is " + std::string(input_kind) + " read (" + input +
+                             "): an output cannot replace it");
+      }
+    }
+  }
+  return Status();
+}
+
+Status CheckOutputsWritable(std::span<const NamedOutput> outputs) {
+  for (const NamedOutput& output : outputs) {
+    if (Status writable = CheckOutputTarget(output.name, StreamsOf(output.use)); !writable.ok()) {
+      return Status::Error("cannot write " + output.name + ": " + writable.why());
+    }
+  }
+  return Status();
+}
+
+// Each file counts in whole blocks of its file system. What is no regular file, and a folder
+// that cannot be asked, are left to the writes themselves, which refuse them as they would.
+Status CheckRoom(std::span<const PlannedFile> files) {
+  struct Room {
+    std::string first;  // the first file on the file system
+    int files = 0;
+    std::uint64_t needed = 0;
+    std::uint64_t free = 0;
+  };
+  std::map<dev_t, Room> rooms;
+  for (const PlannedFile& file : files) {
+    struct stat info {};
+    if (stat(file.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) continue;
+    const std::string folder = LandingFolder(file.name);
+    struct statvfs space {};
+    if (stat(folder.c_str(), &info) != 0 || statvfs(folder.c_str(), &space) != 0) continue;
+    const std::uint64_t block = space.f_frsize > 0 ? space.f_frsize : 512;
+    auto [room, added] = rooms.try_emplace(info.st_dev);
+    if (added) {
+      room->second.first = file.name;
+      room->second.free = static_cast<std::uint64_t>(space.f_bavail) * block;
+    }
+    room->second.needed += (file.bytes + block - 1) / block * block;
+    ++room->second.files;
+  }
+  for (const auto& [device, room] : rooms) {
+    if (room.needed > room.free) {
+      const std::string others =
+          room.files == 1   ? ""
+          : room.files == 2 ? " and the other output beside it"
+                            : " and the " + std::to_string(room.files - 1) + " outputs beside it";
+      return Status::Error("not enough room for " + room.first + others + ": " +
+                           Grouped(room.needed) + " bytes are needed, " + Grouped(room.free) +
+                           " are free");
+    }
   }
   return Status();
 }

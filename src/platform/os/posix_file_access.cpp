@@ -1,32 +1,27 @@
 #include "platform/os/posix_file_access.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#include "platform/os/file_rules.h"
 
 namespace psgtune {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;    // before the umask, as open() does
 constexpr mode_t kNewFolderMode = 0777;  // before the umask, as mkdir(1) does
-constexpr mode_t kAnyWriteBit = 0222;
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr int kMostLinksFollowed = 40;  // as the kernel's own limit (ELOOP)
-// Temporary files are named ".psgtune-PID-N.tmp": short whatever the target's name (a 255-byte
-// name still saves), hidden, and holding the process id so that a later save can tell the
-// leftovers of a killed process from those of a save in progress.
-constexpr std::string_view kTemporaryPrefix = ".psgtune-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr int kTemporaryNamesTried = 1000;
+// A save refuses what is not a regular file in the words of the editor's messages.
+constexpr std::string_view kSaveNotRegularFile = "NOT A REGULAR FILE";
 
 Status Failure(int error) { return Status::Error(std::strerror(error)); }
 
@@ -53,92 +48,6 @@ void SyncFolder(const std::string& folder) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
-}
-
-// The process id in a temporary file's name, or 0 when `name` is not one of ours.
-pid_t TemporaryOwner(std::string_view name) {
-  if (name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) return 0;
-  name.remove_prefix(kTemporaryPrefix.size());
-  if (name.size() <= kTemporarySuffix.size() ||
-      name.substr(name.size() - kTemporarySuffix.size()) != kTemporarySuffix) {
-    return 0;
-  }
-  name.remove_suffix(kTemporarySuffix.size());
-  const auto dash = name.find('-');
-  if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
-  long long pid = 0;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (i == dash) continue;
-    if (name[i] < '0' || name[i] > '9') return 0;
-    if (i < dash) pid = pid * 10 + (name[i] - '0');
-    if (pid > 1'000'000'000) return 0;
-  }
-  return static_cast<pid_t>(pid);
-}
-
-// Removes the temporary files in `folder` that a save of a process no longer running left
-// behind (it was killed while it wrote). A process that runs, ours or another's, keeps its own.
-void RemoveStaleTemporaries(const std::string& folder) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  const int dir_fd = dirfd(dir);
-  while (const dirent* entry = readdir(dir)) {
-    const pid_t owner = TemporaryOwner(entry->d_name);
-    if (owner <= 0 || owner == getpid()) continue;
-    if (kill(owner, 0) == 0 || errno != ESRCH) continue;  // it runs (EPERM: another user's)
-    struct stat info {};
-    if (fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
-      unlinkat(dir_fd, entry->d_name, 0);
-    }
-  }
-  closedir(dir);
-}
-
-// A symbolic link's target, relative targets taken from the link's folder.
-Result<std::string> LinkTarget(const std::string& link) {
-  std::string target(PATH_MAX, '\0');
-  const ssize_t length = readlink(link.c_str(), target.data(), target.size());
-  if (length < 0) return Failure(errno);
-  if (static_cast<std::size_t>(length) >= target.size()) return Failure(ENAMETOOLONG);
-  target.resize(static_cast<std::size_t>(length));
-  if (target.front() == '/') return target;
-  return InFolder(FolderOf(link), target);
-}
-
-// The file a save of `name` replaces: `name` itself, or when it is a symbolic link the file the
-// chain of links ends at (also one that does not exist yet), so that the links stay links.
-Result<std::string> ResolveLinks(const std::string& name) {
-  std::string path = name;
-  for (int hop = 0; hop < kMostLinksFollowed; ++hop) {
-    struct stat info {};
-    if (lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return path;  // a new file; a missing folder shows when it is created
-      return Failure(errno);
-    }
-    if (!S_ISLNK(info.st_mode)) return path;
-    Result<std::string> target = LinkTarget(path);
-    if (!target.ok()) return target.status();
-    path = std::move(target).value();
-  }
-  return Failure(ELOOP);
-}
-
-// Why the file `name` must not be replaced, if it exists: a folder, anything but a regular file
-// (a device, a pipe: renaming over it would put a file in the node's place), a file the caller
-// may not write, and one with no write permission bit at all. The superuser passes every
-// permission check, but a file made read-only (chmod a-w) asks not to be overwritten.
-Status CheckReplaceable(const std::string& name) {
-  struct stat info {};
-  if (stat(name.c_str(), &info) != 0) return errno == ENOENT ? Status() : Failure(errno);
-  if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
-  if (!S_ISREG(info.st_mode)) return Status::Error("NOT A REGULAR FILE");
-  if ((info.st_mode & kAnyWriteBit) == 0) {
-    return Status::Error(std::string(std::strerror(EACCES)) + " (the file is write-protected)");
-  }
-  if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) {
-    return Failure(EACCES);
-  }
-  return Status();
 }
 
 // "File larger than 16 MiB", or the byte count when `largest` is no whole number of MiB.
@@ -192,25 +101,18 @@ int CreateNew(const std::string& name, FilePieces pieces) {
 }
 
 // A new temporary file in `folder` holding `pieces`, on disk, named ".psgtune-PID-N.tmp" with the
-// next N of `made`; its name. The leftovers of ended processes in the folder are removed first.
-Result<std::string> CreateTemporary(const std::string& folder, FilePieces pieces, unsigned& made) {
-  RemoveStaleTemporaries(folder);
-  for (int attempt = 0; attempt < kTemporaryNamesTried; ++attempt) {
-    const std::string name =
-        InFolder(folder, std::string(kTemporaryPrefix) + std::to_string(getpid()) + "-" +
-                             std::to_string(++made) + std::string(kTemporarySuffix));
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) continue;  // left by an earlier process of our number
-    if (fd < 0) return Failure(errno);
-    int error = FillNewFile(fd, pieces);
-    if (close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-      unlink(name.c_str());
-      return Failure(error);
-    }
-    return name;
+// next free N after `made`; its name.
+Result<std::string> FilledTemporary(const std::string& folder, FilePieces pieces, unsigned& made) {
+  int fd = -1;
+  Result<std::string> name = CreateTemporary(folder, made, fd);
+  if (!name.ok()) return name;
+  int error = FillNewFile(fd, pieces);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    unlink(name->c_str());
+    return Failure(error);
   }
-  return Failure(EEXIST);
+  return name;
 }
 
 }  // namespace
@@ -233,14 +135,17 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 Result<std::string> PosixFileAccess::write_temporary(const std::string& folder, FilePieces pieces) {
-  return CreateTemporary(folder, pieces, temporaries_made_);
+  return FilledTemporary(folder, pieces, temporaries_made_);
 }
 
 // A temporary file beside the target takes the whole content and reaches the disk first; only
 // then does rename() put it in the target's place, so a failure at any step (missing folder, no
 // permission, disk full, a folder of that name) leaves the earlier file exactly as it was.
 Status PosixFileAccess::write_atomically(const std::string& name, FilePieces pieces) {
-  if (Status replaceable = CheckReplaceable(name); !replaceable.ok()) return replaceable;
+  if (Status replaceable = CheckOutputTarget(name, OutputStreams::kNone, kSaveNotRegularFile);
+      !replaceable.ok()) {
+    return replaceable;
+  }
   const Result<std::string> target = ResolveLinks(name);
   if (!target.ok()) return target.status();
   const std::string folder = FolderOf(*target);
@@ -282,6 +187,27 @@ Result<std::string> PosixFileAccess::write_new(const NameSequence& names, FilePi
   return written;
 }
 
+Status PosixFileAccess::write_together(std::span<const FileToWrite> files, std::size_t* failed) {
+  const auto fail = [&](std::size_t i, const std::string& why) {
+    if (failed != nullptr) *failed = i;
+    return Status::Error(files[i].name + ": " + why);
+  };
+  std::vector<std::unique_ptr<StagedFile>> staged;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    auto file = StagedFile::Create(files[i].name, files[i].replace);
+    if (!file.ok()) return fail(i, file.why());
+    const int fd = open((*file)->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return fail(i, std::strerror(errno));
+    int error = FillNewFile(fd, files[i].pieces);
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return fail(i, std::strerror(error));
+    staged.push_back(std::move(file).value());
+  }
+  std::vector<StagedFile*> all;
+  for (const auto& file : staged) all.push_back(file.get());
+  return StagedFile::CommitAll(all, failed);
+}
+
 Result<std::string> PosixFileAccess::read_all(const std::string& name, std::size_t largest) {
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure(errno);
@@ -295,27 +221,157 @@ Result<std::string> PosixFileAccess::read_all(const std::string& name, std::size
   return content;
 }
 
-Result<std::unique_ptr<StagedFile>> StagedFile::Create(const std::string& target) {
+Result<std::unique_ptr<StagedFile>> StagedFile::Create(const std::string& target, bool replace) {
   struct stat info {};
-  if (stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    return Status::Error("Not a regular file");
+  if (!replace && lstat(target.c_str(), &info) == 0) return Failure(EEXIST);
+  if (Status writable = CheckOutputTarget(target, OutputStreams::kNone); !writable.ok()) {
+    return writable;
   }
-  // As a save, a folder and a file the caller may not write are not replaced.
-  if (stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Failure(EISDIR);
-  if (access(target.c_str(), W_OK) != 0 && errno == EACCES) return Failure(EACCES);
+  Result<std::string> destination = ResolveLinks(target);
+  if (!destination.ok()) return destination.status();
   unsigned tried = 0;  // the first free name from N = 1
-  Result<std::string> temporary = CreateTemporary(FolderOf(target), {}, tried);
+  Result<std::string> temporary = FilledTemporary(FolderOf(*destination), {}, tried);
   if (!temporary.ok()) return temporary.status();
-  return std::unique_ptr<StagedFile>(new StagedFile(target, std::move(temporary).value()));
+  return std::unique_ptr<StagedFile>(new StagedFile(target, std::move(destination).value(),
+                                                    std::move(temporary).value(), replace));
 }
 
 StagedFile::~StagedFile() {
   if (!committed_) unlink(path_.c_str());
 }
 
-Status StagedFile::commit() {
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) return Failure(errno);
-  committed_ = true;
+namespace {
+
+// Whether `error` from link() says that the file system makes no hard links.
+bool NoHardLinks(int error) { return error == EPERM || error == EOPNOTSUPP || error == EMLINK; }
+
+// One file of an all-or-none commit: where the earlier file of its name is kept meanwhile.
+struct Placing {
+  const StagedFile* file;
+  std::string kept;         // the earlier file's second name; empty when there was none
+  bool kept_aside = false;  // no hard links: the earlier file was renamed to `kept`
+  bool placed = false;
+};
+
+// Keeps the earlier file of `placing` under a temporary name as well (a hard link). Where the
+// file system makes no hard links, it is renamed aside just before its replacement. What has
+// become anything but a regular file since the render began is not replaced. The name is none
+// of `staged` (the temporary files of the commit): one removed by another process meanwhile
+// must fail its rename, not be taken by an earlier file.
+Status KeepEarlierFile(Placing& placing, const std::vector<std::string>& staged, unsigned& made) {
+  struct stat info {};
+  const std::string& destination = placing.file->destination();
+  if (!placing.file->replaces()) return Status();  // it takes a free name, or fails
+  if (lstat(destination.c_str(), &info) != 0) return errno == ENOENT ? Status() : Failure(errno);
+  if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
+  if (!S_ISREG(info.st_mode)) return Status::Error(std::string(kNotRegularFile));
+  const auto taken = [&](const std::string& name) {
+    return std::find(staged.begin(), staged.end(), name) != staged.end();
+  };
+  int error = 0;
+  do {
+    error = LinkTemporary(destination, FolderOf(destination), made, placing.kept);
+  } while (error == 0 && taken(placing.kept) && unlink(placing.kept.c_str()) == 0);
+  if (error == 0) return Status();
+  if (!NoHardLinks(error)) return Failure(error);
+  // An empty temporary file takes the name, so that the rename aside replaces nothing else.
+  for (;;) {
+    int fd = -1;
+    Result<std::string> aside = CreateTemporary(FolderOf(destination), made, fd);
+    if (!aside.ok()) return aside.status();
+    close(fd);
+    placing.kept = std::move(aside).value();
+    placing.kept_aside = true;
+    if (!taken(placing.kept) || unlink(placing.kept.c_str()) != 0) return Status();
+  }
+}
+
+// Renames the staged file of `placing` to its destination (its earlier file first renamed aside
+// where there are no hard links): the errno, or 0.
+int Place(Placing& placing) {
+  const std::string& destination = placing.file->destination();
+  if (!placing.file->replaces()) {
+    // A link fails on a taken name, so another process's file that appeared meanwhile stays.
+    if (link(placing.file->path().c_str(), destination.c_str()) != 0) return errno;
+    unlink(placing.file->path().c_str());
+    placing.placed = true;
+    return 0;
+  }
+  if (placing.kept_aside && std::rename(destination.c_str(), placing.kept.c_str()) != 0) {
+    return errno;
+  }
+  if (std::rename(placing.file->path().c_str(), destination.c_str()) != 0) {
+    const int error = errno;
+    if (placing.kept_aside) std::rename(placing.kept.c_str(), destination.c_str());
+    return error;
+  }
+  placing.placed = true;
+  return 0;
+}
+
+// Puts the earlier file of a placed output back (or removes the new one where there was none):
+// false when that failed and the output holds the new file.
+bool PutBack(Placing& placing) {
+  const std::string& destination = placing.file->destination();
+  if (placing.kept.empty()) return unlink(destination.c_str()) == 0;
+  if (std::rename(placing.kept.c_str(), destination.c_str()) != 0) return false;
+  placing.kept.clear();
+  return true;
+}
+
+// "out.wav: Input/output error", and the outputs that could not be put back when there are any.
+Status CommitFailed(const StagedFile& file, int error, const std::vector<std::string>& not_back) {
+  std::string why = file.target() + ": " + std::strerror(error);
+  if (!not_back.empty()) {
+    std::string names;
+    for (const std::string& name : not_back) names += (names.empty() ? "" : ", ") + name;
+    why += "; " + names + (not_back.size() == 1 ? " holds" : " hold") +
+           " the new file and could not be put back";
+  }
+  return Status::Error(why);
+}
+
+}  // namespace
+
+// Every earlier file gets a second name before anything is renamed, so that a failed rename can
+// put the ones replaced before it back; the second names go once every rename has succeeded.
+Status StagedFile::CommitAll(std::span<StagedFile* const> files, std::size_t* failed) {
+  std::vector<Placing> placings;
+  placings.reserve(files.size());
+  std::vector<std::string> staged;
+  for (const StagedFile* file : files) staged.push_back(file->path());
+  unsigned made = 0;
+  // The second names that are left: the earlier files replaced for good, the stand-ins of
+  // those not renamed aside.
+  const auto drop_kept = [&] {
+    for (const Placing& placing : placings) {
+      if (!placing.kept.empty()) unlink(placing.kept.c_str());
+    }
+  };
+  for (StagedFile* file : files) {
+    placings.push_back(Placing{file, {}});
+    if (Status kept = KeepEarlierFile(placings.back(), staged, made); !kept.ok()) {
+      drop_kept();
+      if (failed != nullptr) *failed = placings.size() - 1;
+      return Status::Error(file->target() + ": " + kept.why());
+    }
+  }
+  for (std::size_t i = 0; i < placings.size(); ++i) {
+    const int error = Place(placings[i]);
+    if (error == 0) continue;
+    std::vector<std::string> not_back;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!PutBack(placings[j])) not_back.push_back(placings[j].file->target());
+    }
+    drop_kept();
+    if (failed != nullptr) *failed = i;
+    return CommitFailed(*placings[i].file, error, not_back);
+  }
+  drop_kept();
+  for (StagedFile* file : files) {
+    file->committed_ = true;
+    SyncFolder(FolderOf(file->destination()));
+  }
   return Status();
 }
 

@@ -1,7 +1,10 @@
 // The OS wing (platform/README.md says what each wing may ask of the system):
 //   posix_file_access  tune files: whole-file reads, atomic replacement (temp file, fsync, rename),
 //                      new files that never replace one (the rescue file); the staged files of a
-//                      render, and its folders; whole writes to a descriptor
+//                      render, put in place all or none, and its folders; whole writes to a
+//                      descriptor
+//   file_rules         the rules every written file keeps: links followed, protected and
+//                      non-regular targets refused by the real open, the same file told apart
 //   output_check       the checks of the outputs named on the command line before a run
 //   file_space         space set aside ahead of a recording's length
 //   signals            SIGINT, SIGHUP, SIGTERM and SIGCONT, and waiting for input with poll()
@@ -10,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,8 +38,8 @@ class PosixFileAccess final : public FileAccess {
   // Writes a temporary file beside the target, syncs it and renames it over the target; on any
   // failure the temporary file is removed and the earlier file left as it was. The target is
   // `name`, or the file a symbolic link `name` points to. The new file gets the usual mode of a
-  // new file (0666 less the umask). Refuses what is not a regular file ("NOT A REGULAR FILE") and
-  // a write-protected file, also for the superuser.
+  // new file (0666 less the umask). Refused by the rules of every written file (file_rules.h),
+  // what is not a regular file as "NOT A REGULAR FILE".
   Status write_atomically(const std::string& name, FilePieces pieces) override;
 
   // Writes a temporary file in the names' folder, then links it to the first free name.
@@ -45,6 +49,11 @@ class PosixFileAccess final : public FileAccess {
   // says kNotEnoughMemory when memory runs out.
   Result<std::string> read_all(const std::string& name, std::size_t largest) override;
 
+  // Stages every file (StagedFile), then puts them all in place together (CommitAll): a file that
+  // may not replace one takes its name only while it is free (a hard link, which fails on a
+  // taken name).
+  Status write_together(std::span<const FileToWrite> files, std::size_t* failed) override;
+
  private:
   // A new temporary file in `folder` holding `pieces`, on disk; its name.
   Result<std::string> write_temporary(const std::string& folder, FilePieces pieces);
@@ -52,15 +61,17 @@ class PosixFileAccess final : public FileAccess {
   unsigned temporaries_made_ = 0;  // the N of the next temporary name
 };
 
-// A new file for `target`, written under a temporary name beside it (`.psgtune-PID-N.tmp`) and put
-// in its place by commit() only when complete; removed when dropped uncommitted. So the target
-// never holds a partial file, and an earlier file there stays as it was until the commit.
+// A new file for `target`, written under a temporary name beside the file it becomes
+// (`.psgtune-PID-N.tmp`) and put in its place by CommitAll() only when complete; removed when
+// dropped uncommitted. So the target never holds a partial file, and an earlier file there stays
+// as it was until the commit. A symbolic link `target` stays: the file it names is replaced.
 class StagedFile {
  public:
   // Creates the empty temporary file, with the usual mode of a new file (0666 less the umask).
-  // Refused as a save is (a missing folder, no permission, a folder or a write-protected file
-  // under that name), and for anything under that name that is not a regular file (a device).
-  static Result<std::unique_ptr<StagedFile>> Create(const std::string& target);
+  // Refused by the rules of every written file (file_rules.h), regular files only. Without
+  // `replace`, a file under that name is refused ("File exists"), and the commit takes the name
+  // only while it is free.
+  static Result<std::unique_ptr<StagedFile>> Create(const std::string& target, bool replace = true);
 
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
@@ -68,17 +79,31 @@ class StagedFile {
 
   // Where the content goes until the commit.
   const std::string& path() const { return path_; }
+  // The name it was made for, and the file that name leads to, which the commit replaces.
   const std::string& target() const { return target_; }
+  const std::string& destination() const { return destination_; }
+  bool replaces() const { return replace_; }
 
-  // Renames the temporary file to the target. Once only; afterwards nothing is removed.
-  Status commit();
+  // Renames every file of `files` to its destination, all or none: each earlier file is kept
+  // under a second name until the last rename has succeeded, and when one rename fails, those
+  // before it are put back (the new files removed where there was none) and the rest stay
+  // uncommitted. Why not names the file that failed ("a.vgm: Input/output error"), and the ones
+  // that could not be put back, if any. Once only; afterwards nothing is removed. A kill, or a
+  // failed undo, between the renames can leave some files new and some old, never a partial one.
+  // `failed`, when given, gets the place in `files` of the file whose rename failed.
+  static Status CommitAll(std::span<StagedFile* const> files, std::size_t* failed = nullptr);
 
  private:
-  StagedFile(std::string target, std::string path)
-      : target_(std::move(target)), path_(std::move(path)) {}
+  StagedFile(std::string target, std::string destination, std::string path, bool replace)
+      : target_(std::move(target)),
+        destination_(std::move(destination)),
+        path_(std::move(path)),
+        replace_(replace) {}
 
   std::string target_;
+  std::string destination_;
   std::string path_;
+  bool replace_;
   bool committed_ = false;
 };
 

@@ -3,18 +3,26 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <new>
+#include <system_error>
 #include <utility>
 
 namespace psgtune {
 
 // The thread is made with every signal blocked (a new thread takes its maker's mask), and the
-// maker's mask is put back straight after, so that no signal is ever delivered to it.
+// maker's mask is put back straight after, so that no signal is ever delivered to it. A thread
+// that cannot start (no memory for its stack) is std::bad_alloc, the mask put back all the same.
 WriteBehind::WriteBehind(std::size_t most_waiting) : most_waiting_(most_waiting) {
   sigset_t all;
   sigset_t before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  thread_ = std::thread([this] { run(); });
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw std::bad_alloc();
+  }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 

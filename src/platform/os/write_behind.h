@@ -18,6 +18,7 @@ namespace psgtune {
 
 class WriteBehind {
  public:
+  // Throws std::bad_alloc when the thread cannot start.
   explicit WriteBehind(std::size_t most_waiting);
   // Waits for the jobs handed on, then ends the thread.
   ~WriteBehind();

@@ -132,11 +132,16 @@ std::vector<std::string> OutputPaths(const Options& options) {
 }
 
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
-                             std::span<const OptionRow> table) {
+                             std::span<const OptionRow> table, const std::string& tune_file) {
   Options options;
   if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
-  if (Status distinct = CheckOutputsDistinct(OutputPaths(options)); !distinct.ok()) {
+  const std::vector<std::string> outputs = OutputPaths(options);
+  if (Status distinct = CheckOutputsDistinct(outputs); !distinct.ok()) {
     return Status::Usage(distinct.why());
+  }
+  const std::string inputs[] = {tune_file};
+  if (Status apart = CheckOutputsAreNotInputs(outputs, inputs); !apart.ok()) {
+    return Status::Usage(apart.why());
   }
   return options;
 }

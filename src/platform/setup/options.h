@@ -59,9 +59,11 @@ std::span<const OptionRow> EditorOptions();
 std::vector<std::string> OutputPaths(const Options& options);
 
 // Parses `arguments` (those after the program name) by `table`. On a bad argument returns why,
-// in one line (kUsage); so it does when one file is named as two outputs (CheckOutputsDistinct).
+// in one line (kUsage); so it does when one file is named as two outputs (CheckOutputsDistinct),
+// and when an output is the tune file `tune_file` loaded at the start (CheckOutputsAreNotInputs).
 Result<Options> ParseOptions(const std::vector<std::string>& arguments,
-                             std::span<const OptionRow> table = EditorOptions());
+                             std::span<const OptionRow> table = EditorOptions(),
+                             const std::string& tune_file = {});
 
 // Parses `arguments` by `table` into `values`. An argument that does not begin with "-" (and is
 // no option's value) goes to `operands`; without `operands` it is refused. On a bad argument

@@ -38,7 +38,15 @@ Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, Warning
   // First of all: a file size limit met while the outputs are created must fail the write, not
   // end the program.
   InstallSignalHandlers();
-  if (Status writable = CheckOutputsWritable(OutputPaths(options)); !writable.ok()) return writable;
+  // The port log is a stream of lines (a FIFO or a terminal takes it); the recordings seek back
+  // to their headers, so they take a device only where that works (/dev/null, /dev/full).
+  const NamedOutput outputs[] = {{options.port_log, OutputUse::kStream},
+                                 {options.wav, OutputUse::kRecording},
+                                 {options.vgm, OutputUse::kRecording}};
+  for (const NamedOutput& output : outputs) {
+    if (output.name.empty()) continue;
+    if (Status writable = CheckOutputsWritable({&output, 1}); !writable.ok()) return writable;
+  }
   std::unique_ptr<Platform> platform(new Platform());
   platform->warnings_ = std::make_unique<WarningPlacement>(std::move(warnings));
   warnings = platform->warnings_->sink();

@@ -39,6 +39,38 @@ Result<std::vector<RenderFile>> CartridgeFile(std::span<const std::uint8_t> stre
   return std::vector<RenderFile>{{name, std::string(image.bytes.begin(), image.bytes.end())}};
 }
 
+Result<std::vector<RenderFileLength>> PsgStreamFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm&) {
+  return std::vector<RenderFileLength>{{name, stream_bytes}};
+}
+
+Result<std::vector<RenderFileLength>> CArrayFileLengths(std::uint64_t stream_bytes,
+                                                        const std::string& name,
+                                                        const FrameStreamForm&) {
+  const CArrayPaths names = CArrayFilesFor(name);
+  const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
+  const CArrayLengths lengths =
+      CArrayLengthsOf(stream_bytes, SymbolNameFor(names.source_path), header_name);
+  return std::vector<RenderFileLength>{{names.source_path, lengths.source},
+                                       {names.header_path, lengths.header}};
+}
+
+Result<std::vector<RenderFileLength>> AsmDataFileLengths(std::uint64_t stream_bytes,
+                                                         const std::string& name,
+                                                         const FrameStreamForm& form) {
+  return std::vector<RenderFileLength>{
+      {name, AsmDataLength(stream_bytes, SymbolNameFor(name), form.asm_syntax)}};
+}
+
+Result<std::vector<RenderFileLength>> CartridgeFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm& form) {
+  const CartridgeLayout layout = CartridgeLayoutFor(form.machine, stream_bytes);
+  if (!layout.refusal.empty()) return Status::Usage(name + ": " + layout.refusal);
+  return std::vector<RenderFileLength>{{name, layout.size}};
+}
+
 std::vector<std::string> RenderOutputFiles(const RenderOutput& output, const RenderFileNames& names,
                                            int voices) {
   const std::string& name = names.*output.name;

@@ -50,6 +50,12 @@ struct RenderFile {
   std::string bytes;
 };
 
+// A file of an output and its length, known before it is made.
+struct RenderFileLength {
+  std::string name;
+  std::uint64_t bytes;
+};
+
 // One output of psgtune render.
 struct RenderOutput {
   std::string_view option;             // "--wav"
@@ -65,6 +71,11 @@ struct RenderOutput {
   // The files its name gives, when more than the name itself (the C array's source and
   // header); null for the name alone.
   std::vector<std::string> (*files_of)(const std::string& name);
+  // For kFrameStream: the lengths of the files `encode` makes of a stream of `stream_bytes`,
+  // counted without the stream, or why its form cannot hold one of that length (kUsage).
+  Result<std::vector<RenderFileLength>> (*lengths)(std::uint64_t stream_bytes,
+                                                   const std::string& name,
+                                                   const FrameStreamForm& form);
 };
 
 // The PSG stream's bytes as they are, as C (a source and a header), as assembler data, as a
@@ -78,32 +89,49 @@ Result<std::vector<RenderFile>> AsmDataFile(std::span<const std::uint8_t> stream
                                             const std::string& name, const FrameStreamForm& form);
 Result<std::vector<RenderFile>> CartridgeFile(std::span<const std::uint8_t> stream,
                                               const std::string& name, const FrameStreamForm& form);
+// Their lengths for a stream of `stream_bytes`.
+Result<std::vector<RenderFileLength>> PsgStreamFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm&);
+Result<std::vector<RenderFileLength>> CArrayFileLengths(std::uint64_t stream_bytes,
+                                                        const std::string& name,
+                                                        const FrameStreamForm&);
+Result<std::vector<RenderFileLength>> AsmDataFileLengths(std::uint64_t stream_bytes,
+                                                         const std::string& name,
+                                                         const FrameStreamForm& form);
+Result<std::vector<RenderFileLength>> CartridgeFileLengths(std::uint64_t stream_bytes,
+                                                           const std::string& name,
+                                                           const FrameStreamForm& form);
 
 // In the order render --help lists them.
 inline constexpr std::array<RenderOutput, 8> kRenderOutputs{{
     {"--wav", "FILE", "the chip's sound as 48 kHz 16-bit mono WAV", &RenderFileNames::wav,
-     RenderSource::kMix, true, nullptr, nullptr},
+     RenderSource::kMix, true, nullptr, nullptr, nullptr},
     {"--vgm", "FILE", "the port bytes as a VGM 1.51 file", &RenderFileNames::vgm,
-     RenderSource::kMix, true, nullptr, nullptr},
+     RenderSource::kMix, true, nullptr, nullptr, nullptr},
     {"--midi", "FILE", "the notes as a Standard MIDI File (format 1)", &RenderFileNames::midi,
-     RenderSource::kTune, false, nullptr, nullptr},
+     RenderSource::kTune, false, nullptr, nullptr, nullptr},
     {"--stems", "DIR",
      "one WAV per voice, DIR/voice1.wav ..., the other voices\nsilent (DIR is made when there is "
      "none)",
-     &RenderFileNames::stems, RenderSource::kStems, false, nullptr, nullptr},
+     &RenderFileNames::stems, RenderSource::kStems, false, nullptr, nullptr, nullptr},
     {"--psg", "FILE",
      "the PSG stream of 8-bit sound drivers, one frame at a\ntime (60 Hz unless --frame-rate)",
-     &RenderFileNames::psg, RenderSource::kFrameStream, false, PsgStreamFile, nullptr},
+     &RenderFileNames::psg, RenderSource::kFrameStream, false, PsgStreamFile, nullptr,
+     PsgStreamFileLengths},
     {"--c-array", "FILE",
      "the PSG stream as C: FILE.c with the array, FILE.h with\nits extern declaration "
      "(FILE without .c or .h)",
-     &RenderFileNames::c_array, RenderSource::kFrameStream, false, CArrayFiles, CArrayFileNames},
+     &RenderFileNames::c_array, RenderSource::kFrameStream, false, CArrayFiles, CArrayFileNames,
+     CArrayFileLengths},
     {"--asm", "FILE", "the PSG stream as assembler data (see --asm-syntax)",
-     &RenderFileNames::asm_data, RenderSource::kFrameStream, false, AsmDataFile, nullptr},
+     &RenderFileNames::asm_data, RenderSource::kFrameStream, false, AsmDataFile, nullptr,
+     AsmDataFileLengths},
     {"--rom", "FILE",
      "a cartridge image that plays the tune when the machine\nis switched on (FILE.sms: "
      "Master System, FILE.sg: SG-1000)",
-     &RenderFileNames::rom, RenderSource::kFrameStream, false, CartridgeFile, nullptr},
+     &RenderFileNames::rom, RenderSource::kFrameStream, false, CartridgeFile, nullptr,
+     CartridgeFileLengths},
 }};
 
 // The options of psgtune render beside its outputs that shape them (for the real machines, the

@@ -1,20 +1,35 @@
 // The files of one render: recordings of the chip's timeline with no sound device (WAV, VGM),
-// played as fast as the machine can, and files made whole from bytes (MIDI).
+// played as fast as the machine can, the MIDI file of the tune, and files made whole from bytes
+// (the frame streams of the chip's writes).
+//
+// A render plays twice. First it measures (RenderPass::kMeasure): the same playing on timelines
+// that render nothing and write nothing, which tells the length of every file before one is made
+// (plan()), so that what a format cannot hold or the disk cannot take is refused at once. Then
+// it writes (RenderPass::kWrite).
 //
 // Every file is written under a temporary name beside its own (StagedFile) and put in place by
-// commit() only once all of them are complete. A render that fails, or is dropped before the
-// commit, leaves no file under any of the names (an earlier file there stays as it was) and
-// removes the folders it made. Messages name the file and say why, "out/song.wav: No space left
-// on device", for the caller to put after its own words.
+// commit() only once all of them are complete, all or none. A render that fails, or is dropped
+// before the commit, leaves no file under any of the names (an earlier file there stays as it
+// was) and removes the folders it made. Each file keeps the rules of every written file: a
+// symbolic link stays and the file it names is replaced; folders, write-protected files, what
+// the real open refuses and anything but a regular file are refused before anything is written.
+// The recordings and the MIDI file take their bytes as they are made; the frame streams are held
+// as the bytes they become, with the run's writes and the frames that write. Messages name the
+// file and say why, "out/song.wav: No space left on device", for the caller to put after its own
+// words.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/chip_write.h"
+#include "formats/frame_stream.h"
+#include "formats/midi_file.h"
 #include "platform/setup/options.h"
 #include "platform/sound_port.h"
 #include "platform/status.h"
@@ -28,27 +43,42 @@ struct RenderTiming {
   int frame_rate = 0;
 };
 
-// A run's chip writes laid out in video frames, as a sound driver plays them: the bytes written
-// at the start of each frame, and the loop's first frame.
-struct FramedWrites {
-  std::vector<std::vector<std::uint8_t>> frames;
-  std::optional<std::size_t> loop_frame;
+enum class RenderPass {
+  kMeasure,  // the lengths of the files, nothing made
+  kWrite,    // the files
 };
+
+// What the measuring pass found: the length of every file.
+struct RenderPlan {
+  struct File {
+    std::string name;
+    std::uint64_t bytes = 0;
+  };
+  std::vector<File> files;
+};
+
+// Why the files of `plan` do not fit the room on their file systems, all that land on one
+// counted together, the earlier files of their names still there: a render that cannot be
+// written, told before anything is (kUsage).
+Status CheckRenderRoom(const RenderPlan& plan);
 
 class RenderOutputs {
  public:
   // A write beyond the file size limit fails from now on, instead of ending the process, so that
   // it can be reported and what was begun removed.
-  explicit RenderOutputs(RenderTiming timing = {});
+  explicit RenderOutputs(RenderTiming timing = {}, RenderPass pass = RenderPass::kWrite);
   // Drops whatever was not committed.
   ~RenderOutputs();
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;
 
+  bool measuring() const { return pass_ == RenderPass::kMeasure; }
+
   // The title the VGM files' tags give the track, for those added after.
   void name_track(std::string title) { title_ = std::move(title); }
 
-  // A folder for some of the files (its parent must exist), made when there is none.
+  // A folder for some of the files (its parent must exist), made when there is none (measuring,
+  // nothing is made).
   Status add_folder(const std::string& path);
 
   // A timeline of delay units of `delay_unit_us` microseconds, as the editor's, recorded to
@@ -57,19 +87,26 @@ class RenderOutputs {
   Result<SoundPort*> add_recording(const std::string& wav, const std::string& vgm,
                                    long delay_unit_us, const ChipChoice& chip = {});
 
-  // A file that holds `bytes`, written now. Adding a file of the same name again rewrites it.
+  // The MIDI file `name` of `sequence`, written now in pieces (measuring, its length).
+  Status add_midi(const std::string& name, const MidiSequence& sequence);
+
+  // A file that holds `bytes`, written now; adding a file of the same name again rewrites it.
+  // Measuring, only its length counts.
   Status add_file(const std::string& name, std::string_view bytes);
+  // Measuring: the file `name` will hold `bytes` bytes.
+  void count_file(const std::string& name, std::uint64_t bytes);
 
-  // A timeline of delay units of `delay_unit_us` microseconds whose chip writes are recorded
-  // (no sound is rendered), the power-up state first as the VGM file has it; its record() is
-  // complete after the playing.
-  SoundPort* add_write_record(long delay_unit_us);
-  const ChipWriteRecord& record();
+  // A timeline of delay units of `delay_unit_us` microseconds whose chip writes, the power-up
+  // state first as the VGM file has it, are laid out in video frames of `rate` Hz as they come
+  // (no sound is rendered, and no record of the writes kept); written_frames() gives them after
+  // the playing, once.
+  SoundPort* add_write_record(long delay_unit_us, int rate);
+  WrittenFrames written_frames();
 
-  // Synced to frames: `writes` played into the recordings of `recording` (a port add_recording
+  // Synced to frames: `frames` played into the recordings of `recording` (a port add_recording
   // returned), each frame's bytes at its start (frame n at n / rate seconds); the WAV files
   // then play the loop `passes` times in all, the VGM files hold one pass.
-  void play_frames(const SoundPort* recording, const FramedWrites& writes, int passes);
+  void play_frames(const SoundPort* recording, const WrittenFrames& frames, int passes);
 
   // Loops (see TimelinePort): a loop begins now on every timeline; its first pass ends now; the
   // VGM files and write records take no more events, and another pass begins on the WAV files'
@@ -78,25 +115,43 @@ class RenderOutputs {
   // False for a loop of no length (players hang on one).
   bool end_first_pass();
   void repeat_loop_start();
+  // Measuring: `passes` more passes of the loop on the WAV files' timelines, counted rather than
+  // played (each lasts as long as the first).
+  void count_repeated_passes(int passes);
 
-  // Completes every recording (nothing may be played afterwards) and puts every file in place.
-  // On a failure nothing more is put in place, and what was not is removed.
+  // The first recording whose write has failed, and why ("x.wav: File too large"); ok while
+  // every one goes on. Cheap enough to ask after every slot.
+  Status failure() const;
+
+  // Measuring: the length of every file once the playing has ended. Why not, in one line, when
+  // a format cannot hold its file: a WAV file of 4 GiB or more, a VGM file of 2^32 samples or
+  // 4 GiB, a MIDI track of 4 GiB (a command line that cannot run, kUsage).
+  Result<RenderPlan> plan();
+
+  // Writing: completes every recording (nothing may be played afterwards) and puts every file
+  // in place, all or none (StagedFile::CommitAll). On a failure the earlier files are put back
+  // and the new ones removed.
   Status commit();
 
  private:
   struct Recording;
   struct Staged;
+  struct WriteRecorder;
+  struct Measured;
 
   Result<Staged*> stage(const std::string& name);
-  struct WriteRecorder;
 
+  RenderTiming timing_;
+  RenderPass pass_;
+  std::string title_;
   std::vector<std::unique_ptr<Staged>> staged_;
   std::vector<std::unique_ptr<Recording>> recordings_;
   std::vector<std::unique_ptr<FanOutPort>> fan_outs_;  // each feeds the recordings of one playing
-  std::vector<std::string> folders_made_;
-  RenderTiming timing_;
-  std::string title_;
   std::unique_ptr<WriteRecorder> recorder_;
+  std::vector<Measured> measured_;  // measuring: the files whose length is known at once
+  std::vector<std::string> folders_made_;
+  bool loop_marked_ = false;
+  int repeated_passes_ = 0;  // measuring: the passes counted
   bool repeating_ = false;
   bool committed_ = false;
 };

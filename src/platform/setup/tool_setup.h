@@ -1,11 +1,16 @@
-// What the command-line tools (render, list, info, tones) use of the outside world beside their
-// console (console_setup.h) and the render's files (render_outputs.h), assembled from the wings.
+// What the command-line tools (render, roll, list, info, tones) use of the outside world beside
+// their console (console_setup.h) and the render's files (render_outputs.h), assembled from the
+// wings.
 #pragma once
 
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/file_access.h"
 #include "platform/playback_stop.h"
+#include "platform/status.h"
 
 namespace psgtune {
 
@@ -18,5 +23,13 @@ std::unique_ptr<PlaybackStop> MakeSignalStop();
 
 // The signal that raised that stop (SIGHUP or SIGTERM before SIGINT), 0 for none.
 int StoppingSignal();
+
+// Why the files `outputs` a tool is asked to write cannot be, in one line: one of them named
+// twice (through a link, "./"), or one that is the tune file `tune_file` the tool reads (or the
+// file of `input_kind`: "the MIDI file"; the same device and inode, through any link, a hard
+// link too). Both are a command line that
+// cannot run (kUsage); the files are the rules of every written file's (os/file_rules.h).
+Status CheckToolOutputs(std::span<const std::string> outputs, const std::string& tune_file,
+                        std::string_view input_kind = "the tune file");
 
 }  // namespace psgtune

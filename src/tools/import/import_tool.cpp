@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <filesystem>
 #include <limits>
 #include <optional>
 
@@ -12,6 +11,7 @@
 #include "files/tune_file.h"
 #include "platform/file_access.h"
 #include "platform/setup/options.h"
+#include "platform/setup/tool_setup.h"
 #include "tools/import/import_report.h"
 #include "tools/tool_support.h"
 
@@ -147,30 +147,12 @@ std::string TuneFileNameOf(const std::string& midi) {
   return (has_ending ? midi.substr(0, dot) : midi) + std::string(kTuneFileEnding);
 }
 
-// Whether `a` and `b` name one file: the same file where both exist (also through a link),
-// otherwise the same path once made absolute ("./a.tun" and "a.tun").
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (std::filesystem::equivalent(a, b, error)) return true;
-  const auto path = [](const std::string& name) {
-    std::error_code ignored;
-    return std::filesystem::weakly_canonical(std::filesystem::absolute(name, ignored), ignored);
-  };
-  return path(a) == path(b);
-}
-
 // Why not when an output is the MIDI file itself or the other output: a run never writes over
-// its own input.
+// its own input (a command line that cannot run, as the rules of every written file say).
 Status CheckOutputs(const std::string& midi, const std::string& tune, const std::string& report) {
-  for (const std::string* output : {&tune, &report}) {
-    if (!output->empty() && SameFile(midi, *output)) {
-      return Status::Error(*output + " is the MIDI file read: name another output");
-    }
-  }
-  if (!report.empty() && SameFile(tune, report)) {
-    return Status::Error(report + " is named for the tune file and for the report");
-  }
-  return Status();
+  std::vector<std::string> outputs = {tune};
+  if (!report.empty()) outputs.push_back(report);
+  return CheckToolOutputs(outputs, midi, "the MIDI file");
 }
 
 void TellReport(const ImportedTune& imported, const std::string& tune_file) {
@@ -187,25 +169,18 @@ Status Import(const ImportRequest& request, const std::string& midi) {
   FileAccess& files = tool.session().files;
   const Result<ImportedTune> imported = ImportMidiFile(files, midi, request.choices);
   if (!imported.ok()) return imported.status();
-  Status written;
-  if (replace) {
-    written = WriteTuneFile(files, tune_file, imported->tune);
-  } else {
-    const Result<std::string> made = WriteNewTuneFile(
-        files, [&](int attempt) { return attempt == 0 ? tune_file : std::string(); },
-        imported->tune);
-    if (!made.ok()) written = made.status();
-  }
-  if (!written.ok()) {
-    return Status::Error("CANNOT WRITE " + tune_file + ": " + written.why() +
-                         (replace ? "" : " (name it with -o to replace it)"));
-  }
-  if (!request.report.empty()) {
-    if (Status json =
-            files.write_atomically(request.report, ReportJson(*imported, midi, tune_file));
-        !json.ok()) {
-      return Status::Error("CANNOT WRITE " + request.report + ": " + json.why());
-    }
+  // The tune file and the report go in together, or neither does.
+  const std::string tune_text = FormatTuneFile(imported->tune);
+  const std::string report_text =
+      request.report.empty() ? std::string() : ReportJson(*imported, midi, tune_file);
+  const std::string_view tune_piece = tune_text;
+  const std::string_view report_piece = report_text;
+  std::vector<FileToWrite> written = {{tune_file, FilePieces(&tune_piece, 1), replace}};
+  if (!request.report.empty()) written.push_back({request.report, FilePieces(&report_piece, 1)});
+  std::size_t failed = 0;
+  if (Status together = files.write_together(written, &failed); !together.ok()) {
+    return Status::Error("CANNOT WRITE " + together.why() +
+                         (failed == 0 && !replace ? " (name it with -o to replace it)" : ""));
   }
   TellReport(*imported, tune_file);
   return Status();

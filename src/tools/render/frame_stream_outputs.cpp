@@ -18,28 +18,29 @@ bool NeedsWriteRecord(const RenderJob& job) {
 
 // The frames of a stem: the volume-on codes of every other voice turned into their volume-off
 // codes, as StemPort does with the playing.
-FramedWrites StemFrames(const FrameStream& mix, const ToneTables& tables, int voice) {
+WrittenFrames StemFrames(const WrittenFrames& mix, const ToneTables& tables, int voice) {
   struct Collect final : SoundPort {
     void write(std::uint8_t byte) override { bytes->push_back(byte); }
     void wait(std::int64_t) override {}
     std::vector<std::uint8_t>* bytes = nullptr;
   } collect;
   StemPort stem(tables, voice, collect);
-  FramedWrites framed{{}, mix.loop_frame};
-  framed.frames.resize(mix.frames.size());
-  for (std::size_t f = 0; f < mix.frames.size(); ++f) {
-    collect.bytes = &framed.frames[f];
-    for (const std::uint8_t byte : mix.frames[f]) stem.write(byte);
+  WrittenFrames framed{{}, {}, mix.count, mix.loop_frame};
+  framed.frames.reserve(mix.frames.size());
+  framed.bytes.reserve(mix.bytes.size());
+  collect.bytes = &framed.bytes;
+  for (const WrittenFrames::Frame& frame : mix.frames) {
+    const std::size_t first = framed.bytes.size();
+    for (const std::uint8_t byte : mix.bytes_of(frame)) stem.write(byte);
+    framed.frames.push_back({frame.index, first, framed.bytes.size() - first});
   }
   return framed;
 }
 
 // Synced to frames: the frames played into the mix's recordings and into each stem's.
-void PlayFramedRecordings(RenderJob& job, const FrameStream& frames) {
+void PlayFramedRecordings(RenderJob& job, const WrittenFrames& frames) {
   const int passes = job.request.loops.value_or(1);
-  if (job.framed_mix != nullptr) {
-    job.outputs.play_frames(job.framed_mix, FramedWrites{frames.frames, frames.loop_frame}, passes);
-  }
+  if (job.framed_mix != nullptr) job.outputs.play_frames(job.framed_mix, frames, passes);
   for (std::size_t v = 0; v < job.framed_stems.size(); ++v) {
     job.outputs.play_frames(job.framed_stems[v],
                             StemFrames(frames, job.tool.state().tables, static_cast<int>(v) + 1),
@@ -64,22 +65,34 @@ Status SetUpFrameStreams(RenderJob& job) {
 
 void SetUpWriteRecord(RenderJob& job) {
   if (!NeedsWriteRecord(job)) return;
-  job.tool.port().add(*job.outputs.add_write_record(job.request.delay_unit_us));
+  job.tool.port().add(*job.outputs.add_write_record(
+      job.request.delay_unit_us, job.request.frame_rate.value_or(kNtscFrameRate)));
 }
 
+// The frames that write, not every frame of the run (a run of hours holds millions, most empty).
+// Measuring, the files' lengths are counted from the stream's, which is counted too.
 Status WriteFrameStreams(RenderJob& job) {
   if (!NeedsWriteRecord(job)) return Status();
   const RenderFileNames& files = job.request.files;
-  const ChipWriteRecord& record = job.outputs.record();
-  const int rate = job.request.frame_rate.value_or(kNtscFrameRate);
-  const FrameStream frames =
-      GroupIntoFrames(record.writes, rate, record.end_sample, record.loop_sample);
+  const WrittenFrames frames = job.outputs.written_frames();
   PlayFramedRecordings(job, frames);
   if (!AsksForOutputFrom(files, RenderSource::kFrameStream)) return Status();
-  const std::vector<std::uint8_t> stream = EncodePsgStream(frames);
   FrameStreamForm form;
   form.asm_syntax = job.request.asm_syntax;
   if (job.request.machine) form.machine = *job.request.machine;
+  if (job.outputs.measuring()) {
+    const std::uint64_t stream_bytes = PsgStreamLength(frames);
+    for (const RenderOutput& output : kRenderOutputs) {
+      const std::string& name = files.*output.name;
+      if (output.source != RenderSource::kFrameStream || name.empty()) continue;
+      const Result<std::vector<RenderFileLength>> lengths =
+          output.lengths(stream_bytes, name, form);
+      if (!lengths.ok()) return lengths.status();
+      for (const RenderFileLength& file : *lengths) job.outputs.count_file(file.name, file.bytes);
+    }
+    return Status();
+  }
+  const std::vector<std::uint8_t> stream = EncodePsgStream(frames);
   for (const RenderOutput& output : kRenderOutputs) {
     const std::string& name = files.*output.name;
     if (output.source != RenderSource::kFrameStream || name.empty()) continue;

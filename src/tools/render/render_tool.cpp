@@ -90,11 +90,18 @@ constexpr long kLongestPlayedDelayUnitUs = kLongestMidiQuarterUs / kMidiTicksPer
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
-// An output's option: the name of its file (or folder) into the request.
+// An output's option: the name of its file (or folder) into the request. A render's files are
+// put in place when complete, so standard output cannot take one: "-" is refused rather than
+// taken as a file's name.
 template <std::size_t kRow>
 Status TakeOutputName(RenderRequest& request, const std::string& value) {
   const RenderOutput& output = kRenderOutputs[kRow];
   if (value.empty()) return Status::Usage(std::string(output.option) + " needs a file name");
+  if (value == "-") {
+    return Status::Usage(std::string(output.option) +
+                         " -: a render writes files, put in place when complete, not standard "
+                         "output (./- names a file called -)");
+  }
   request.files.*output.name = value;
   return Status();
 }
@@ -210,7 +217,8 @@ Status SetUpStems(RenderJob& job) {
   return Status();
 }
 
-// The MIDI file, made from the tune at the play command's nominal slot length.
+// The MIDI file, made from the tune at the play command's nominal slot length. What it changes
+// to fit the format is told once, as the files are written.
 Status SetUpMidi(RenderJob& job) {
   if (job.request.files.midi.empty()) return Status();
   const State& state = job.tool.state();
@@ -219,11 +227,12 @@ Status SetUpMidi(RenderJob& job) {
   const int last = job.measures.last;
   const Result<MidiFile> made =
       job.request.midi_timing == MidiTiming::kPlayed
-          ? MakePlayedMidiFile(state.tune, first, last, PlayedTimingOf(state, first, last),
-                               job.request.delay_unit_us)
-          : Result<MidiFile>(MakeMidiFile(state.tune, first, last, slot_us));
+          ? PlayedTuneMidi(state.tune, first, last, PlayedTimingOf(state, first, last),
+                           job.request.delay_unit_us)
+          : Result<MidiFile>(TuneMidi(state.tune, first, last, slot_us));
   if (!made.ok()) return made.status();
   const MidiFile& midi = *made;
+  if (job.outputs.measuring()) return job.outputs.add_midi(job.request.files.midi, midi.sequence);
   if (midi.note_value_scale > 1) {
     Tell(kTool, "a quarter at this slot length (" + std::to_string(slot_us) +
                     " us a slot) is longer than a MIDI tempo holds (16.78 s): the MIDI file's "
@@ -236,7 +245,7 @@ Status SetUpMidi(RenderJob& job) {
          "no MIDI time signature shows a measure of this length: the MIDI file has "
          "none (a sequencer then shows 4/4 bars)");
   }
-  return job.outputs.add_file(job.request.files.midi, midi.bytes);
+  return job.outputs.add_midi(job.request.files.midi, midi.sequence);
 }
 
 // The set-up before the playing of the outputs from each source (RenderSource), in order.
@@ -273,23 +282,15 @@ Status OptionsFitTogether(const RenderRequest& request) {
   return Status();
 }
 
-// Why not when two outputs name the same file (also as "./a.wav" and "a.wav").
-Status EachFileOnce(const RenderRequest& request, int voices) {
-  std::vector<std::pair<std::filesystem::path, std::string>> seen;
+// Every file the request names, the stems' one per voice of `voices`.
+std::vector<std::string> FilesOf(const RenderRequest& request, int voices) {
+  std::vector<std::string> files;
   for (const RenderOutput& output : kRenderOutputs) {
-    for (const std::string& name : RenderOutputFiles(output, request.files, voices)) {
-      std::error_code error;
-      std::filesystem::path path =
-          std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
-      if (error) path = std::filesystem::path(name).lexically_normal();
-      for (const auto& [other_path, other] : seen) {
-        if (other_path == path)
-          return Status::Usage(name + " is named twice (also as " + other + ")");
-      }
-      seen.emplace_back(path, name);
+    for (std::string& name : RenderOutputFiles(output, request.files, voices)) {
+      files.push_back(std::move(name));
     }
   }
-  return Status();
+  return files;
 }
 
 // The request's tempo, the tune file's when none is given; why not when the file's is above what
@@ -318,7 +319,10 @@ Result<MeasureRange> LoadAndCheck(const RenderRequest& request, const std::strin
                          ": the measures played are " + std::to_string(measures->first) + " to " +
                          std::to_string(measures->last));
   }
-  if (Status once = EachFileOnce(request, VoicesPlayed(state.tune)); !once.ok()) return once;
+  if (Status apart = CheckToolOutputs(FilesOf(request, VoicesPlayed(state.tune)), file);
+      !apart.ok()) {
+    return apart;
+  }
   if (Status tempo = TakeTempoOf(request, state, file); !tempo.ok()) return tempo;
   return *measures;
 }
@@ -346,7 +350,12 @@ Status Play(RenderJob& job) {
     return Status::Usage("the loop from measure " + std::to_string(*loop_from) +
                          " to the end takes no time, and players hang on an empty loop");
   }
-  for (int pass = 2; pass <= job.request.loops.value_or(1) && !session.stop.requested(); ++pass) {
+  const int passes = job.request.loops.value_or(1);
+  if (job.outputs.measuring()) {
+    job.outputs.count_repeated_passes(passes - 1);  // as long as the first, each of them
+    return Status();
+  }
+  for (int pass = 2; pass <= passes && !session.stop.requested(); ++pass) {
     job.outputs.repeat_loop_start();
     loop.replay(job.tool.port());
   }
@@ -358,24 +367,84 @@ Status CannotWrite(const Status& why) {
   return Status::Error(std::string(kCannotWrite) + " " + why.why());
 }
 
+// The render's stop: a signal (SIGINT, SIGHUP, SIGTERM), or the first output whose write has
+// failed, so that a render ends within the slot in which one of its files failed. Unlike the
+// editor's, it is never cleared: a playing clears the stop as it begins, and a SIGINT that came
+// while the render measured its files or set them up would be lost.
+class RenderStop final : public PlaybackStop {
+ public:
+  explicit RenderStop(std::unique_ptr<PlaybackStop> signals) : signals_(std::move(signals)) {}
+  bool requested() const override {
+    return signals_->requested() || (outputs_ != nullptr && !outputs_->failure().ok());
+  }
+  void clear() override {}
+  // From now on a failure of `outputs` stops the playing too.
+  void watch(const RenderOutputs& outputs) { outputs_ = &outputs; }
+
+ private:
+  std::unique_ptr<PlaybackStop> signals_;
+  const RenderOutputs* outputs_ = nullptr;
+};
+
+// Sets up the outputs of `job` for its pass, from each source in order, and the record of the
+// chip's writes when an output takes them.
+Status SetUpOutputs(RenderJob& job) {
+  for (const auto set_up_outputs : kSetUps) {
+    if (Status set_up = set_up_outputs(job); !set_up.ok()) return set_up;
+  }
+  SetUpWriteRecord(job);
+  return Status();
+}
+
+// The length of every file, from the same playing on timelines that render and write nothing,
+// in a session of its own that starts as `loaded` stands.
+Result<RenderPlan> Measure(const RenderRequest& request, ToolSession& loaded,
+                           const MeasureRange& measures, const RenderTiming& timing,
+                           const std::string& title) {
+  ToolSession measuring(std::make_unique<RenderStop>(MakeSignalStop()), request.chip.clock_hz);
+  // The tune as loaded is kept aside meanwhile: a render never asks it, and copying it too
+  // would hold the tune three times.
+  State& state = loaded.state();
+  Tune as_saved = std::move(state.tune_as_saved);
+  measuring.state() = state;
+  state.tune_as_saved = std::move(as_saved);
+  RenderJob job{request, measuring, measures, RenderOutputs(timing, RenderPass::kMeasure),
+                {},      nullptr,   {}};
+  job.outputs.name_track(title);
+  if (Status set_up = SetUpOutputs(job); !set_up.ok()) return set_up;
+  if (Status played = Play(job); !played.ok()) return played;
+  if (Status streams = WriteFrameStreams(job); !streams.ok()) return streams;
+  return job.outputs.plan();
+}
+
 Status Render(const RenderRequest& request, const std::string& file) {
-  ToolSession tool(MakeSignalStop(), request.chip.clock_hz);
+  auto signals_or_failure = std::make_unique<RenderStop>(MakeSignalStop());
+  RenderStop& stop = *signals_or_failure;
+  ToolSession tool(std::move(signals_or_failure), request.chip.clock_hz);
   const Result<MeasureRange> measures = LoadAndCheck(request, file, tool);
   if (!measures.ok()) return measures.status();
   RenderTiming timing;
   if (request.frame_rate) timing.frame_rate = *request.frame_rate;
-  RenderJob job{request, tool, *measures, RenderOutputs(timing), {}, nullptr, {}};
   // The VGM files' tag names the track after the tune file: "ode-to-joy" for songs/ode-to-joy.tun.
-  job.outputs.name_track(std::filesystem::path(file).stem().string());
-  for (const auto set_up_outputs : kSetUps) {
-    if (Status set_up = set_up_outputs(job); !set_up.ok()) return CannotWrite(set_up);
-  }
-  SetUpWriteRecord(job);
+  const std::string title = std::filesystem::path(file).stem().string();
+  // What the formats cannot hold or the disk cannot take is refused before a file is made.
+  Result<RenderPlan> plan = Measure(request, tool, *measures, timing, title);
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
+  if (!plan.ok()) return plan.status();
+  if (Status room = CheckRenderRoom(*plan); !room.ok()) return room;
+  RenderJob job{request, tool,    *measures, RenderOutputs(timing, RenderPass::kWrite),
+                {},      nullptr, {}};
+  job.outputs.name_track(title);
+  if (Status set_up = SetUpOutputs(job); !set_up.ok()) return CannotWrite(set_up);
+  stop.watch(job.outputs);
   const Status played = Play(job);
-  // Stopped by a signal: the files begun are dropped with the job.
+  // A file that failed ends the render at once; the files begun are dropped with the job, as
+  // when a signal stopped it.
+  if (Status failed = job.outputs.failure(); !failed.ok()) return CannotWrite(failed);
   if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
   if (!played.ok()) return played;
   if (Status streams = WriteFrameStreams(job); !streams.ok()) return CannotWrite(streams);
+  if (Status failed = job.outputs.failure(); !failed.ok()) return CannotWrite(failed);
   if (Status committed = job.outputs.commit(); !committed.ok()) return CannotWrite(committed);
   // Told once the files are in place, so that a render that fails says only why: the notes of
   // the measures rendered that the clock limits, if any.
@@ -422,8 +491,15 @@ std::string RenderHelp() {
          OptionHelp<RenderRequest>(kRenderOptions) +
          "\n"
          "Every file is written under a temporary name and put in place only when all are\n"
-         "complete. Exit status: 0, 1 when FILE.tun does not load or an output cannot be\n"
-         "written, 2 for a bad command line, 128 + N when signal N stopped the render.\n";
+         "complete, all together: when one cannot be, those before it get their earlier\n"
+         "files back. A symbolic link is followed; a write-protected file, anything but a\n"
+         "regular file, an output that is FILE.tun and an output named - are refused. Each\n"
+         "file's length is known before it is begun: a WAV file of 4 GiB or more, a VGM\n"
+         "file of 2^32 samples or more, a stream too long for a cartridge, and files the\n"
+         "disk has no room for are refused before the render. Exit status: 0, 1 when\n"
+         "FILE.tun does not load or an output cannot be written, 2 for a bad command line\n"
+         "(also what the formats or the disk cannot take), 128 + N when signal N stopped\n"
+         "the render.\n";
 }
 
 }  // namespace psgtune

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -139,12 +138,6 @@ std::string TitleOf(const std::string& file) {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
-// Whether `output` is the file `input` (through any link, hard links included).
-bool SameFile(const std::string& input, const std::string& output) {
-  std::error_code error;
-  return std::filesystem::equivalent(input, output, error) && !error;
-}
-
 Status WriteSvg(ToolSession& tool, const RollRequest& request, const std::string& svg) {
   if (request.output == kStandardOutput) {
     std::fwrite(svg.data(), 1, svg.size(), stdout);
@@ -171,8 +164,11 @@ Status Roll(const RollRequest& request, const std::string& file) {
                          ": the measures drawn are " + std::to_string(measures->first) + " to " +
                          std::to_string(measures->last));
   }
-  if (to_file && SameFile(file, request.output)) {
-    return Status::Usage("-o " + request.output + " is the tune file read (" + file + ")");
+  if (to_file) {
+    const std::string outputs[] = {request.output};
+    if (Status apart = CheckToolOutputs(outputs, file); !apart.ok()) {
+      return Status::Usage("-o " + apart.why());
+    }
   }
   const PianoRoll roll =
       LayOutRoll(tool.state(), RollAsked{*measures, request.loop_from, TitleOf(file)});

@@ -146,5 +146,30 @@ TEST_F(VgmFileTest, AFileThatCannotBeCreatedIsReported) {
   EXPECT_NE(opened.why().find("missing/run.vgm"), std::string::npos) << opened.why();
 }
 
+// The loop's offset points at its first command, with waits of the timeline's samples and of
+// whole frames alike (the frames set after the power-up state, as a render does), also when a
+// mebibyte of commands has gone to the file before it.
+TEST_F(VgmFileTest, TheLoopPointsAtItsFirstCommand) {
+  for (const int rate : {0, 50, 60}) {
+    for (const int before : {10, 400'000}) {
+      {
+        auto writer = VgmWriter::Open(path, VgmChipOf(ChipChoice{})).value();
+        if (rate > 0) writer->sync_to_frames(rate);
+        std::int64_t sample = 0;
+        for (int i = 0; i < before; ++i) writer->write({sample += 1000, 0x90});
+        writer->mark_loop(sample + 5000);
+        writer->write({sample + 5000, 0xAB});
+        writer->write({sample + 9000, 0x9F});
+        ASSERT_TRUE(writer->close().ok());
+      }
+      const auto file = ReadBytes(path);
+      const std::size_t loop = 0x1C + FieldAt(file, 0x1C, 4);
+      ASSERT_LT(loop + 1, file.size()) << rate << ", " << before;
+      EXPECT_EQ(file[loop], 0x50) << rate << ", " << before;
+      EXPECT_EQ(file[loop + 1], 0xAB) << rate << ", " << before;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace psgtune
