@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "formats/cartridge_player_code.h"
+#include "formats/number_text.h"
 
 namespace psgtune {
 namespace {
@@ -30,17 +31,6 @@ struct SizeCode {
 constexpr SizeCode kSegaSizeCodes[] = {{32 * kKiB, 0xC},  {64 * kKiB, 0xE},  {128 * kKiB, 0xF},
                                        {256 * kKiB, 0x0}, {512 * kKiB, 0x1}, {1024 * kKiB, 0x2}};
 
-// "49,152" for 49152.
-std::string WithCommas(std::uint64_t number) {
-  const std::string digits = std::to_string(number);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
 std::string SizeText(std::uint64_t bytes) {
   if (bytes % (1024 * kKiB) == 0) return std::to_string(bytes / (1024 * kKiB)) + " MiB";
   return std::to_string(bytes / kKiB) + " KiB";
@@ -62,10 +52,10 @@ CartridgeLayout Sg1000Layout(std::uint64_t stream_bytes) {
   const auto* size = std::find_if(std::begin(kSg1000Sizes), std::end(kSg1000Sizes),
                                   [&](std::size_t s) { return s >= needed; });
   if (size == std::end(kSg1000Sizes)) {
-    return {0, "the tune's PSG stream (" + WithCommas(stream_bytes) +
-                   " bytes) and the player need " + WithCommas(needed) +
-                   " bytes; an SG-1000 cartridge holds 48 KiB (" + WithCommas(kSg1000LargestImage) +
-                   " bytes), with no mapper"};
+    return {0, "the tune's PSG stream (" + GroupedDigits(stream_bytes) +
+                   " bytes) and the player need " + GroupedDigits(needed) +
+                   " bytes; an SG-1000 cartridge holds 48 KiB (" +
+                   GroupedDigits(kSg1000LargestImage) + " bytes), with no mapper"};
   }
   return {*size, ""};
 }
@@ -80,7 +70,7 @@ CartridgeLayout MasterSystemLayout(std::uint64_t stream_bytes) {
   std::uint64_t size = 2 * kMasterSystemSmallestImage;
   while (size < needed) size *= 2;
   if (size > kMasterSystemLargestImage) {
-    return {0, "the tune's PSG stream (" + WithCommas(stream_bytes) +
+    return {0, "the tune's PSG stream (" + GroupedDigits(stream_bytes) +
                    " bytes) needs a Master System image of " + SizeText(size) +
                    "; the Sega mapper reaches 1 MiB (64 banks of 16 KiB)"};
   }

@@ -21,18 +21,6 @@ fail_details() {
   echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
   echo "--- standard error:"; cat "$work/err" 2>/dev/null
 }
-cursor_line() { tm capture-pane -p -t editor | sed -n "$(($(tm display-message -p -t editor '#{cursor_y}') + 1))p"; }
-at_prompt() {  # text: the cursor stands right behind it at the start of its line
-  local line x
-  line=$(cursor_line); x=$(tm display-message -p -t editor '#{cursor_x}')
-  [ "${line:0:${#1}}" = "$1" ] || [ "$line" = "${1% }" ] || return 1
-  [ "$x" = "${#1}" ]
-}
-answer() {  # prompt text
-  wait_until 10 "the prompt \"$1\"" at_prompt "$1"
-  tm send-keys -t editor -l -- "$2"
-  tm send-keys -t editor Enter
-}
 
 # T: an unsaved one-measure tune (shortest note E, 4 slots, 1 voice, tempo 5: C3 and D for a
 # quarter each), and the rescue file it gives.

@@ -23,3 +23,20 @@ next_server() {
   servers=$((servers + 1))
   socket="$socket_name-$servers"
 }
+
+# The editor's pane, a session named `editor`: what it shows, the line the cursor stands on,
+# whether the cursor stands right behind a prompt at the start of its line, and an answer typed
+# at a prompt once it is there (an empty answer is Enter alone). `answer` needs wait_until.sh.
+screen() { tm capture-pane -p -t editor; }
+cursor_line() { screen | sed -n "$(($(tm display-message -p -t editor '#{cursor_y}') + 1))p"; }
+at_prompt() {  # text
+  local line x
+  line=$(cursor_line); x=$(tm display-message -p -t editor '#{cursor_x}')
+  [ "${line:0:${#1}}" = "$1" ] || [ "$line" = "${1% }" ] || return 1
+  [ "$x" = "${#1}" ]
+}
+answer() {  # prompt text
+  wait_until 10 "the prompt \"$1\"" at_prompt "$1"
+  [ -n "${2-}" ] && tm send-keys -t editor -l -- "$2"
+  tm send-keys -t editor Enter
+}

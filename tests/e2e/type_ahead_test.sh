@@ -16,19 +16,6 @@ fail() {
   echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
   exit 1
 }
-screen() { tm capture-pane -p -t editor; }
-cursor_line() { screen | sed -n "$(($(tm display-message -p -t editor '#{cursor_y}') + 1))p"; }
-at_prompt() {  # text: the cursor stands right behind it at the start of its line
-  local line x
-  line=$(cursor_line); x=$(tm display-message -p -t editor '#{cursor_x}')
-  [ "${line:0:${#1}}" = "$1" ] || [ "$line" = "${1% }" ] || return 1
-  [ "$x" = "${#1}" ]
-}
-answer() {  # prompt text
-  wait_until 10 "the prompt \"$1\"" at_prompt "$1"
-  [ -n "$2" ] && tm send-keys -t editor -l -- "$2"
-  tm send-keys -t editor Enter
-}
 count_on_screen() { screen | grep -c -- "$1"; }
 echoing() { stty -F "$(tm display-message -p -t editor '#{pane_tty}')" -a | grep -qE '(^| )echo( |$)'; }
 # The measure's last answer was read and "OK? " is not asked yet.

@@ -15,19 +15,6 @@ fail() {
   echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
   exit 1
 }
-screen() { tm capture-pane -p -t editor; }
-cursor_line() { screen | sed -n "$(($(tm display-message -p -t editor '#{cursor_y}') + 1))p"; }
-at_prompt() {  # text: the cursor stands right behind it at the start of its line
-  local line x
-  line=$(cursor_line); x=$(tm display-message -p -t editor '#{cursor_x}')
-  [ "${line:0:${#1}}" = "$1" ] || [ "$line" = "${1% }" ] || return 1
-  [ "$x" = "${#1}" ]
-}
-answer() {  # prompt text
-  wait_until 10 "the prompt \"$1\"" at_prompt "$1"
-  tm send-keys -t editor -l -- "$2"
-  tm send-keys -t editor Enter
-}
 
 # Three measures of one voice, 4 slots each (a C held); at tempo 1 and 1 ms a delay unit a
 # slot lasts about 50 ms.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 
+#include "formats/number_text.h"
 #include "platform/os/file_rules.h"
 
 namespace psgtune {
@@ -33,17 +34,6 @@ std::string LandingFolder(const std::string& name) {
     folder = folder == "." ? folder : FolderOf(folder);
   }
   return folder;
-}
-
-// Bytes as people read them: "1,920,000,000".
-std::string Grouped(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
 }
 
 }  // namespace
@@ -114,8 +104,8 @@ Status CheckRoom(std::span<const PlannedFile> files) {
           : room.files == 2 ? " and the other output beside it"
                             : " and the " + std::to_string(room.files - 1) + " outputs beside it";
       return Status::Error("not enough room for " + room.first + others + ": " +
-                           Grouped(room.needed) + " bytes are needed, " + Grouped(room.free) +
-                           " are free");
+                           GroupedDigits(room.needed) + " bytes are needed, " +
+                           GroupedDigits(room.free) + " are free");
     }
   }
   return Status();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "formats/number_text.h"
 #include "formats/vgm_file.h"
 #include "formats/wav_file.h"
 #include "platform/audio/timeline_port.h"
@@ -39,22 +40,11 @@ Status Failed(const std::string& name, const std::string& why) {
   return Status::Error(name + ": " + why);
 }
 
-// Bytes as people read them: "4,305,024,112".
-std::string Grouped(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string grouped;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
-    grouped += digits[i];
-  }
-  return grouped;
-}
-
 // A length of time as people read it: "27 h 3 min", "12 min 5 s".
 std::string Duration(std::uint64_t seconds) {
   const std::uint64_t hours = seconds / 3600;
   const std::uint64_t minutes = seconds / 60 % 60;
-  if (hours > 0) return Grouped(hours) + " h " + std::to_string(minutes) + " min";
+  if (hours > 0) return GroupedDigits(hours) + " h " + std::to_string(minutes) + " min";
   return std::to_string(minutes) + " min " + std::to_string(seconds % 60) + " s";
 }
 
@@ -242,9 +232,10 @@ Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequ
     const std::vector<std::uint64_t> tracks = MidiTrackLengths(sequence);
     for (std::size_t t = 0; t < tracks.size() && measured.refused.ok(); ++t) {
       if (tracks[t] > kMidiLongestTrack) {
-        measured.refused = Status::Usage(
-            name + ": its track " + std::to_string(t + 1) + " would be " + Grouped(tracks[t]) +
-            " bytes, and a MIDI track holds less than 4 GiB (its length is 32 bits)");
+        measured.refused =
+            Status::Usage(name + ": its track " + std::to_string(t + 1) + " would be " +
+                          GroupedDigits(tracks[t]) +
+                          " bytes, and a MIDI track holds less than 4 GiB (its length is 32 bits)");
       }
     }
     measured_.push_back(std::move(measured));
@@ -419,7 +410,7 @@ Result<RenderPlan> RenderOutputs::plan() {
       const std::uint64_t bytes = WavFileLength(samples, recording->loops);
       if (bytes > kWavMostBytes) {
         return Status::Usage(
-            recording->name + " would be " + Grouped(bytes) + " bytes (" +
+            recording->name + " would be " + GroupedDigits(bytes) + " bytes (" +
             Duration(samples / kOutputRate) +
             " at 48 kHz), and a WAV file holds less than 4 GiB with its chunks (" +
             Duration((kWavMostBytes - kWavHeaderBytes) / kWavBytesPerSample / kOutputRate) + ")");
@@ -431,15 +422,15 @@ Result<RenderPlan> RenderOutputs::plan() {
     commands.end_at(VgmSampleAt(time_us));
     const auto samples = static_cast<std::uint64_t>(commands.samples());
     if (commands.samples() > kVgmMostSamples) {
-      return Status::Usage(recording->name + " would count " + Grouped(samples) + " samples (" +
-                           Duration(samples / kVgmSampleRate) +
+      return Status::Usage(recording->name + " would count " + GroupedDigits(samples) +
+                           " samples (" + Duration(samples / kVgmSampleRate) +
                            "), and a VGM file counts fewer than 2^32 samples (" +
                            Duration(kVgmMostSamples / kVgmSampleRate) + " at 44,100 Hz)");
     }
     const std::uint64_t bytes = VgmFileLength(commands.length(), recording->measure->chip);
     if (bytes > kVgmMostBytes) {
       return Status::Usage(
-          recording->name + " would be " + Grouped(bytes) +
+          recording->name + " would be " + GroupedDigits(bytes) +
           " bytes, and a VGM file holds less than 4 GiB (its offsets are 32 bits)");
     }
     plan.files.push_back({recording->name, bytes});
