@@ -15,11 +15,11 @@
 # The tmpfs needs root and the injection ptrace; where the machine allows neither, those cases
 # say so and are left out.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 bin=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
 
 # 8 measures of 16 slots at tempo 18 in 3 voices, a new note in every voice in every slot, and
 # the noise in the bass voice now and then: 2 minutes, 11 MB of WAV.

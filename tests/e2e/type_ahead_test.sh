@@ -11,11 +11,8 @@ set -u
 binary=$(realpath "$1")
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 source "$(dirname "$(realpath "$0")")/tmux_support.sh" type-ahead
-fail() {
-  echo "FAIL: $case_name: $*"
-  echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
-  exit 1
-}
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+fail_details() { echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null; }
 count_on_screen() { screen | grep -c -- "$1"; }
 echoing() { stty -F "$(tm display-message -p -t editor '#{pane_tty}')" -a | grep -qE '(^| )echo( |$)'; }
 # The measure's last answer was read and "OK? " is not asked yet.
@@ -40,7 +37,7 @@ start() {  # options...
 }
 
 for console in line-editing --raw-terminal; do
-  case_name=$console
+  fail_context=$console
   options=""
   [ "$console" = --raw-terminal ] && options=--raw-terminal
   start $options
