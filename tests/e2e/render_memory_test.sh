@@ -19,13 +19,12 @@ binary=$(realpath "$1")
 examples=$(realpath "$(dirname "$(realpath "$0")")/../../examples")
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+source "$(dirname "$(realpath "$0")")/../support/tune_files.sh"
 source "$(dirname "$(realpath "$0")")/memory_support.sh"  # in $work; the editor's size in $base
 python=/usr/bin/python3
 
-"$python" -c "
-m = bytes(48 + i % 60 for i in range(768))
-open('full.tun', 'wb').write(b' 4  256  200  3  100 \n' + (m + b'\n') * 200)
-open('tiny-note.tun', 'wb').write(b' 1e30  256  4  3  100 \n' + (m + b'\n') * 4)"
+every_slot_tune 4 200 >full.tun
+every_slot_tune 1e30 4 >tiny-note.tun
 cp "$examples/ode-to-joy.tun" song.tun
 
 mkdir out
