@@ -1,7 +1,8 @@
 # Run by cmake --install: installs the manual page with the full paths of the installed guide,
-# table of unusual input, the import notes and example tunes, which are known only now (the prefix is chosen when
-# cmake --install runs). The page in the checkout defines them as strings, `.ds guide docs/guide.md` and so on,
-# and uses them as \*[guide]; here each definition gets the installed path.
+# table of unusual input, import notes and example tunes, which are known only now (the prefix is
+# chosen when cmake --install runs). The page in the checkout defines them as strings, `.ds guide
+# docs/guide.md` and so on, and uses them as \*[guide]; here each definition gets the installed
+# path.
 #
 # Set by the install step: PSGTUNE_MAN_PAGE (the page in the checkout), PSGTUNE_STAGED_PAGE
 # (where the installed text is written first), PSGTUNE_MANDIR, PSGTUNE_DOCDIR and PSGTUNE_DATADIR

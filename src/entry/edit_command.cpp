@@ -24,20 +24,19 @@ std::string ShowAndClear(Session& session, float measure_number) {
 }
 
 // Enters the current measure again. Backing out gives the measure back the bytes it `held`
-// before it was shown: a quit that left it empty (the soprano line dropped by Q, QUIT, notes
+// before it was shown: a quit that dropped the soprano line and left it empty (Q, QUIT, notes
 // then Q, or a 2Q that filled it), and the end of input (or a signal that ends the run) before
 // the entry was done, so that a rescue holds the measure as it was, not half entered.
 void EnterAgain(Session& session, std::string held) {
-  State& state = session.state;
-  std::string& measure = CurrentMeasureString(state);
+  std::string& measure = CurrentMeasureString(session.state);
+  bool soprano_quit = false;
   try {
-    EnterMeasure(session);
+    soprano_quit = EnterMeasure(session);
   } catch (const InputClosed&) {
     measure = std::move(held);
     throw;
   }
-  const bool quit = !state.pitch_field.empty() && state.pitch_field.front() == kQuitCommand;
-  if (quit && measure.empty()) measure = std::move(held);
+  if (soprano_quit) measure = std::move(held);
 }
 
 }  // namespace

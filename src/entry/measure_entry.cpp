@@ -52,24 +52,26 @@ void AppendLowerVoice(Session& session, const VoiceName& name) {
 
 }  // namespace
 
-void EnterMeasure(Session& session) {
+bool EnterMeasure(Session& session) {
   State& state = session.state;
   if (const auto refusal = EntryRefusal(state.tune)) {
     WriteLine(session, *refusal);
-    return;
+    return false;
   }
   WriteLine(session, "MEASURE" + NumberForm(state.current_measure));
   const VoiceLine soprano = EnterVoice(session, kVoiceNames[0]);
   // A quit or copy command in the soprano line drops it: the measure stays as it is (empty, or
   // the copy). So does a pitch field Q that filled the line (2Q).
   const char first = state.pitch_field.empty() ? '\0' : state.pitch_field.front();
-  if (first == kQuitCommand || first == kCopyCommand) return;
+  if (first == kQuitCommand) return true;
+  if (first == kCopyCommand) return false;
   AppendVoiceLine(session, soprano.codes);
   // Only exactly 1 or 2 voices stop early; any other voice count gets all three lines.
-  if (state.tune.voice_count == 1) return;
+  if (state.tune.voice_count == 1) return false;
   AppendLowerVoice(session, kVoiceNames[1]);
-  if (state.tune.voice_count == 2) return;
+  if (state.tune.voice_count == 2) return false;
   AppendLowerVoice(session, kVoiceNames[2]);
+  return false;
 }
 
 }  // namespace psgtune

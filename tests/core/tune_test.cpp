@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/tunes.h"
+
 namespace psgtune {
 namespace {
 
-char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
-constexpr char kHold = static_cast<char>(kHoldCode);
-constexpr char kRest = static_cast<char>(kRestCode);
+using test_support::kHold;
+using test_support::kRest;
+using test_support::Note;
 
 Tune TwoVoices() {
   Tune tune;

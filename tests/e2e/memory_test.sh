@@ -12,30 +12,9 @@
 # Under AddressSanitizer (PSGTUNE_SANITIZED=ON) a virtual memory limit cannot be set: skipped.
 set -u
 binary=$(realpath "$1")
-[ "${PSGTUNE_SANITIZED:-OFF}" = ON ] && {
-  echo "a sanitized build reserves terabytes of address space, beyond any memory limit (ulimit -v)"
-  exit 77
-}
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
-work=$(mktemp -d)
-pid=""
-cleanup() { exec 3>&- 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-cd "$work" || exit 1
 source "$(dirname "$(realpath "$0")")/../support/fail.sh"
-
-# The editor's own virtual size at the menu, in KiB.
-mkfifo in
-"$binary" --no-sound --raw-terminal <in >out &
-pid=$!
-exec 3>in
-at_menu() { grep -qaF "MAKE YOUR CHOICE: " out; }
-wait_until 10 "the menu" at_menu
-base=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
-exec 3>&-
-wait "$pid"
-pid=""
-[ -n "$base" ] || fail "no VmSize for the editor"
+source "$(dirname "$(realpath "$0")")/memory_support.sh"  # in $work; the editor's size in $base
 
 # Tune files of one long measure line: a file of the largest size read, 16 MiB, and one with a
 # 6 MiB measure 1 in 3 voices for the copy.

@@ -195,7 +195,8 @@ if strace -o /dev/null -e trace=none true 2>/dev/null; then
   asan_options=${ASAN_OPTIONS-}
   export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
   rm -rf rn && mkdir -p rn/st
-  for file in rn/o.wav rn/o.mid rn/o.c rn/st/voice2.wav; do echo OLD >"$file"; done
+  with_earlier=(o.wav o.mid o.c st/voice2.wav)
+  for file in "${with_earlier[@]}"; do echo OLD >"rn/$file"; done
   before=$(snapshot)
   for n in 1 2 3 4 5 6 7 8 9; do
     for error in EIO ENOSPC; do
@@ -211,7 +212,7 @@ if strace -o /dev/null -e trace=none true 2>/dev/null; then
     done
   done
   # The undo fails too (every rename from the 4th on): each output is its old file or the whole
-  # new one, never a part; no temporary is left.
+  # new one, never a part (one that had no earlier file may be absent); no temporary is left.
   # shellcheck disable=SC2046
   strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
     -e inject=rename,renameat,renameat2:error=EIO:when=4+ \
@@ -220,8 +221,9 @@ if strace -o /dev/null -e trace=none true 2>/dev/null; then
   [ "$status" -eq 1 ] || fail "a failed undo: exit $status ($(cat log/err))"
   grep -q "could not be put back" log/err || fail "a failed undo: $(cat log/err)"
   for file in o.wav o.vgm o.mid o.psg o.c o.asm st/voice1.wav st/voice2.wav st/voice3.wav; do
-    [ ! -e "rn/$file" ] || [ "$(cat "rn/$file" 2>/dev/null | head -c 4)" = OLD ] ||
-      cmp -s "rn/$file" "ref/$file" || fail "after a failed undo rn/$file is damaged"
+    { [ ! -e "rn/$file" ] && [[ " ${with_earlier[*]} " != *" $file "* ]]; } ||
+      [ "$(cat "rn/$file" 2>/dev/null | head -c 4)" = OLD ] ||
+      cmp -s "rn/$file" "ref/$file" || fail "after a failed undo rn/$file is damaged or gone"
   done
   no_temporaries || fail "a failed undo left $(find . -name '.psgtune-*')"
   # A failed ftruncate (the space set aside ahead of a WAV file is given back with it): the

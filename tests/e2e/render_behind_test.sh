@@ -15,25 +15,16 @@
 # The tmpfs needs root and the injection ptrace; where the machine allows neither, those cases
 # say so and are left out.
 set -u
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+source "$(dirname "$(realpath "$0")")/../support/tune_files.sh"
 bin=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-fail() { echo "FAIL: $*"; exit 1; }
 
 # 8 measures of 16 slots at tempo 18 in 3 voices, a new note in every voice in every slot, and
 # the noise in the bass voice now and then: 2 minutes, 11 MB of WAV.
-/usr/bin/python3 - <<'EOF'
-lines = [b' 1  16  8  3  18 ']
-for measure in range(8):
-    line = bytearray()
-    for voice in range(3):
-        for slot in range(16):
-            index = measure * 16 + slot
-            line.append(48 + (36, 24, 2)[voice] + (index * (5 + 2 * voice) + 7 * voice) % 37)
-    lines.append(bytes(line))
-open('long.tun', 'wb').write(b'\n'.join(lines) + b'\n')
-EOF
+busy_tune 8 >long.tun
 
 # --- The editor's recording and the render's, byte for byte.
 for clock in 2000000 3579545; do

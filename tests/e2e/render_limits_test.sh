@@ -18,6 +18,7 @@
 # Root is needed for the small file systems (tmpfs); without it those cases are not run.
 set -u
 source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+source "$(dirname "$(realpath "$0")")/../support/tune_files.sh"
 binary=$(realpath "$1")
 work=$(mktemp -d)
 mounts=()
@@ -30,9 +31,7 @@ cd "$work" || exit 1
 python=/usr/bin/python3
 
 # The full tune: a note in every slot of every voice, 71 hours at tempo 100.
-"$python" -c "
-m = bytes(48 + i % 60 for i in range(768))
-open('full.tun', 'wb').write(b' 4  256  200  3  100 \n' + (m + b'\n') * 200)"
+every_slot_tune 4 200 >full.tun
 # An empty tune of 40 measures of 256 slots at tempo 100: 14 hours of rests.
 { printf ' 4  256  40  1  100 \n'; for _ in $(seq 40); do echo; done; } >empty.tun
 

@@ -15,35 +15,16 @@
 #
 # Under AddressSanitizer (PSGTUNE_SANITIZED=ON) a virtual memory limit cannot be set: skipped.
 set -u
-source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 binary=$(realpath "$1")
-[ "${PSGTUNE_SANITIZED:-OFF}" = ON ] && { echo "a sanitized build reserves terabytes: skipped"; exit 77; }
-source "$(dirname "$(realpath "$0")")/wait_until.sh"
 examples=$(realpath "$(dirname "$(realpath "$0")")/../../examples")
-work=$(mktemp -d)
-pid=""
-cleanup() { exec 3>&- 2>/dev/null; [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-cd "$work" || exit 1
+source "$(dirname "$(realpath "$0")")/wait_until.sh"
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+source "$(dirname "$(realpath "$0")")/../support/tune_files.sh"
+source "$(dirname "$(realpath "$0")")/memory_support.sh"  # in $work; the editor's size in $base
 python=/usr/bin/python3
 
-# The editor's own virtual size at the menu, in KiB.
-mkfifo in
-"$binary" --no-sound --raw-terminal <in >menu.out &
-pid=$!
-exec 3>in
-at_menu() { grep -qaF "MAKE YOUR CHOICE: " menu.out; }
-wait_until 10 "the menu" at_menu
-base=$(awk '/^VmSize:/ { print $2 }' "/proc/$pid/status")
-exec 3>&-
-wait "$pid"
-pid=""
-[ -n "$base" ] || fail "no VmSize for the editor"
-
-"$python" -c "
-m = bytes(48 + i % 60 for i in range(768))
-open('full.tun', 'wb').write(b' 4  256  200  3  100 \n' + (m + b'\n') * 200)
-open('tiny-note.tun', 'wb').write(b' 1e30  256  4  3  100 \n' + (m + b'\n') * 4)"
+every_slot_tune 4 200 >full.tun
+every_slot_tune 1e30 4 >tiny-note.tun
 cp "$examples/ode-to-joy.tun" song.tun
 
 mkdir out

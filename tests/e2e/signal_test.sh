@@ -35,6 +35,7 @@ trap cleanup EXIT
 cd "$work" || exit 1
 
 source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+source "$(dirname "$(realpath "$0")")/../support/tune_files.sh"
 fail_details() { [ -f out ] && { echo "--- standard output:"; cat -v out | tail -n 30; }; }
 
 # Starts the editor in the current folder with `args`, its input the FIFO on descriptor 3;
@@ -285,15 +286,7 @@ cd "$work" || exit 1
 # whole): the file keeps what reached it, with no more disk space set aside beyond its length
 # than the 8 MiB ahead and the megabyte still in the buffer.
 mkdir "$work/recording"
-awk 'BEGIN {
-  printf " 1  16  200  3  18 \n";
-  split("36 24 2", lowest, " ");
-  for (m = 0; m < 200; ++m) {
-    for (v = 0; v < 3; ++v)
-      for (j = 0; j < 16; ++j) printf "%c", 48 + lowest[v + 1] + ((m * 16 + j) * (5 + 2 * v) + 7 * v) % 37;
-    printf "\n";
-  }
-}' >"$work/recording/long.tun"
+busy_tune 200 >"$work/recording/long.tun"
 launch recording "$work/recording" --wav rec.wav
 exec {feed}>"$work/io-recording/in"
 printf '%s\n' 5 long.tun 2 18 >&"$feed"

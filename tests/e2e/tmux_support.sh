@@ -25,8 +25,10 @@ next_server() {
 }
 
 # The editor's pane, a session named `editor`: what it shows, the line the cursor stands on,
-# whether the cursor stands right behind a prompt at the start of its line, and an answer typed
-# at a prompt once it is there (an empty answer is Enter alone). `answer` needs wait_until.sh.
+# whether the cursor stands right behind a prompt at the start of its line (the screen is never
+# cleared, so older text may still stand to the right of it; capture-pane drops trailing
+# blanks), and an answer typed at a prompt once it is there (an empty answer is Enter alone).
+# `answer` needs wait_until.sh.
 screen() { tm capture-pane -p -t editor; }
 cursor_line() { screen | sed -n "$(($(tm display-message -p -t editor '#{cursor_y}') + 1))p"; }
 at_prompt() {  # text

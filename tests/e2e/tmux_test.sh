@@ -15,27 +15,11 @@ source "$(dirname "$(realpath "$0")")/wait_until.sh"
 source "$(dirname "$(realpath "$0")")/tmux_support.sh" test
 source "$(dirname "$(realpath "$0")")/../support/fail.sh"
 fail_details() { echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null; }
-screen() { tm capture-pane -p -t editor; }                  # the visible 24 lines
+# The pane as tmux_support.sh reads it (screen, cursor_line, at_prompt, answer), and more of it:
 everything() { tm capture-pane -p -S - -t editor; }         # with what scrolled off the top
 screen_line() { screen | sed -n "$(($1 + 1))p"; }           # a line of the screen, from 0
 cursor() { tm display-message -p -t editor '#{cursor_x},#{cursor_y}'; }
-cursor_line() { screen_line "$(tm display-message -p -t editor '#{cursor_y}')"; }
-
-# The cursor stands right behind `text` at the start of its line. (The screen is never cleared,
-# so older text may still stand to the right of a prompt; capture-pane drops trailing blanks.)
-at_prompt() {  # text
-  local line x
-  line=$(cursor_line); x=$(tm display-message -p -t editor '#{cursor_x}')
-  [ "${line:0:${#1}}" = "$1" ] || [ "$line" = "${1% }" ] || return 1
-  [ "$x" = "${#1}" ]
-}
 waiting_at() { wait_until 10 "the prompt \"$1\"" at_prompt "$1"; }
-# Types `text` and Enter once `prompt` stands alone on the cursor's line.
-answer() {  # prompt text
-  waiting_at "$1"
-  [ -n "$2" ] && tm send-keys -t editor -l -- "$2"
-  tm send-keys -t editor Enter
-}
 
 # The audio device is SDL's dummy driver, so playing is paced in real time without a sound
 # card: 1 ms a delay unit makes a slot at tempo 10 last about half a second. bash runs the editor

@@ -3,19 +3,17 @@
 # driver. Text typed while a measure plays is not echoed then; it appears once, behind the
 # prompt that reads it, and is taken as that answer; whole answers typed during a play are
 # shown at their prompts in turn. Ctrl-C at a prompt marks the dropped answer ^C before the
-# fresh prompt. The terminal echoes again once the program has ended, by -1 or by SIGTERM while
-# a measure plays. With line editing and with --raw-terminal.
+# fresh prompt; Ctrl-C while a measure plays drops what was typed ahead. The terminal echoes again
+# once the program has ended, by -1 or by SIGTERM while a measure plays. With line editing and
+# with --raw-terminal; and with standard output a file, when the terminal echoes throughout.
 #
 #   type_ahead_test.sh BINARY
 set -u
 binary=$(realpath "$1")
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 source "$(dirname "$(realpath "$0")")/tmux_support.sh" type-ahead
-fail() {
-  echo "FAIL: $case_name: $*"
-  echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
-  exit 1
-}
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+fail_details() { echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null; }
 count_on_screen() { screen | grep -c -- "$1"; }
 echoing() { stty -F "$(tm display-message -p -t editor '#{pane_tty}')" -a | grep -qE '(^| )echo( |$)'; }
 # The measure's last answer was read and "OK? " is not asked yet.
@@ -40,7 +38,7 @@ start() {  # options...
 }
 
 for console in line-editing --raw-terminal; do
-  case_name=$console
+  fail_context=$console
   options=""
   [ "$console" = --raw-terminal ] && options=--raw-terminal
   start $options
@@ -88,5 +86,41 @@ for console in line-editing --raw-terminal; do
   wait_until 10 "the end of the program" program_ended
   echoing || fail "the terminal does not echo after SIGTERM"
   next_server
+
+  # Ctrl-C while the measure plays stops it and drops what was typed ahead, as the terminal drops
+  # its unfinished line: "OK? " is asked with nothing behind it.
+  start $options
+  wait_until 5 "the audition" auditioning
+  tm send-keys -t editor -l "abc"
+  sleep 0.3
+  tm send-keys -t editor C-c
+  wait_until 10 "OK? after the stopped audition" eval 'screen | grep -q "^OK? ?"'
+  sleep 0.3
+  [ "$(count_on_screen abc)" = 0 ] || fail "the text typed ahead outlived Ctrl-C while playing"
+  at_prompt "OK? ? " || fail "OK? is not asked afresh: $(cursor_line)"
+  next_server
 done
+
+# With standard output a file the terminal echoes as it always does, also while a measure plays:
+# what is typed then shows at once. (Line editing needs both on the terminal: one console here.)
+fail_context="output to a file"
+tm new-session -d -s editor -x 80 -y 24 -c "$work" \
+  "exec sh -c 'LANG=C.UTF-8 LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy \"\$0\" --delay-unit-us 3000 >out.txt; sleep 60' '$binary'" ||
+  fail "tmux did not start"
+# The answers of start(), typed at once: the terminal keeps the lines until they are read.
+for line in 1 Q 4 1 1 3 1 C3,W; do
+  tm send-keys -t editor -l "$line"
+  tm send-keys -t editor Enter
+done
+auditioning_into_file() { grep -qaF "PITCH, DURATION: " "$work/out.txt" && ! grep -qaF "OK?" "$work/out.txt"; }
+shows_once() { [ "$(count_on_screen "$1")" = 1 ]; }
+wait_until 5 "the audition" auditioning_into_file
+echoing || fail "the terminal does not echo while the measure plays"
+tm send-keys -t editor -l "abc"
+wait_until 2 "the text typed during the audition on the screen" shows_once abc
+auditioning_into_file || fail "the audition ended before the text typed was shown"
+tm send-keys -t editor Enter
+tm send-keys -t editor -l -- -1
+tm send-keys -t editor Enter
+wait_until 10 "the end of the program" program_ended
 echo ok

@@ -10,11 +10,8 @@ set -u
 binary=$(realpath "$1")
 source "$(dirname "$(realpath "$0")")/wait_until.sh"
 source "$(dirname "$(realpath "$0")")/tmux_support.sh" warning-test
-fail() {
-  echo "FAIL: $case_name: $*"
-  echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null
-  exit 1
-}
+source "$(dirname "$(realpath "$0")")/../support/fail.sh"
+fail_details() { echo "--- the screen:"; tm capture-pane -p -t editor 2>/dev/null; }
 
 # Three measures of one voice, 4 slots each (a C held); at tempo 1 and 1 ms a delay unit a
 # slot lasts about 50 ms.
@@ -23,7 +20,7 @@ for _ in 1 2 3; do printf 'W\377\377\377\n' >>"$work/song.tun"; done
 warning="psgtune: no sound device (Audio target 'nowhere' not available); going on without sound"
 
 for console in line-editing --raw-terminal; do
-  case_name=$console
+  fail_context=$console
   options="--delay-unit-us 1000"
   [ "$console" = --raw-terminal ] && options="$options --raw-terminal"
   tm new-session -d -s editor -x 80 -y 24 -c "$work" \

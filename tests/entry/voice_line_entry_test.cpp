@@ -18,6 +18,7 @@ namespace {
 using test_support::Codes;
 using test_support::EntryRig;
 using test_support::kC3;
+using test_support::kE3;
 using test_support::kHold;
 using test_support::kRest;
 
@@ -143,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"?", " HELP ", "help,", "?,Q"},
                  Codes({kNoteCodeBase + 44}),
                  kSyntax + kSyntax + kSyntax},
+        // Without the comma the whole answer is the pitch and the duration is empty: a voice's
+        // first note asks for its octave digit (no longer the last character); after a note it
+        // is placed near it, without a word, for the slots the note before left over (Q. leaves
+        // half a slot: one).
+        LineCase{
+            "NoCommaIsAllPitch", 0, {"C3 Q", "C3,Q.", "E3 Q"}, Codes({kC3, kHold, kE3}), kOctave},
         // Lower-case letters are notes an octave and a half up; beyond the tables they are
         // taken for capitals typed in the wrong case.
         LineCase{"LowerCaseLetterBeyondTheTablesAsksForCapitals",

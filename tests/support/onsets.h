@@ -9,6 +9,8 @@
 #include <numbers>
 #include <vector>
 
+#include "support/tone_analysis.h"
+
 namespace psgtune::test_support {
 
 // The peak-to-peak size of the sound over the 10 ms that end at each millisecond (48 samples at
@@ -58,11 +60,7 @@ inline double WindowedMagnitudeAt(const std::vector<std::int16_t>& samples, std:
   static thread_local std::vector<double> window;  // the window of the last `count`, kept
   if (window.size() != count) {
     window.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(count);
-      window[i] =
-          0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
-    }
+    for (std::size_t i = 0; i < count; ++i) window[i] = BlackmanHarris(i, count);
   }
   const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
   double s1 = 0.0;

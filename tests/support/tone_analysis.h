@@ -71,17 +71,18 @@ inline void Fft(std::vector<std::complex<double>>& data) {
   }
 }
 
+// The 4-term Blackman-Harris window (side lobes 92 dB down) at sample `i` of `size`.
+inline double BlackmanHarris(std::size_t i, std::size_t size) {
+  const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
+  return 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+}
+
 // Magnitudes of bins 0 to size / 2 of `size` samples from `from`, under a 4-term Blackman-Harris
-// window (side lobes 92 dB down).
+// window.
 inline std::vector<double> WindowedSpectrum(const std::vector<std::int16_t>& samples,
                                             std::size_t from, std::size_t size) {
   std::vector<std::complex<double>> data(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    const double x = 2.0 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size);
-    const double window =
-        0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
-    data[i] = window * samples[from + i];
-  }
+  for (std::size_t i = 0; i < size; ++i) data[i] = BlackmanHarris(i, size) * samples[from + i];
   Fft(data);
   std::vector<double> magnitude(size / 2 + 1);
   for (std::size_t i = 0; i < magnitude.size(); ++i) magnitude[i] = std::abs(data[i]);
