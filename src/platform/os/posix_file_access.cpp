@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "formats/number_text.h"
 #include "platform/os/file_rules.h"
 
 namespace psgtune {
@@ -50,12 +51,9 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// "File larger than 16 MiB", or the byte count when `largest` is no whole number of MiB.
+// "File larger than 16 MiB".
 Status TooLarge(std::size_t largest) {
-  constexpr std::size_t kMiB = 1024 * 1024;
-  const std::string limit = largest % kMiB == 0 ? std::to_string(largest / kMiB) + " MiB"
-                                                : std::to_string(largest) + " bytes";
-  return Status::Error("File larger than " + limit);
+  return Status::Error("File larger than " + SizeText(largest));
 }
 
 // Reads the open file `fd` to its end, refusing more than `largest` bytes.
