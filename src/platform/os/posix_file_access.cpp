@@ -238,6 +238,17 @@ StagedFile::~StagedFile() {
   if (!committed_) unlink(path_.c_str());
 }
 
+Status StagedFile::write(const std::function<void(const PieceSink&)>& make) {
+  const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+  int error = 0;
+  make([&](std::string_view piece) {
+    if (error == 0) error = WriteAll(fd, piece);
+  });
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? Status() : Failure(error);
+}
+
 namespace {
 
 // Whether `error` from link() says that the file system makes no hard links.

@@ -218,5 +218,23 @@ TEST_F(RenderToolTest, AFileSizeLimitFailsTheRenderAndLeavesNothing) {
   EXPECT_EQ(result, "1 1");  // status 1, and only the tune file in the folder
 }
 
+// The files made whole after the playing (the MIDI file in pieces, the frame streams at once)
+// meet the limit as the recordings do: the render fails naming the file, and leaves nothing.
+TEST_F(RenderToolTest, AFileSizeLimitFailsTheMidiFileAndTheFrameStreamsAlike) {
+  for (const auto& [option, name] : {std::pair{"--midi", "out.mid"},
+                                     {"--psg", "out.psg"},
+                                     {"--c-array", "out.c"},
+                                     {"--asm", "out.s"}}) {
+    const std::string result = RunInChild([&] {
+      rlimit limit{100, 100};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+      const Status status = RunRender({tune, option, folder.path(name)});
+      return std::to_string(ExitStatusOf(status)) + " " + status.why() + " " +
+             std::to_string(Names().size());
+    });
+    EXPECT_EQ(result, "1 CANNOT WRITE " + folder.path(name) + ": File too large 1") << option;
+  }
+}
+
 }  // namespace
 }  // namespace psgtune
