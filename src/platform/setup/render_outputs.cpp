@@ -182,8 +182,8 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
 
 Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequence) {
   if (measuring()) {
-    Measured measured{name, MidiFileLength(sequence), Status()};
     const std::vector<std::uint64_t> tracks = MidiTrackLengths(sequence);
+    Measured measured{name, MidiFileLength(tracks), Status()};
     for (std::size_t t = 0; t < tracks.size() && measured.refused.ok(); ++t) {
       if (tracks[t] > kMidiLongestTrack) {
         measured.refused =
