@@ -47,13 +47,11 @@ std::string Duration(std::uint64_t seconds) {
 }
 
 // The VGM commands of a timeline's chip writes, counted: the measuring pass's VGM file of
-// `chip` (whose tag counts too), which starts from the chip's power-up state as the writer's
-// does.
+// `chip` (whose tag counts too), which starts as the writer's does.
 struct VgmMeasure final : ChipWriteLog {
   VgmMeasure(int frame_rate, VgmChip chip_in)
       : commands(frame_rate, true), chip(std::move(chip_in)) {
-    for (const std::uint8_t byte : kChipPowerUpWrites) commands.write({0, byte});
-    commands.end_at(0);
+    commands.start_from_power_up();
   }
   void chip_write(const ChipWrite& write) override { commands.write(write); }
   void loop_starts(std::int64_t sample) override { commands.mark_loop(sample); }
