@@ -243,6 +243,8 @@ grep -qx 'psgtune render: --measures 4-6: the tune has measures 1 to 5' ../err.t
   fail "measures outside the tune: $(cat ../err.txt)"
 fails_with 2 "list of measures outside the tune" list mixed.tun --measures 0
 fails_with 2 "no output" render mixed.tun
+grep -qx 'psgtune render: name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array, --asm or --rom' ../err.txt ||
+  fail "no output: $(cat ../err.txt)"
 fails_with 2 "an unknown option" render mixed.tun --wav out.wav --loud
 fails_with 2 "a tempo above 100" render mixed.tun --wav out.wav --tempo 101
 fails_with 2 "a file named twice" render mixed.tun --wav out.wav --midi ./out.wav
