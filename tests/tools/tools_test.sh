@@ -246,6 +246,8 @@ fails_with 2 "no output" render mixed.tun
 grep -qx 'psgtune render: name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array, --asm or --rom' ../err.txt ||
   fail "no output: $(cat ../err.txt)"
 fails_with 2 "an unknown option" render mixed.tun --wav out.wav --loud
+fails_with 2 "an empty output name" render mixed.tun --wav ""
+grep -qx 'psgtune render: --wav needs a file name' ../err.txt || fail "an empty output name: $(cat ../err.txt)"
 fails_with 2 "a tempo above 100" render mixed.tun --wav out.wav --tempo 101
 fails_with 2 "a file named twice" render mixed.tun --wav out.wav --midi ./out.wav
 fails_with 2 "two tune files" info mixed.tun odd.tun
