@@ -9,6 +9,8 @@ psgtune_packages=(
   libsoxr-dev                                   # bench/: the resampling prototype it is measured by
   libedit-dev                                   # line editing and history at the prompts
   libgme-dev                                    # tests, bench/: an independent VGM player
+  libsndfile1                                   # tests only: an independent reader of the WAV
+                                                # files and their loop (the smpl chunk)
   clang libclang-rt-14-dev                      # the fuzz targets (libFuzzer)
   tmux                                          # tests only: the editor in a real terminal
   groff-base man-db                             # tests only: the manual page read as man reads it

@@ -31,11 +31,6 @@ struct SizeCode {
 constexpr SizeCode kSegaSizeCodes[] = {{32 * kKiB, 0xC},  {64 * kKiB, 0xE},  {128 * kKiB, 0xF},
                                        {256 * kKiB, 0x0}, {512 * kKiB, 0x1}, {1024 * kKiB, 0x2}};
 
-std::string SizeText(std::uint64_t bytes) {
-  if (bytes % (1024 * kKiB) == 0) return std::to_string(bytes / (1024 * kKiB)) + " MiB";
-  return std::to_string(bytes / kKiB) + " KiB";
-}
-
 // The player with its parameters set, in an image of `size` unused bytes.
 std::vector<std::uint8_t> ImageWithPlayer(std::size_t size, std::uint8_t paged_from) {
   std::vector<std::uint8_t> image(size, kUnused);
@@ -54,7 +49,7 @@ CartridgeLayout Sg1000Layout(std::uint64_t stream_bytes) {
   if (size == std::end(kSg1000Sizes)) {
     return {0, "the tune's PSG stream (" + GroupedDigits(stream_bytes) +
                    " bytes) and the player need " + GroupedDigits(needed) +
-                   " bytes; an SG-1000 cartridge holds 48 KiB (" +
+                   " bytes; an SG-1000 cartridge holds " + SizeText(kSg1000LargestImage) + " (" +
                    GroupedDigits(kSg1000LargestImage) + " bytes), with no mapper"};
   }
   return {*size, ""};
@@ -72,7 +67,9 @@ CartridgeLayout MasterSystemLayout(std::uint64_t stream_bytes) {
   if (size > kMasterSystemLargestImage) {
     return {0, "the tune's PSG stream (" + GroupedDigits(stream_bytes) +
                    " bytes) needs a Master System image of " + SizeText(size) +
-                   "; the Sega mapper reaches 1 MiB (64 banks of 16 KiB)"};
+                   "; the Sega mapper reaches " + SizeText(kMasterSystemLargestImage) + " (" +
+                   std::to_string(kMasterSystemLargestImage / kMapperBank) + " banks of " +
+                   SizeText(kMapperBank) + ")"};
   }
   return {static_cast<std::size_t>(size), ""};
 }

@@ -7,6 +7,11 @@
 
 namespace psgtune {
 
+// A byte written to the chip is a latch byte, bit 7 set (1cctdddd: cc the channel, t set for
+// its attenuation), or a data byte (0xdddddd) for the register latched before it.
+inline constexpr std::uint8_t kChipLatchBit = 0x80;
+inline constexpr bool IsChipLatch(std::uint8_t byte) { return (byte & kChipLatchBit) != 0; }
+
 // One byte written to the chip at a VGM sample of the run.
 struct ChipWrite {
   std::int64_t sample;

@@ -10,16 +10,13 @@
 namespace psgtune {
 namespace {
 
-// The chip's command bytes: a latch byte 1cctdddd (cc the channel, t set for its attenuation,
-// dddd 15 for off) or a data byte 0xdddddd for the register latched before it.
-constexpr std::uint8_t kLatchBit = 0x80;
+// Of a latch byte (chip_write.h): the attenuation bit, and its value for off.
 constexpr std::uint8_t kAttenuationBit = 0x10;
 constexpr std::uint8_t kAttenuationOff = 0x0F;
 constexpr int kChannels = 4;
 
-bool IsLatch(std::uint8_t byte) { return (byte & kLatchBit) != 0; }
 int ChannelOfLatch(std::uint8_t byte) { return (byte >> 5) & 0x03; }
-bool IsVolume(std::uint8_t byte) { return IsLatch(byte) && (byte & kAttenuationBit) != 0; }
+bool IsVolume(std::uint8_t byte) { return IsChipLatch(byte) && (byte & kAttenuationBit) != 0; }
 bool IsVolumeOn(std::uint8_t byte) { return (byte & kAttenuationOff) != kAttenuationOff; }
 
 using frame_stream_detail::ChannelWrite;
@@ -129,7 +126,7 @@ void FrameGrouper::go_through(PendingFrame frame, const std::vector<ChannelWrite
 
 void FrameGrouper::write(const ChipWrite& write) {
   std::size_t frame = static_cast<std::size_t>(VgmFrameOf(write.sample, rate_));
-  if (IsLatch(write.byte)) {
+  if (IsChipLatch(write.byte)) {
     latched_ = ChannelOfLatch(write.byte);
     frame_of_latch_ = frame;
   } else {

@@ -152,16 +152,17 @@ std::uint64_t EventsOf(const MidiSequence& sequence, std::size_t index, Track& t
   return track.end(sequence.end_tick);
 }
 
+constexpr std::size_t kChunkHeadBytes = 8;  // a chunk's id ("MThd", "MTrk") and its length
+constexpr std::size_t kHeaderChunkBytes = kChunkHeadBytes + 6;  // "MThd", 6, and its six bytes
+
 std::string HeaderChunk(const MidiSequence& sequence) {
   std::string bytes = "MThd";
-  PutBigEndian(bytes, 6, 4);
+  PutBigEndian(bytes, kHeaderChunkBytes - kChunkHeadBytes, 4);
   PutBigEndian(bytes, kFormatMultiTrack, 2);
   PutBigEndian(bytes, sequence.tracks.size() + 1, 2);
   PutBigEndian(bytes, kMidiTicksPerQuarter, 2);
   return bytes;
 }
-
-constexpr std::size_t kChunkHeadBytes = 8;  // "MTrk" and the length
 
 }  // namespace
 
@@ -211,8 +212,12 @@ std::vector<std::uint64_t> MidiTrackLengths(const MidiSequence& sequence) {
 }
 
 std::uint64_t MidiFileLength(const MidiSequence& sequence) {
-  std::uint64_t length = HeaderChunk(sequence).size();
-  for (const std::uint64_t events : MidiTrackLengths(sequence)) length += kChunkHeadBytes + events;
+  return MidiFileLength(MidiTrackLengths(sequence));
+}
+
+std::uint64_t MidiFileLength(std::span<const std::uint64_t> track_lengths) {
+  std::uint64_t length = kHeaderChunkBytes;
+  for (const std::uint64_t events : track_lengths) length += kChunkHeadBytes + events;
   return length;
 }
 

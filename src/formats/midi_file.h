@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,8 +81,10 @@ void EncodeMidiFile(const MidiSequence& sequence, std::size_t piece_bytes,
 inline constexpr std::uint64_t kMidiLongestTrack = 0xFFFFFFFF;
 
 // The lengths of the file's track chunks' events (the tempo track first), as their length fields
-// count them, and the whole file's length.
+// count them, and the whole file's length (from those lengths, when they are known: each track
+// is counted event by event).
 std::vector<std::uint64_t> MidiTrackLengths(const MidiSequence& sequence);
 std::uint64_t MidiFileLength(const MidiSequence& sequence);
+std::uint64_t MidiFileLength(std::span<const std::uint64_t> track_lengths);
 
 }  // namespace psgtune

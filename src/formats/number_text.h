@@ -17,4 +17,13 @@ inline std::string GroupedDigits(std::uint64_t value) {
   return grouped;
 }
 
+// A size in the largest unit it is a whole number of: "16 MiB", "48 KiB", "1,000 bytes".
+inline std::string SizeText(std::uint64_t bytes) {
+  constexpr std::uint64_t kBytesPerKiB = 1024;
+  constexpr std::uint64_t kBytesPerMiB = 1024 * kBytesPerKiB;
+  if (bytes % kBytesPerMiB == 0) return std::to_string(bytes / kBytesPerMiB) + " MiB";
+  if (bytes % kBytesPerKiB == 0) return std::to_string(bytes / kBytesPerKiB) + " KiB";
+  return GroupedDigits(bytes) + " bytes";
+}
+
 }  // namespace psgtune

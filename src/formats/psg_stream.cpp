@@ -5,7 +5,6 @@
 namespace psgtune {
 namespace {
 
-constexpr std::uint8_t kLatchBit = 0x80;  // set in latch bytes, clear in data bytes
 constexpr std::size_t kBytesPerLine = 16;
 
 // The control bytes that end a frame and wait `empty_after` empty frames more.
@@ -46,8 +45,7 @@ std::uint64_t WalkPsgStream(const WrittenFrames& written, std::vector<std::uint8
       length += bytes.size();
       for (std::size_t i = 0; out != nullptr && i < bytes.size(); ++i) {
         const std::uint8_t byte = bytes[i];
-        out->push_back((byte & kLatchBit) != 0 ? byte
-                                               : static_cast<std::uint8_t>(byte | kPsgDataBit));
+        out->push_back(IsChipLatch(byte) ? byte : static_cast<std::uint8_t>(byte | kPsgDataBit));
       }
       ++k;
     }

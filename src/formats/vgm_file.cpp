@@ -185,6 +185,11 @@ std::uint64_t VgmFileLength(std::uint64_t command_bytes, const VgmChip& chip) {
   return kVgmHeaderBytes + command_bytes + 1 + VgmGd3Tag(chip).size();
 }
 
+void VgmCommandStream::start_from_power_up() {
+  for (const std::uint8_t byte : kChipPowerUpWrites) write({0, byte});
+  end_at(0);
+}
+
 void VgmCommandStream::write(const ChipWrite& write) {
   wait_until(write.sample, false);
   length_ += 2;

@@ -79,6 +79,8 @@ class VgmCommandStream {
 
   // Keeps the waits to video frames of `frame_rate` Hz from now on; only before any wait.
   void sync_to_frames(int frame_rate) { frame_rate_ = frame_rate; }
+  // The start of every recording: the chip's power-up state (kChipPowerUpWrites) at sample 0.
+  void start_from_power_up();
   // Records `write`; its sample never lies before the last one recorded.
   void write(const ChipWrite& write);
   // Makes the next command, at `sample`, the first of the loop.

@@ -178,11 +178,10 @@ MidiFile TuneMidi(const Tune& tune, int first, int last, std::int64_t slot_us) {
 
 Result<MidiFile> PlayedTuneMidi(const Tune& tune, int first, int last, const PlayedTiming& timing,
                                 long delay_unit_us) {
-  const std::int64_t unit_quarter = std::int64_t{delay_unit_us} * kMidiTicksPerQuarter;
-  if (unit_quarter > kLongestMidiQuarterUs) {
-    return Status::Error(
-        "--midi-timing played takes a tick a delay unit, so a delay unit of at most 34952 us");
+  if (delay_unit_us > kLongestPlayedDelayUnitUs) {
+    return Status::Error(std::string(kPlayedDelayUnitTooLong));
   }
+  const std::int64_t unit_quarter = std::int64_t{delay_unit_us} * kMidiTicksPerQuarter;
   MidiFile file;
   file.ticks_per_slot = TicksPerSlot(tune.shortest_note);
   const std::vector<PlayedSlotTicks> ticks = SlotTicksOf(timing, delay_unit_us);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/tune.h"
 #include "formats/midi_file.h"
@@ -16,6 +17,13 @@ namespace psgtune {
 
 // MIDI key = note index + 33: note index 0, the A of 55 Hz, is key 33 (A1).
 inline constexpr int kMidiKeyOfNoteIndex0 = 33;
+
+// The longest delay unit of the played timing, a tick a delay unit: a tempo event of a tick a
+// unit holds it. Why a longer one is refused.
+inline constexpr long kLongestPlayedDelayUnitUs = kLongestMidiQuarterUs / kMidiTicksPerQuarter;
+static_assert(kLongestPlayedDelayUnitUs == 34'952, "the refusal below names it");
+inline constexpr std::string_view kPlayedDelayUnitTooLong =
+    "--midi-timing played takes a tick a delay unit, so a delay unit of at most 34952 us";
 
 // The ticks of one slot for a shortest note of `shortest_note` sixteenths: 480 x shortest note /
 // 4, to the nearest whole tick, at least 1.
@@ -48,7 +56,7 @@ MidiFile TuneMidi(const Tune& tune, int first, int last, std::int64_t slot_us);
 // still `ticks_per_slot` ticks, each made of two tempos, a tick a delay unit while the voices are
 // set (a note starts at its volume-on byte and ends at its volume-off byte, as the sound does),
 // then a tempo that ends the slot where the playing ends it. Why not when a delay unit is too long
-// for a tempo event at a tick a unit (more than 34,952 us).
+// for a tempo event at a tick a unit (more than kLongestPlayedDelayUnitUs).
 Result<MidiFile> MakePlayedMidiFile(const Tune& tune, int first, int last,
                                     const PlayedTiming& timing, long delay_unit_us);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """psgtune render's files for real machines, read by readers written here from the formats'
-descriptions (VGM 1.51, the PSG stream, C and assembler data, the WAV smpl chunk) and by libgme:
+descriptions (VGM 1.51, the PSG stream, C and assembler data, the WAV smpl chunk), by libgme
+and by libsndfile:
 
   machine_outputs_test.py PSGTUNE FIXTURES EXAMPLES
 
@@ -14,7 +15,8 @@ descriptions (VGM 1.51, the PSG stream, C and assembler data, the WAV smpl chunk
   mark at the VGM loop's frame; the C array and the assembler data hold the same bytes;
 - a loop: the VGM's loop offset points at the command where its loop samples begin, libgme
   reports the same intro and loop; a WAV of N passes lasts intro + N x loop, its smpl chunk holds
-  the first pass;
+  the first pass, and libsndfile reads the file without a complaint and the loop as one forward
+  loop of the first pass that plays for ever;
 - each refusal is one line, exit status 2, and nothing is written.
 """
 import ctypes
@@ -202,6 +204,58 @@ def wav_chunks(path):
     return chunks
 
 
+# --- libsndfile, through its C interface ------------------------------------------------------
+
+class SfInfo(ctypes.Structure):
+    _fields_ = [("frames", ctypes.c_int64), ("samplerate", ctypes.c_int),
+                ("channels", ctypes.c_int), ("format", ctypes.c_int), ("sections", ctypes.c_int),
+                ("seekable", ctypes.c_int)]
+
+
+class SfLoop(ctypes.Structure):
+    _fields_ = [("mode", ctypes.c_int), ("start", ctypes.c_uint32), ("end", ctypes.c_uint32),
+                ("count", ctypes.c_uint32)]
+
+
+class SfInstrument(ctypes.Structure):
+    _fields_ = [("gain", ctypes.c_int), ("basenote", ctypes.c_byte), ("detune", ctypes.c_byte),
+                ("velocity_lo", ctypes.c_byte), ("velocity_hi", ctypes.c_byte),
+                ("key_lo", ctypes.c_byte), ("key_hi", ctypes.c_byte),
+                ("loop_count", ctypes.c_int), ("loops", SfLoop * 16)]
+
+
+SFM_READ = 0x10
+SFC_GET_LOG_INFO = 0x1001
+SFC_GET_INSTRUMENT = 0x10D0
+SF_FORMAT_WAV_PCM_16 = 0x010002
+SF_LOOP_FORWARD = 801
+
+
+def sndfile_read(path):
+    """What libsndfile reads of a WAV file: its frames, rate, channels and format, the loops of
+    its instrument (the smpl chunk: start, end one past the last sample, count), and whether its
+    log of the file's chunks holds a complaint ("***", or a size that "should be" another)."""
+    sndfile = ctypes.CDLL("libsndfile.so.1")
+    sndfile.sf_open.restype = ctypes.c_void_p
+    sndfile.sf_open.argtypes = [ctypes.c_char_p, ctypes.c_int, ctypes.POINTER(SfInfo)]
+    sndfile.sf_command.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+    sndfile.sf_close.argtypes = [ctypes.c_void_p]
+    info = SfInfo()
+    handle = sndfile.sf_open(path.encode(), SFM_READ, ctypes.byref(info))
+    if not check(handle, path + ": libsndfile cannot open it"):
+        return None
+    instrument = SfInstrument()
+    has_loops = sndfile.sf_command(handle, SFC_GET_INSTRUMENT, ctypes.byref(instrument),
+                                   ctypes.sizeof(instrument))
+    log = ctypes.create_string_buffer(8192)
+    sndfile.sf_command(handle, SFC_GET_LOG_INFO, log, ctypes.sizeof(log))
+    sndfile.sf_close(handle)
+    loops = [(loop.mode, loop.start, loop.end, loop.count)
+             for loop in instrument.loops[:instrument.loop_count]] if has_loops else []
+    return {"frames": info.frames, "rate": info.samplerate, "channels": info.channels,
+            "format": info.format, "loops": loops, "complaint": b"***" in log.value or b"should be" in log.value}
+
+
 # --- libgme, through its C interface ----------------------------------------------------------
 
 def gme_lengths(path):
@@ -320,7 +374,18 @@ def loops(binary, folder, tune):
         check(samples == intro + passes * length,
               "%d passes: %d samples, not %d + %d x %d" % (passes, samples, intro, passes, length))
         check(abs(intro / 48000 - loop_sample / VGM_RATE) < 1 / 40000, "the WAV's loop begins elsewhere")
+        read = sndfile_read(os.path.join(folder, "l%d.wav" % passes))
+        check(read is None or (read["frames"] == samples and read["rate"] == 48000 and
+                               read["channels"] == 1 and read["format"] == SF_FORMAT_WAV_PCM_16 and
+                               not read["complaint"]),
+              "%d passes: libsndfile reads %r" % (passes, read))
+        check(read is None or read["loops"] == [(SF_LOOP_FORWARD, first, last + 1, 0)],
+              "%d passes: libsndfile's loops %r, not one from %d to %d for ever"
+              % (passes, read and read["loops"], first, last))
     check(len(one[b"data"]) == len(plain[b"data"]), "one pass lasts other than the plain render")
+    read = sndfile_read(os.path.join(folder, "plain.wav"))
+    check(read is None or (read["loops"] == [] and not read["complaint"]),
+          "a WAV without a loop: libsndfile reads %r" % (read,))
     # At a clock whose chip steps do not fall on whole microseconds, and synced to frames, the
     # loop still ends with the file's last sample.
     for options in (["--clock", "3579545"], ["--frame-rate", "60"], ["--frame-rate", "50"]):

@@ -147,7 +147,8 @@ def gnu_build(folder, source):
     section = ".rodata" if ".section .rodata" in open(os.path.join(folder, source)).read() else ".text"
     status, said = run(["z80-unknown-coff-objcopy", "-O", "binary", "-j", section, "out.o", "out.bin"], folder)
     check(status == 0, "objcopy: " + said)
-    _, listing = run(["z80-unknown-coff-nm", "out.o"], folder)
+    status, listing = run(["z80-unknown-coff-nm", "out.o"], folder)
+    check(status == 0, "nm: " + listing)
     symbols = {name: int(value, 16) for value, _, name in re.findall(r"^([0-9a-f]+) (\w) (\w+)$", listing, re.M)}
     data = open(os.path.join(folder, "out.bin"), "rb").read()
     if "song_length" in symbols:
@@ -158,7 +159,8 @@ def gnu_build(folder, source):
         out.write(open(os.path.join(folder, source)).read() + "  .dw song_length\n")
     status, said = run(["z80-unknown-coff-as", "length.s", "-o", "length.o"], folder)
     check(status == 0, "GNU as with the length: " + said)
-    run(["z80-unknown-coff-objcopy", "-O", "binary", "-j", section, "length.o", "length.bin"], folder)
+    status, said = run(["z80-unknown-coff-objcopy", "-O", "binary", "-j", section, "length.o", "length.bin"], folder)
+    check(status == 0, "objcopy with the length: " + said)
     word = open(os.path.join(folder, "length.bin"), "rb").read()[-2:]
     return data[symbols["song"]:], word[0] | word[1] << 8
 

@@ -243,7 +243,25 @@ grep -qx 'psgtune render: --measures 4-6: the tune has measures 1 to 5' ../err.t
   fail "measures outside the tune: $(cat ../err.txt)"
 fails_with 2 "list of measures outside the tune" list mixed.tun --measures 0
 fails_with 2 "no output" render mixed.tun
+grep -qx 'psgtune render: name at least one output: --wav, --vgm, --midi, --stems, --psg, --c-array, --asm or --rom' ../err.txt ||
+  fail "no output: $(cat ../err.txt)"
 fails_with 2 "an unknown option" render mixed.tun --wav out.wav --loud
+fails_with 2 "an empty output name" render mixed.tun --wav ""
+grep -qx 'psgtune render: --wav needs a file name' ../err.txt || fail "an empty output name: $(cat ../err.txt)"
+# The played MIDI timing takes a tick a delay unit: a delay unit a tempo event cannot hold is
+# refused, the longest it holds taken.
+fails_with 2 "--midi-timing played at 34953 us" \
+  render mixed.tun --midi out.mid --midi-timing played --delay-unit-us 34953
+grep -qx 'psgtune render: --midi-timing played takes a tick a delay unit, so a delay unit of at most 34952 us' ../err.txt ||
+  fail "--midi-timing played at 34953 us: $(cat ../err.txt)"
+"$bin" render mixed.tun --midi longest.mid --midi-timing played --delay-unit-us 34952 &&
+  [ -s longest.mid ] && rm longest.mid || fail "--midi-timing played at 34952 us"
+fails_with 2 "--midi-timing without --midi" render mixed.tun --wav out.wav --midi-timing played
+grep -qx 'psgtune render: --midi-timing shapes the MIDI file: name --midi' ../err.txt ||
+  fail "--midi-timing without --midi: $(cat ../err.txt)"
+fails_with 2 "--midi-timing of another kind" render mixed.tun --midi out.mid --midi-timing live
+grep -qx 'psgtune render: --midi-timing needs nominal or played, not live' ../err.txt ||
+  fail "--midi-timing of another kind: $(cat ../err.txt)"
 fails_with 2 "a tempo above 100" render mixed.tun --wav out.wav --tempo 101
 fails_with 2 "a file named twice" render mixed.tun --wav out.wav --midi ./out.wav
 fails_with 2 "two tune files" info mixed.tun odd.tun

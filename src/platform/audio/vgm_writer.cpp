@@ -24,8 +24,8 @@ Result<std::unique_ptr<VgmWriter>> VgmWriter::Open(const std::string& path, VgmC
   }
   std::unique_ptr<VgmWriter> writer(new VgmWriter(file, path, std::move(report), chip));
   writer->data_end_ = static_cast<long>(kVgmHeaderBytes);
-  for (const std::uint8_t byte : kChipPowerUpWrites) writer->write({0, byte});
-  writer->update(0);
+  writer->commands_.start_from_power_up();
+  writer->complete();
   return writer;
 }
 

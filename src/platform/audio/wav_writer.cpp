@@ -49,17 +49,15 @@ Result<std::unique_ptr<WavWriter>> WavWriter::Open(const std::string& path, Warn
     return Status::Error("cannot write WAV file " + path + ": " + std::strerror(errno));
   }
   std::unique_ptr<WavWriter> writer(new WavWriter(file, path, std::move(report)));
+  // The megabytes gathered are the buffer: each reaches the file in one write of its own.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  writer->buffers_.resize(writing == Writing::kBehind ? kBehindBuffers : 1);
+  for (auto& buffer : writer->buffers_) {
+    buffer.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferBytes);
+  }
+  writer->handed_end_ = kWavHeaderBytes;
   if (writing == Writing::kBehind) {
-    // The megabytes gathered are the buffer: each reaches the file in one write of its own.
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    for (auto& buffer : writer->buffers_) {
-      buffer.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kFileBufferBytes);
-    }
-    writer->handed_end_ = kWavHeaderBytes;
     writer->behind_ = std::make_unique<WriteBehind>(kBehindBuffers - 2);
-  } else {
-    writer->buffer_ = std::make_unique_for_overwrite<char[]>(kFileBufferBytes);
-    std::setvbuf(file, writer->buffer_.get(), _IOFBF, kFileBufferBytes);
   }
   writer->reserving_ = IsRegularFile(file);
   writer->reserve(kWavHeaderBytes);
@@ -171,13 +169,7 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   const auto room = static_cast<std::size_t>(kMostSamples - samples_);
   const bool too_long = samples.size() > room;
   if (too_long) samples = samples.first(room);
-  if (!samples.empty()) {
-    if (behind_) {
-      put_behind(samples);
-    } else {
-      put_inline(samples);
-    }
-  }
+  if (!samples.empty()) put(samples);
   // What the format cannot count stops the recording as a file size limit would.
   if (too_long && recording()) {
     drain();
@@ -185,32 +177,7 @@ void WavWriter::append(std::span<const std::int16_t> samples) {
   }
 }
 
-void WavWriter::put_inline(std::span<const std::int16_t> samples) {
-  if (const int error =
-          reserve(kWavHeaderBytes +
-                  (samples_ + static_cast<std::int64_t>(samples.size())) * kWavBytesPerSample);
-      error != 0) {
-    stop(error);
-    return;
-  }
-  bool written = false;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The samples lie in memory as the file holds them.
-    written =
-        std::fwrite(samples.data(), sizeof(std::int16_t), samples.size(), file_) == samples.size();
-  } else {
-    swapped_.resize(samples.size_bytes());
-    PutLittleEndianSamples(samples, swapped_);
-    written = std::fwrite(swapped_.data(), 1, swapped_.size(), file_) == swapped_.size();
-  }
-  if (!written) {
-    stop(errno);
-    return;
-  }
-  samples_ += static_cast<std::int64_t>(samples.size());
-}
-
-void WavWriter::put_behind(std::span<const std::int16_t> samples) {
+void WavWriter::put(std::span<const std::int16_t> samples) {
   while (!samples.empty()) {
     Gathered& gathered = buffers_[filling_];
     const std::size_t room = (kFileBufferBytes - gathered.size) / kWavBytesPerSample;
@@ -229,35 +196,44 @@ void WavWriter::put_behind(std::span<const std::int16_t> samples) {
 }
 
 bool WavWriter::hand_on_gathered() {
-  if (const int error = behind_error_.load()) {
-    behind_->wait();
+  if (const int error = gathered_error_.load()) {
+    if (behind_) behind_->wait();
     stop(error);
     return false;
   }
   const Gathered& full = buffers_[filling_];
   if (full.size == 0) return true;
   handed_end_ += static_cast<std::int64_t>(full.size);
-  behind_->hand_on([this, &full, end = handed_end_] {
-    if (behind_error_.load() != 0) return;  // nothing reaches the file after a failed write
+  const auto write = [this, &full, end = handed_end_] {
+    if (gathered_error_.load() != 0) return;  // nothing reaches the file after a failed write
     if (const int error = reserve(end); error != 0) {
-      behind_error_.store(error);
+      gathered_error_.store(error);
       return;
     }
     if (std::fwrite(full.bytes.get(), 1, full.size, file_) != full.size) {
-      behind_error_.store(errno != 0 ? errno : EIO);
+      gathered_error_.store(errno != 0 ? errno : EIO);
     }
-  });
+  };
+  if (behind_) {
+    behind_->hand_on(write);
+  } else {
+    write();
+    if (const int error = gathered_error_.load()) {
+      stop(error);
+      return false;
+    }
+  }
   // The queue holds the writes of the other buffers at most: the next one is written.
-  filling_ = (filling_ + 1) % kBehindBuffers;
+  filling_ = (filling_ + 1) % buffers_.size();
   buffers_[filling_].size = 0;
   return true;
 }
 
 void WavWriter::drain() {
-  if (!behind_ || !recording()) return;
+  if (!recording()) return;
   if (hand_on_gathered()) {
-    behind_->wait();
-    if (const int error = behind_error_.load()) stop(error);
+    if (behind_) behind_->wait();
+    if (const int error = gathered_error_.load()) stop(error);
   }
 }
 

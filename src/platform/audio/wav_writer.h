@@ -5,14 +5,14 @@
 // (a full disk, a file size limit, /dev/full) stops the recording: it is reported once, and the
 // file is left as a valid recording of the samples that reached it.
 //
-// A render hands the writes to a thread of their own (Writing::kBehind): the samples are
-// gathered a megabyte at a time, and each megabyte goes to the file while the next is made. A
-// write that fails there is known when the next megabyte is handed on (or at update_header() and
-// close()), and stops the recording then, on the caller's thread, as it would have done at once:
-// the file is cut to the samples that reached it and the failure reported once.
+// The samples are gathered a megabyte at a time, and each megabyte goes to the file in one write:
+// on the thread that appends them, or, for a render (Writing::kBehind), on a thread of its own
+// while the next is made. A write that fails there is known when the next megabyte is handed on
+// (or at update_header() and close()), and stops the recording then, on the caller's thread, as
+// it would have done at once: the file is cut to the samples that reached it and the failure
+// reported once.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -61,7 +61,7 @@ class WavWriter {
   bool recording() const { return file_ != nullptr; }
   // The errno of the first write that failed (EFBIG also where the format's 4 GiB end), also
   // one of the writing thread not yet taken up, 0 for none.
-  int error() const { return write_error_ != 0 ? write_error_ : behind_error_.load(); }
+  int error() const { return write_error_ != 0 ? write_error_ : gathered_error_.load(); }
 
  private:
   WavWriter(std::FILE* file, std::string path, WarningSink report)
@@ -69,14 +69,13 @@ class WavWriter {
   // After the first failed write (`error` its errno): closes the file, cuts it to the whole
   // samples it holds with a header that counts them, and reports why.
   void stop(int error);
-  // Writes `samples`' bytes to the file (inline) or to the megabyte being gathered (behind).
-  void put_inline(std::span<const std::int16_t> samples);
-  void put_behind(std::span<const std::int16_t> samples);
-  // Behind: hands the bytes gathered on to the thread once its last write has ended, unless that
-  // one failed, which stops the recording; the file's length is then up to date. False once the
-  // recording stopped.
+  // Gathers `samples`' bytes, handing each megabyte on as it fills.
+  void put(std::span<const std::int16_t> samples);
+  // Writes the bytes gathered, or hands them on to the thread once its last write has ended,
+  // unless that one failed; a failed write stops the recording. False once the recording
+  // stopped.
   bool hand_on_gathered();
-  // Behind: every byte gathered written (or the recording stopped).
+  // Every byte gathered written (or the recording stopped).
   void drain();
   // Makes sure that the file system has set space aside up to byte `end` of a regular file (a
   // few megabytes at a time, beyond the file's length), so that the kernel need not find room
@@ -88,34 +87,30 @@ class WavWriter {
   int release();
 
   std::FILE* file_;  // null once the recording stopped or was closed
-  // The file's buffer: samples go to the file a megabyte at a time, as each write costs far more
-  // than the bytes it carries.
-  std::unique_ptr<char[]> buffer_;
   std::string path_;
   WarningSink report_;
   std::int64_t samples_ = 0;
-  std::vector<std::uint8_t> swapped_;  // the samples' bytes in file order, on big-endian hosts
-  int write_error_ = 0;                // errno of the first failed write, 0 for none
-  bool reserving_ = false;             // a regular file whose space is set aside ahead
-  std::int64_t reserved_ = 0;          // bytes set aside from the start of the file
+  int write_error_ = 0;        // errno of the first failed write, 0 for none
+  bool reserving_ = false;     // a regular file whose space is set aside ahead
+  std::int64_t reserved_ = 0;  // bytes set aside from the start of the file
   bool closed_ = false;
   std::int64_t loop_first_ = -1;  // the loop's samples; -1: no loop
   std::int64_t loop_last_ = -1;
-  // Writing behind: the megabytes gathered in turn (the one at `filling_` being gathered, the
-  // others on their way to the file), the end of the file once they have reached it, the errno
-  // of the thread's write that failed (0 for none). The thread is the only one to touch the
-  // file and `reserved_` while a write is on its way.
-  // The megabyte being gathered and up to three on their way, so that samples made in bursts (a
-  // stretch at a time) never wait for the file while it keeps up.
+  // The megabytes gathered in turn (the one at `filling_` being gathered, the others on their
+  // way to the file), the end of the file once they have reached it, the errno of the write
+  // that failed (0 for none). Writing behind, the thread is the only one to touch the file and
+  // `reserved_` while a write is on its way.
+  // Writing behind: the megabyte being gathered and up to three on their way, so that samples
+  // made in bursts (a stretch at a time) never wait for the file while it keeps up.
   static constexpr std::size_t kBehindBuffers = 4;
   struct Gathered {
     std::unique_ptr<std::uint8_t[]> bytes;  // kFileBufferBytes
     std::size_t size = 0;
   };
-  std::array<Gathered, kBehindBuffers> buffers_;
+  std::vector<Gathered> buffers_;  // one when writing inline
   std::size_t filling_ = 0;
   std::int64_t handed_end_ = 0;
-  std::atomic<int> behind_error_{0};
+  std::atomic<int> gathered_error_{0};
   std::unique_ptr<WriteBehind> behind_;  // null when writing inline; ended before the buffers
 };
 

@@ -129,20 +129,13 @@ void BandLimitedSteps::reset() {
   levels_.resize(kBufferSamples / kBlock + 1);
   std::fill(buffer_.begin(), buffer_.end(), 0.0f);
   std::fill(levels_.begin(), levels_.end(), 0.0f);
-  // The first samples of the buffer lie before time 0, so that the rise of a step at time 0
-  // starts in it.
-  origin_ = (1 - kHalfWidth) & -std::int64_t{kBlock};
+  origin_ = kFirstOrigin;
   used_ = 0;
   level_ = 0.0f;
 }
 
 void BandLimitedSteps::read_until(std::int64_t step, SampleBuffer& out, SimdPath path) {
-  const std::int64_t end = (sample_at(step) + 1 - kHalfWidth) & -std::int64_t{kBlock};
-  if (deferring_) {
-    read_ends_.push_back(end);
-  } else {
-    emit(end, out, path);
-  }
+  read_to_sample(read_end(step), out, path);
 }
 
 void BandLimitedSteps::read_to_sample(std::int64_t end, SampleBuffer& out, SimdPath path) {

@@ -122,6 +122,18 @@ class BandLimitedSteps {
   std::int64_t sample_at(std::int64_t step) const {
     return step * kSampleRate * kClockPerStep / clock_hz_;
   }
+  // Where the reads stand after read_until(`step`): every sample before it is complete.
+  std::int64_t read_end(std::int64_t step) const {
+    return (sample_at(step) + 1 - kHalfWidth) & -std::int64_t{kBlock};
+  }
+  // The end of the output of a run that ends at chip step `step`: every sample whose time lies
+  // before it, so the first at or after it (the end read_to_sample() is given at the end).
+  std::int64_t end_of_run(std::int64_t step) const {
+    return (step * kSampleRate * kClockPerStep + clock_hz_ - 1) / clock_hz_;
+  }
+  // Where the reads stand at time 0 (after reset()): the first samples lie before it, so that
+  // the rise of a step at time 0 starts in the buffer.
+  static constexpr std::int64_t kFirstOrigin = (1 - kHalfWidth) & -std::int64_t{kBlock};
 
   // Chip steps a caller may run between two reads, so that every step still fits the buffer.
   std::int64_t max_steps_between_reads() const { return max_steps_between_reads_; }

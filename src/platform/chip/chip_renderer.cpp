@@ -97,17 +97,15 @@ struct ChipRenderer::Impl {
   explicit Impl(const ChipRendererOptions& options)
       : chip(options.chip),
         steps(BandLimitedStepsOptions{.clock_hz = options.clock_hz, .scale = kChannelPeak}),
-        path(ResolveSimdPath(options.simd)),
-        clock_hz(options.clock_hz) {
+        path(ResolveSimdPath(options.simd)) {
     if (options.threads > 0) {
-      stretches = std::make_unique<StretchRenderer>(chip, steps, clock_hz, path, options.threads);
+      stretches = std::make_unique<StretchRenderer>(chip, steps, path, options.threads);
     }
   }
 
   Sn76489 chip;
   BandLimitedSteps steps;
   SimdPath path;
-  std::int64_t clock_hz;
   SampleBuffer made;  // the samples of the last render() or finish()
   // Writes happen one at a time, between runs: the plain adds serve them.
   WriteSteps write_steps{steps};
@@ -142,9 +140,7 @@ std::span<const std::int16_t> ChipRenderer::render(std::int64_t steps) {
 std::span<const std::int16_t> ChipRenderer::finish() {
   if (impl_->stretches) return impl_->stretches->finish();
   impl_->made.clear();
-  const std::int64_t time = impl_->chip.now() * kOutputRate * kClockPerChipStep;
-  impl_->steps.read_to_sample((time + impl_->clock_hz - 1) / impl_->clock_hz, impl_->made,
-                              impl_->path);
+  impl_->steps.read_to_sample(impl_->steps.end_of_run(impl_->chip.now()), impl_->made, impl_->path);
   return impl_->made.samples();
 }
 

@@ -12,7 +12,6 @@
 namespace psgtune {
 namespace {
 
-constexpr int kBlock = BandLimitedSteps::kBlock;
 // A step at sample p reaches samples up to p + kReach (its kernel of kAddedSamples from the block
 // that holds its first sample, kHalfWidth - 1 before it), and its level the block there.
 constexpr std::int64_t kReach =
@@ -29,11 +28,6 @@ constexpr std::size_t kHandedOnPerThread = 2;
 struct NoLevels final : LevelSink {
   void level_changed(std::int64_t, int, float) override {}
 };
-
-// Where the reads stand after a run up to chip step `step`: as BandLimitedSteps::read_until.
-std::int64_t ReadEnd(const BandLimitedSteps& steps, std::int64_t step) {
-  return (steps.sample_at(step) + 1 - BandLimitedSteps::kHalfWidth) & -std::int64_t{kBlock};
-}
 
 }  // namespace
 
@@ -55,9 +49,9 @@ struct StretchRenderer::Stretch {
   bool made = false;   // its samples are written
 };
 
-StretchRenderer::StretchRenderer(const Sn76489& chip, const BandLimitedSteps& steps,
-                                 std::int64_t clock_hz, SimdPath path, int threads)
-    : chip_(chip), steps_(steps), clock_hz_(clock_hz), path_(path), threads_wanted_(threads) {
+StretchRenderer::StretchRenderer(const Sn76489& chip, const BandLimitedSteps& steps, SimdPath path,
+                                 int threads)
+    : chip_(chip), steps_(steps), path_(path), threads_wanted_(threads) {
   reset();
 }
 
@@ -95,8 +89,7 @@ void StretchRenderer::reset() {
   marks_.clear();
   current_ = new_stretch();
   current_->chip = chip_;
-  // Where a fresh BandLimitedSteps stands: its first samples before time 0.
-  current_->origin = current_->start = (1 - BandLimitedSteps::kHalfWidth) & -std::int64_t{kBlock};
+  current_->origin = current_->start = BandLimitedSteps::kFirstOrigin;
 }
 
 void StretchRenderer::catch_up() {
@@ -147,9 +140,7 @@ std::span<const std::int16_t> StretchRenderer::finish() {
   give_back_returned();
   // As ChipRenderer::finish(): every sample whose time lies before the end of the run.
   catch_up();
-  const std::int64_t time =
-      chip_.now() * BandLimitedSteps::kSampleRate * BandLimitedSteps::kClockPerStep;
-  const std::int64_t end = (time + clock_hz_ - 1) / clock_hz_;
+  const std::int64_t end = steps_.end_of_run(chip_.now());
   current_->commands.push_back({Command::kReadToSample, end});
   current_->room = end - current_->origin + kReach;
   if (threads_.empty()) {
@@ -186,7 +177,7 @@ void StretchRenderer::take_next() {
 // A cut after this run when the stretch is long enough and a mark lies far enough before it that
 // no edge before the mark reaches the samples after the cut.
 void StretchRenderer::after_run() {
-  const std::int64_t read_end = ReadEnd(steps_, chip_.now() + uncounted_);
+  const std::int64_t read_end = steps_.read_end(chip_.now() + uncounted_);
   const std::int64_t length = read_end - current_->start;
   // Marks are needed only near the cut.
   if (length < stretch_samples_ - kMarkSpacing * static_cast<std::int64_t>(kMarksKept)) return;

@@ -39,8 +39,7 @@ class StretchRenderer {
 
   // A renderer of `chip` (at power-up) into steps made like `steps`, on the SIMD path `path`, on
   // `threads` threads besides the caller's. The threads start with the first stretch cut.
-  StretchRenderer(const Sn76489& chip, const BandLimitedSteps& steps, std::int64_t clock_hz,
-                  SimdPath path, int threads);
+  StretchRenderer(const Sn76489& chip, const BandLimitedSteps& steps, SimdPath path, int threads);
   // Waits for the stretches being made, then ends the threads.
   ~StretchRenderer();
   StretchRenderer(const StretchRenderer&) = delete;
@@ -90,7 +89,6 @@ class StretchRenderer {
   Sn76489 chip_;                // the registers and counters, run on the caller's thread
   std::int64_t uncounted_ = 0;  // steps run that chip_'s counters have not counted yet
   BandLimitedSteps steps_;      // the times of the reads, and the steps' kernels for every stretch
-  std::int64_t clock_hz_;
   SimdPath path_;
   int threads_wanted_;
   std::unique_ptr<Stretch> current_;  // being noted

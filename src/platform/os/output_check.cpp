@@ -7,22 +7,9 @@
 #include <map>
 
 #include "formats/number_text.h"
-#include "platform/os/file_rules.h"
 
 namespace psgtune {
 namespace {
-
-OutputStreams StreamsOf(OutputUse use) {
-  switch (use) {
-    case OutputUse::kFile:
-      return OutputStreams::kNone;
-    case OutputUse::kRecording:
-      return OutputStreams::kDevices;
-    case OutputUse::kStream:
-      return OutputStreams::kAny;
-  }
-  return OutputStreams::kNone;
-}
 
 // The folder a file lands in: the one its links end at, or where that is still to be made (a
 // render's folder of stems) the nearest one that is there.
@@ -65,7 +52,7 @@ Status CheckOutputsAreNotInputs(std::span<const std::string> outputs,
 
 Status CheckOutputsWritable(std::span<const NamedOutput> outputs) {
   for (const NamedOutput& output : outputs) {
-    if (Status writable = CheckOutputTarget(output.name, StreamsOf(output.use)); !writable.ok()) {
+    if (Status writable = CheckOutputTarget(output.name, output.streams); !writable.ok()) {
       return Status::Error("cannot write " + output.name + ": " + writable.why());
     }
   }

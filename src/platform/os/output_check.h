@@ -7,20 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/os/file_rules.h"
 #include "platform/status.h"
 
 namespace psgtune {
 
-// What an output named on the command line takes beside a regular file.
-enum class OutputUse {
-  kFile,       // regular files only (a render's outputs, put in place by a rename)
-  kRecording,  // and character devices that are no terminal: /dev/null, /dev/full
-  kStream,     // and FIFOs and terminals: the port log
-};
-
+// An output named on the command line, and what it takes beside a regular file.
 struct NamedOutput {
   std::string name;
-  OutputUse use = OutputUse::kFile;
+  OutputStreams streams = OutputStreams::kNone;
 };
 
 // Ok when no file is named twice among `paths`, neither by the same name nor through another
@@ -38,7 +33,7 @@ Status CheckOutputsAreNotInputs(std::span<const std::string> outputs,
 
 // Ok when each of `outputs` can be written by the rules of every written file (links followed;
 // a folder, a write-protected file, what the real open refuses, and what is not a regular file
-// beyond what its use takes, refused). Otherwise the first that cannot, and why ("cannot write
+// beyond the streams it takes, refused). Otherwise the first that cannot, and why ("cannot write
 // nodir/x.wav: No such file or directory").
 Status CheckOutputsWritable(std::span<const NamedOutput> outputs);
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "formats/number_text.h"
 #include "platform/os/file_rules.h"
 
 namespace psgtune {
@@ -50,12 +51,9 @@ void SyncFolder(const std::string& folder) {
   close(fd);
 }
 
-// "File larger than 16 MiB", or the byte count when `largest` is no whole number of MiB.
+// "File larger than 16 MiB".
 Status TooLarge(std::size_t largest) {
-  constexpr std::size_t kMiB = 1024 * 1024;
-  const std::string limit = largest % kMiB == 0 ? std::to_string(largest / kMiB) + " MiB"
-                                                : std::to_string(largest) + " bytes";
-  return Status::Error("File larger than " + limit);
+  return Status::Error("File larger than " + SizeText(largest));
 }
 
 // Reads the open file `fd` to its end, refusing more than `largest` bytes.
@@ -238,6 +236,17 @@ Result<std::unique_ptr<StagedFile>> StagedFile::Create(const std::string& target
 
 StagedFile::~StagedFile() {
   if (!committed_) unlink(path_.c_str());
+}
+
+Status StagedFile::write(const std::function<void(const PieceSink&)>& make) {
+  const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+  int error = 0;
+  make([&](std::string_view piece) {
+    if (error == 0) error = WriteAll(fd, piece);
+  });
+  if (close(fd) != 0 && error == 0) error = errno;
+  return error == 0 ? Status() : Failure(error);
 }
 
 namespace {

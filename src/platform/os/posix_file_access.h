@@ -12,6 +12,7 @@
 // FileAccess on the real file system (POSIX calls).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,6 +80,16 @@ class StagedFile {
 
   // Where the content goes until the commit.
   const std::string& path() const { return path_; }
+
+  // Writes the content from its start, over what was written before: the bytes that `make`
+  // hands to the function it is given, piece by piece as they are made, so that a file of any
+  // length needs no more than a piece in memory. Ok when every byte reached the file; otherwise
+  // why the first write that failed did ("File too large"), after which nothing more is written.
+  using PieceSink = std::function<void(std::string_view)>;
+  Status write(const std::function<void(const PieceSink&)>& make);
+  Status write(std::string_view bytes) {
+    return write([&](const PieceSink& put) { put(bytes); });
+  }
   // The name it was made for, and the file that name leads to, which the commit replaces.
   const std::string& target() const { return target_; }
   const std::string& destination() const { return destination_; }

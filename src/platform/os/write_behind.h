@@ -39,7 +39,6 @@ class WriteBehind {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::function<void()>> jobs_;  // the first runs, or is about to
-  bool running_ = false;                    // the first job is running
   bool ending_ = false;
   std::thread thread_;  // started last, once the members it uses are made
 };

@@ -7,8 +7,8 @@
 
 #include "platform/chip/chip_renderer.h"
 #include "platform/os/installed_files.h"
-#include "platform/os/output_check.h"
 #include "platform/setup/render_output_table.h"
+#include "platform/setup/tool_setup.h"
 
 namespace psgtune {
 namespace {
@@ -135,14 +135,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& arguments,
                              std::span<const OptionRow> table, const std::string& tune_file) {
   Options options;
   if (Status parsed = ParseOptionsInto(arguments, table, options); !parsed.ok()) return parsed;
-  const std::vector<std::string> outputs = OutputPaths(options);
-  if (Status distinct = CheckOutputsDistinct(outputs); !distinct.ok()) {
-    return Status::Usage(distinct.why());
-  }
-  const std::string inputs[] = {tune_file};
-  if (Status apart = CheckOutputsAreNotInputs(outputs, inputs); !apart.ok()) {
-    return Status::Usage(apart.why());
-  }
+  // The editor's outputs are kept apart from each other and from the tune file as a tool's are.
+  if (Status apart = CheckToolOutputs(OutputPaths(options), tune_file); !apart.ok()) return apart;
   return options;
 }
 

@@ -40,9 +40,9 @@ Result<std::unique_ptr<Platform>> Platform::Open(const Options& options, Warning
   InstallSignalHandlers();
   // The port log is a stream of lines (a FIFO or a terminal takes it); the recordings seek back
   // to their headers, so they take a device only where that works (/dev/null, /dev/full).
-  const NamedOutput outputs[] = {{options.port_log, OutputUse::kStream},
-                                 {options.wav, OutputUse::kRecording},
-                                 {options.vgm, OutputUse::kRecording}};
+  const NamedOutput outputs[] = {{options.port_log, OutputStreams::kAny},
+                                 {options.wav, OutputStreams::kDevices},
+                                 {options.vgm, OutputStreams::kDevices}};
   for (const NamedOutput& output : outputs) {
     if (output.name.empty()) continue;
     if (Status writable = CheckOutputsWritable({&output, 1}); !writable.ok()) return writable;

@@ -5,6 +5,24 @@
 #include "formats/psg_stream.h"
 
 namespace psgtune {
+namespace {
+
+// What a C array's name gives: its two files, the symbol the source defines (the source's name)
+// and the name by which the source includes the header.
+struct CArrayNaming {
+  CArrayPaths files;
+  std::string symbol;
+  std::string header_name;
+};
+
+CArrayNaming CArrayNamingOf(const std::string& name) {
+  CArrayNaming naming{CArrayFilesFor(name), {}, {}};
+  naming.symbol = SymbolNameFor(naming.files.source_path);
+  naming.header_name = naming.files.header_path.substr(naming.files.header_path.rfind('/') + 1);
+  return naming;
+}
+
+}  // namespace
 
 Result<std::vector<RenderFile>> PsgStreamFile(std::span<const std::uint8_t> stream,
                                               const std::string& name, const FrameStreamForm&) {
@@ -18,11 +36,10 @@ std::vector<std::string> CArrayFileNames(const std::string& name) {
 
 Result<std::vector<RenderFile>> CArrayFiles(std::span<const std::uint8_t> stream,
                                             const std::string& name, const FrameStreamForm&) {
-  const CArrayPaths names = CArrayFilesFor(name);
-  const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
-  CArraySource c = FormatCArray(stream, SymbolNameFor(names.source_path), header_name);
-  return std::vector<RenderFile>{{names.source_path, std::move(c.source)},
-                                 {names.header_path, std::move(c.header)}};
+  const CArrayNaming naming = CArrayNamingOf(name);
+  CArraySource c = FormatCArray(stream, naming.symbol, naming.header_name);
+  return std::vector<RenderFile>{{naming.files.source_path, std::move(c.source)},
+                                 {naming.files.header_path, std::move(c.header)}};
 }
 
 Result<std::vector<RenderFile>> AsmDataFile(std::span<const std::uint8_t> stream,
@@ -48,12 +65,10 @@ Result<std::vector<RenderFileLength>> PsgStreamFileLengths(std::uint64_t stream_
 Result<std::vector<RenderFileLength>> CArrayFileLengths(std::uint64_t stream_bytes,
                                                         const std::string& name,
                                                         const FrameStreamForm&) {
-  const CArrayPaths names = CArrayFilesFor(name);
-  const std::string header_name = names.header_path.substr(names.header_path.rfind('/') + 1);
-  const CArrayLengths lengths =
-      CArrayLengthsOf(stream_bytes, SymbolNameFor(names.source_path), header_name);
-  return std::vector<RenderFileLength>{{names.source_path, lengths.source},
-                                       {names.header_path, lengths.header}};
+  const CArrayNaming naming = CArrayNamingOf(name);
+  const CArrayLengths lengths = CArrayLengthsOf(stream_bytes, naming.symbol, naming.header_name);
+  return std::vector<RenderFileLength>{{naming.files.source_path, lengths.source},
+                                       {naming.files.header_path, lengths.header}};
 }
 
 Result<std::vector<RenderFileLength>> AsmDataFileLengths(std::uint64_t stream_bytes,

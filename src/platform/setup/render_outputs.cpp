@@ -1,8 +1,6 @@
 #include "platform/setup/render_outputs.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -48,64 +46,18 @@ std::string Duration(std::uint64_t seconds) {
   return std::to_string(minutes) + " min " + std::to_string(seconds % 60) + " s";
 }
 
-// A file written from its start to its end as its bytes come: the first write that fails is
-// kept, and nothing more is written.
-class StreamedFile {
- public:
-  static Result<std::unique_ptr<StreamedFile>> Open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return Status::Error(std::strerror(errno));
-    return std::unique_ptr<StreamedFile>(new StreamedFile(file));
-  }
-  ~StreamedFile() { (void)close(); }
-  StreamedFile(const StreamedFile&) = delete;
-  StreamedFile& operator=(const StreamedFile&) = delete;
-
-  void put(const void* bytes, std::size_t count) {
-    if (file_ == nullptr || error_ != 0 || count == 0) return;
-    if (std::fwrite(bytes, 1, count, file_) != count) error_ = errno != 0 ? errno : EIO;
-  }
-  // 0 while every write went through, otherwise the errno of the first that failed.
-  int error() const { return error_; }
-  // Closes the file: its error, or the close's.
-  int close() {
-    if (file_ == nullptr) return error_;
-    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
-    file_ = nullptr;
-    return error_;
-  }
-
- private:
-  explicit StreamedFile(std::FILE* file) : file_(file) {}
-  std::FILE* file_;
-  int error_ = 0;
-};
-
 // The VGM commands of a timeline's chip writes, counted: the measuring pass's VGM file of
-// `chip` (whose tag counts too), which starts from the chip's power-up state as the writer's
-// does.
+// `chip` (whose tag counts too), which starts as the writer's does.
 struct VgmMeasure final : ChipWriteLog {
   VgmMeasure(int frame_rate, VgmChip chip_in)
       : commands(frame_rate, true), chip(std::move(chip_in)) {
-    for (const std::uint8_t byte : kChipPowerUpWrites) commands.write({0, byte});
-    commands.end_at(0);
+    commands.start_from_power_up();
   }
   void chip_write(const ChipWrite& write) override { commands.write(write); }
   void loop_starts(std::int64_t sample) override { commands.mark_loop(sample); }
   VgmCommandStream commands;
   VgmChip chip;
 };
-
-// Writes all of `bytes` to the file `path`, which exists.
-Status WriteWhole(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return Status::Error(std::strerror(errno));
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int error = written ? 0 : errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  if (!written && error == 0) error = EIO;
-  return error == 0 ? Status() : Status::Error(std::strerror(error));
-}
 
 }  // namespace
 
@@ -228,8 +180,8 @@ Result<SoundPort*> RenderOutputs::add_recording(const std::string& wav, const st
 
 Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequence) {
   if (measuring()) {
-    Measured measured{name, MidiFileLength(sequence), Status()};
     const std::vector<std::uint64_t> tracks = MidiTrackLengths(sequence);
+    Measured measured{name, MidiFileLength(tracks), Status()};
     for (std::size_t t = 0; t < tracks.size() && measured.refused.ok(); ++t) {
       if (tracks[t] > kMidiLongestTrack) {
         measured.refused =
@@ -243,11 +195,12 @@ Status RenderOutputs::add_midi(const std::string& name, const MidiSequence& sequ
   }
   const Result<Staged*> staged = stage(name);
   if (!staged.ok()) return staged.status();
-  auto file = StreamedFile::Open((*staged)->file->path());
-  if (!file.ok()) return Failed(name, file.why());
-  EncodeMidiFile(sequence, kFilePieceBytes,
-                 [&](std::string_view piece) { (*file)->put(piece.data(), piece.size()); });
-  if (const int error = (*file)->close(); error != 0) return Failed(name, std::strerror(error));
+  if (Status written = (*staged)->file->write([&](const StagedFile::PieceSink& put) {
+        EncodeMidiFile(sequence, kFilePieceBytes, put);
+      });
+      !written.ok()) {
+    return Failed(name, written.why());
+  }
   return Status();
 }
 
@@ -265,7 +218,7 @@ Status RenderOutputs::add_file(const std::string& name, std::string_view bytes) 
     if (!staged.ok()) return staged.status();
     file = *staged;
   }
-  if (Status written = WriteWhole(file->file->path(), bytes); !written.ok()) {
+  if (Status written = file->file->write(bytes); !written.ok()) {
     return Failed(name, written.why());
   }
   return Status();

@@ -31,6 +31,7 @@
 #include "formats/frame_stream.h"
 #include "formats/midi_file.h"
 #include "platform/setup/options.h"
+#include "platform/setup/render_output_table.h"
 #include "platform/sound_port.h"
 #include "platform/status.h"
 
@@ -50,10 +51,7 @@ enum class RenderPass {
 
 // What the measuring pass found: the length of every file.
 struct RenderPlan {
-  struct File {
-    std::string name;
-    std::uint64_t bytes = 0;
-  };
+  using File = RenderFileLength;
   std::vector<File> files;
 };
 

@@ -27,8 +27,9 @@ int StoppingSignal();
 // Why the files `outputs` a tool is asked to write cannot be, in one line: one of them named
 // twice (through a link, "./"), or one that is the tune file `tune_file` the tool reads (or the
 // file of `input_kind`: "the MIDI file"; the same device and inode, through any link, a hard
-// link too). Both are a command line that
-// cannot run (kUsage); the files are the rules of every written file's (os/file_rules.h).
+// link too). Both are a command line that cannot run (kUsage); the files are the rules of every
+// written file's (os/file_rules.h). The editor's outputs and the tune file it opens at the start
+// are checked by it too (ParseOptions).
 Status CheckToolOutputs(std::span<const std::string> outputs, const std::string& tune_file,
                         std::string_view input_kind = "the tune file");
 

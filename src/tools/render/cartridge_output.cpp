@@ -1,5 +1,6 @@
 #include "tools/render/cartridge_output.h"
 
+#include "formats/frame_stream.h"
 #include "tools/render/render_tool.h"
 
 namespace psgtune {
@@ -12,8 +13,8 @@ struct RegionTiming {
   int frame_rate;
   std::string_view name;
 };
-constexpr RegionTiming kNtsc{3'579'545, 60, "NTSC"};
-constexpr RegionTiming kPal{3'546'893, 50, "PAL"};
+constexpr RegionTiming kNtsc{3'579'545, kNtscFrameRate, "NTSC"};
+constexpr RegionTiming kPal{3'546'893, kPalFrameRate, "PAL"};
 
 // The sound chip each machine carries: the SG-1000's discrete SN76489AN (the TI noise
 // generator), the Master System's inside its video chip (Sega's noise generator).

@@ -84,9 +84,6 @@ Status TakeMidiTiming(RenderRequest& request, const std::string& value) {
   return Status();
 }
 
-// The longest delay unit of the played MIDI timing: a tempo event of a tick a unit holds it.
-constexpr long kLongestPlayedDelayUnitUs = kLongestMidiQuarterUs / kMidiTicksPerQuarter;
-
 // The most passes a WAV file may hold: a loop of the longest tune many times over is hours.
 constexpr int kMostLoops = 100;
 
@@ -270,8 +267,7 @@ Status OptionsFitTogether(const RenderRequest& request) {
     return Status::Usage("--midi-timing shapes the MIDI file: name --midi");
   }
   if (played_midi && request.delay_unit_us > kLongestPlayedDelayUnitUs) {
-    return Status::Usage(
-        "--midi-timing played takes a tick a delay unit, so a delay unit of at most 34952 us");
+    return Status::Usage(std::string(kPlayedDelayUnitTooLong));
   }
   if (request.loops && !request.loop_from) {
     return Status::Usage("--loops needs --loop-from: the measure the loop begins with");

@@ -132,7 +132,7 @@ TEST(RenderOutputs, AFileThatFailsIsNamedWhileTheRenderPlays) {
   ScratchFolder folder;
   const std::string why = test_support::RunInChild([&] {
     const rlimit limit{64 * 1024, 64 * 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
     RenderOutputs writing;
     SoundPort* port = *writing.add_recording(folder.path("o.wav"), folder.path("o.vgm"), 1000);
     std::string seen = writing.failure().ok() ? "" : "failed at once; ";

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/exit_status.h"
+#include "platform/setup/render_output_table.h"
 #include "support/child_process.h"
 #include "support/onsets.h"
 #include "support/recordings.h"
@@ -216,6 +217,41 @@ TEST_F(RenderToolTest, AFileSizeLimitFailsTheRenderAndLeavesNothing) {
     return std::to_string(status) + " " + std::to_string(Names().size());
   });
   EXPECT_EQ(result, "1 1");  // status 1, and only the tune file in the folder
+}
+
+// The files made whole after the playing (the MIDI file in pieces, the frame streams at once)
+// meet the limit as the recordings do: the render fails naming the file, and leaves nothing.
+TEST_F(RenderToolTest, AFileSizeLimitFailsTheMidiFileAndTheFrameStreamsAlike) {
+  for (const auto& [option, name] : {std::pair{"--midi", "out.mid"},
+                                     {"--psg", "out.psg"},
+                                     {"--c-array", "out.c"},
+                                     {"--asm", "out.s"}}) {
+    const std::string result = RunInChild([&] {
+      rlimit limit{100, 100};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+      const Status status = RunRender({tune, option, folder.path(name)});
+      return std::to_string(ExitStatusOf(status)) + " " + status.why() + " " +
+             std::to_string(Names().size());
+    });
+    EXPECT_EQ(result, "1 CANNOT WRITE " + folder.path(name) + ": File too large 1") << option;
+  }
+}
+
+// The editor refuses the render's outputs and shaping options by the table's names: each of
+// them is an option of render's own, with the value its help names.
+TEST(RenderOptionsTest, TheOptionsTheEditorRefusesAreRendersOwn) {
+  const std::string help = RenderHelp();
+  const auto offered = [&](std::string_view option, std::string_view value_name) {
+    return RenderTakesValue(option) &&
+           help.find("  " + std::string(option) + " " + std::string(value_name) + " ") !=
+               std::string::npos;
+  };
+  for (const RenderOutput& output : kRenderOutputs) {
+    EXPECT_TRUE(offered(output.option, output.value_name)) << output.option;
+  }
+  for (const RenderShapingOption& shaping : kRenderShapingOptions) {
+    EXPECT_TRUE(offered(shaping.option, shaping.value_name)) << shaping.option;
+  }
 }
 
 }  // namespace
