@@ -24,6 +24,9 @@ import wave
 
 import mido
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+from midi_bytes import meta, midi_file, off, on, tempo, track  # noqa: E402
+
 PSGTUNE, EXAMPLES = sys.argv[1], sys.argv[2]
 failures = []
 
@@ -39,39 +42,6 @@ def run(*arguments, stdin=None):
 
 
 # --- MIDI bytes by hand -------------------------------------------------------------------------
-
-def number(value):
-    out = [value & 0x7F]
-    while value > 0x7F:
-        value >>= 7
-        out.insert(0, 0x80 | (value & 0x7F))
-    return bytes(out)
-
-
-def meta(kind, data):
-    return bytes([0xFF, kind]) + number(len(data)) + data
-
-
-def tempo(us):
-    return meta(0x51, us.to_bytes(3, "big"))
-
-
-def track(events):
-    data = b"".join(number(delta) + event for delta, event in events) + b"\x00" + meta(0x2F, b"")
-    return b"MTrk" + struct.pack(">I", len(data)) + data
-
-
-def midi_file(tracks, fmt=1, division=480):
-    return b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division) + b"".join(tracks)
-
-
-def on(channel, key, velocity=64):
-    return bytes([0x90 | (channel - 1), key, velocity])
-
-
-def off(channel, key):
-    return bytes([0x80 | (channel - 1), key, 0])
-
 
 Q = 480  # ticks a quarter in the files written here
 
