@@ -10,14 +10,13 @@
 #include "core/numbers.h"
 #include "formats/midi_tune_parameters.h"
 #include "sound/play_command.h"
+#include "tools/tune_midi.h"
 
 namespace psgtune {
 namespace {
 
 using Kind = ImportChange::Kind;
 
-// MIDI key = note index + 33: note index 0, the A of 55 Hz, is key 33 (A1).
-constexpr int kKeyOfNoteIndex0 = 33;
 constexpr int kLongestVoices = 3;  // the chip's tone voices: tunes have no noise voice
 // The ten shortest notes a grid is tried with, longest first, in half sixteenths (W. to S).
 constexpr std::array<int, 10> kShortestHalves{48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
@@ -181,8 +180,7 @@ ImportTempo TempoFor(const MidiContent& content, int halves, int voices, long de
 std::string BeatsAMinute(std::int64_t microseconds_per_quarter) {
   const double bpm = static_cast<double>(kMinutesUs) /
                      static_cast<double>(std::max<std::int64_t>(1, microseconds_per_quarter));
-  std::string shown = NumberForm(static_cast<float>(std::round(bpm * 10) / 10));
-  return shown.substr(1, shown.size() - 2) + " beats a minute";
+  return NumberText(static_cast<float>(std::round(bpm * 10) / 10)) + " beats a minute";
 }
 
 // The voices' notes into the tune's measures; the tune's parameters but the tempo.
@@ -236,7 +234,7 @@ std::optional<ImportedTune> RestoreOwnTune(const MidiContent& content,
   std::vector<Placed> notes;
   std::vector<std::int64_t> voice_end(static_cast<std::size_t>(voices) + 1, 0);
   for (const PairedNote& note : content.notes) {
-    Placed placed{note, note.key + choices.transpose - kKeyOfNoteIndex0};
+    Placed placed{note, note.key + choices.transpose - kMidiKeyOfNoteIndex0};
     placed.voice = note.track - 1;
     placed.start = grid.slot_of(note.start);
     placed.end = grid.slot_of(note.end);
@@ -309,7 +307,7 @@ class Conversion {
     for (const PairedNote& note : content_.notes) {
       int voice = 0;
       if (!take(note, voice)) continue;
-      Placed placed{note, note.key + choices_.transpose - kKeyOfNoteIndex0};
+      Placed placed{note, note.key + choices_.transpose - kMidiKeyOfNoteIndex0};
       placed.voice = voice;
       placed.order = notes_.size();
       while (placed.note_index < 0) placed.note_index += kSemitonesPerOctave, ++placed.octaves;
