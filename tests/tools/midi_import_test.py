@@ -4,14 +4,16 @@
 MIDI files come from abc2midi (ABC tunes carried here), LilyPond (a small .ly) and bytes written
 here by hand for what no writer produces on purpose; the imported tune's notes are read back with
 Debian's python3-mido from psgtune's own MIDI export and must equal the tables below, and the
-report must name exactly the changes. Also: every refusal (one line, status 1, or 2 for an output
-that is the MIDI file read; nothing written),
-the round trips (examples/ and generated tunes byte for byte, outside files a fixed point), the
-played MIDI timing against the onsets of the WAV stems, and the editor opening a MIDI file.
+report must name exactly the changes, on standard error and in --report FILE.json (read with the
+json module). Also: every refusal (one line, status 1, or 2 for an output that is the MIDI file
+read; nothing written), the round trips (examples/ and generated tunes byte for byte, outside
+files a fixed point), the played MIDI timing against the onsets of the WAV stems, and the editor
+opening a MIDI file.
 
     midi_import_test.py PSGTUNE EXAMPLES_DIR
 """
 import array
+import json
 import os
 import random
 import signal
@@ -89,6 +91,18 @@ HAND_EXPECTED = {
          "(left out), 202:1 (left out), 203:1 (left out)"]),
 }
 
+# Every change --report FILE.json lists for some of them, read with Python's json module: (kind,
+# measure, slot, tick, channel, key, detail), None where a meta event has no channel or key.
+REPORTED_CHANGES = {
+    "running_status": [("tempo_change_not_followed", 1, 3, 2 * Q, None, None,
+                        "150 beats a minute")],
+    "overlaps_keys_percussion": [
+        ("percussion_left_out", 1, 1, 0, 10, 36, None),
+        ("ended_by_same_key", 1, 1, 0, 1, 67, None),
+        ("moved_by_octaves", 1, 3, 2 * Q, 1, 20, "up 2 octaves"),
+        ("moved_by_octaves", 1, 4, 3 * Q, 1, 120, "down 2 octaves")],
+}
+
 ABC_TUNES = {
     # A waltz with chords written as [CEG]: the top line and the bass of each chord.
     "waltz.abc": "X:1\nT:Waltz\nM:3/4\nL:1/4\nQ:1/4=120\nK:C\n[CEc] d e | [G,Dg]3 | c2 z |]\n",
@@ -144,9 +158,36 @@ def import_file(midi_path, folder, *options):
     return result, tune_path
 
 
+def check_report_file(name, report_path, tune_path, lines):
+    """The --report file read with Python's json module: the tune's parameters as the tune file
+    has them, as many changes as the report's lines count, and each change where the table above
+    lists them."""
+    try:
+        with open(report_path, encoding="utf-8") as f:
+            document = json.load(f)
+    except (OSError, ValueError) as error:
+        check(False, f"{name}: the --report file is no JSON: {error}")
+        return
+    parameters = [float(x) for x in open(tune_path, "rb").readline().split()]
+    tune = document["tune"]
+    reported = [tune[k] for k in ("shortest_note", "slots_per_measure", "measure_count",
+                                  "voice_count", "tempo")]
+    check(reported == parameters, f"{name}: the report's tune {reported}, the file's {parameters}")
+    counted = sum(int(line.split()[0]) for line in lines if line[0].isdigit())
+    check(len(document["changes"]) == counted,
+          f"{name}: {len(document['changes'])} changes in the report file, {counted} in its lines")
+    if name in REPORTED_CHANGES:
+        got = [(c["kind"], c["measure"], c["slot"], c["tick"], c.get("channel"), c.get("key"),
+                c.get("detail")) for c in document["changes"]]
+        check(got == REPORTED_CHANGES[name],
+              f"{name}: the report file's changes\n  got      {got}\n"
+              f"  expected {REPORTED_CHANGES[name]}")
+
+
 def check_import(name, midi_path, expected, folder):
     notes, report = expected
-    result, tune_path = import_file(midi_path, folder)
+    report_path = os.path.join(folder, "report.json")
+    result, tune_path = import_file(midi_path, folder, "--report", report_path)
     check(result.returncode == 0, f"{name}: import exit {result.returncode}: {result.stderr}")
     if result.returncode != 0:
         return
@@ -156,6 +197,7 @@ def check_import(name, midi_path, expected, folder):
     if not report:
         report = ["nothing changed: every note as the file has it"]
     check(lines == report, f"{name}: report\n  got      {lines}\n  expected {report}")
+    check_report_file(name, report_path, tune_path, lines)
     check_fixed_point(name, tune_path, folder)
 
 
