@@ -16,6 +16,7 @@ import array
 import json
 import os
 import random
+import select
 import signal
 import struct
 import subprocess
@@ -391,18 +392,32 @@ def played_timing(folder):
             check(worst > 0.050, f"nominal timing drifts only {worst * 1000:.3f} ms")
 
 
+MENU_PROMPT = b"MAKE YOUR CHOICE: "
+
+
 def editor_opens_midi(folder):
     path = os.path.join(folder, "open.mid")
     open(path, "wb").write(HAND_FILES["chord"])
     imported = os.path.join(folder, "open.tun")
-    run("import", path, "-o", imported)
+    result = run("import", path, "-o", imported)
+    check(result.returncode == 0, f"the editor with a MIDI file: import exit {result.returncode}")
     # The tune is loaded (the listing shows it) and unsaved: a signal ends the run and rescues it.
     editor = subprocess.Popen([PSGTUNE, "--no-sound", "--raw-terminal", path], cwd=folder,
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE)
     editor.stdin.write(b"6\n")
     editor.stdin.flush()
-    time.sleep(1)
+    # The listing, then the menu again: the editor waits for its next answer with the tune.
+    shown, deadline = b"", time.time() + 20
+    while shown.count(MENU_PROMPT) < 2 and time.time() < deadline:
+        if not select.select([editor.stdout], [], [], max(0, deadline - time.time()))[0]:
+            break
+        chunk = os.read(editor.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        shown += chunk
+    check(shown.count(MENU_PROMPT) == 2,
+          f"the editor with a MIDI file: no listing and menu after it ({shown[-200:]!r})")
     editor.send_signal(signal.SIGTERM)
     out, err = editor.communicate(timeout=20)
     rescue = os.path.join(folder, "psgtune-rescue.tun")
