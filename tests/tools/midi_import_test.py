@@ -6,9 +6,10 @@ here by hand for what no writer produces on purpose; the imported tune's notes a
 Debian's python3-mido from psgtune's own MIDI export and must equal the tables below, and the
 report must name exactly the changes, on standard error and in --report FILE.json (read with the
 json module). Also: every refusal (one line, status 1, or 2 for an output that is the MIDI file
-read; nothing written), the round trips (examples/ and generated tunes byte for byte, outside
-files a fixed point), the played MIDI timing against the onsets of the WAV stems, and the editor
-opening a MIDI file.
+read; nothing written), the rules of every written file (links, protected files, folders,
+devices, a real file size limit, SIGTERM while reading and while writing), the round trips
+(examples/ and generated tunes byte for byte, outside files a fixed point), the played MIDI
+timing against the onsets of the WAV stems, and the editor opening a MIDI file.
 
     midi_import_test.py PSGTUNE EXAMPLES_DIR
 """
@@ -17,6 +18,7 @@ import json
 import os
 import random
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -38,6 +40,7 @@ def check(holds, what):
     if not holds:
         failures.append(what)
         print("FAILED:", what)
+    return holds
 
 
 def run(*arguments, stdin=None):
@@ -271,6 +274,97 @@ def refusals(folder):
           f"-o replaces: {result.returncode} {result.stderr}")
 
 
+def file_rules(folder):
+    """The tune file and the report keep the rules of every file psgtune writes: a link is
+    followed, a write-protected file, a folder or a device refused, and under a real file size
+    limit the run leaves nothing, temporary files included."""
+    place = os.path.join(folder, "rules")
+    os.mkdir(place)
+    midi_path = os.path.join(place, "song.mid")
+    open(midi_path, "wb").write(HAND_FILES["chord"])
+    open(os.path.join(place, "real.tun"), "wb").write(b"old\n")
+    os.symlink("real.tun", os.path.join(place, "link.tun"))
+    result = subprocess.run([PSGTUNE, "import", "song.mid", "-o", "link.tun"], cwd=place,
+                            capture_output=True, text=True)
+    check(result.returncode == 0 and os.path.islink(os.path.join(place, "link.tun"))
+          and open(os.path.join(place, "real.tun"), "rb").read().startswith(b" 4  4  1  3 "),
+          f"-o a link: exit {result.returncode}, {result.stderr}")
+    protected = os.path.join(place, "protected.tun")
+    open(protected, "wb").write(b"old\n")
+    os.chmod(protected, 0o444)  # refused also for the superuser
+    os.mkdir(os.path.join(place, "folder.tun"))
+    for output, said in ((protected, "write-protected"), (os.path.join(place, "folder.tun"),
+                         "Is a directory"), ("/dev/full", "Not a regular file")):
+        for report in ([], ["--report", os.path.join(place, "report.json")]):
+            result = run("import", midi_path, "-o", output, *report)
+            check(result.returncode == 1 and said in result.stderr
+                  and len(result.stderr.splitlines()) == 1,
+                  f"-o {output} {report}: exit {result.returncode}, {result.stderr}")
+    check(open(protected, "rb").read() == b"old\n", "the write-protected tune file was changed")
+    # 200 measures of sixteenths: a tune file of about 3.6 kB, beyond a limit of 1 kB.
+    long_path = os.path.join(place, "long.mid")
+    sixteenths = [(0, on(1, 60 + i % 12)) if half == 0 else (Q // 4, off(1, 60 + i % 12))
+                  for i in range(3200) for half in (0, 1)]
+    open(long_path, "wb").write(midi_file([track(sixteenths)]))
+    for report in ([], ["--report", "long.json"]):
+        result = subprocess.run(["bash", "-c", 'ulimit -f 1; exec "$@"', "bash", PSGTUNE, "import",
+                                 "long.mid", "-o", "long.tun", *report],
+                                cwd=place, capture_output=True, text=True)
+        check(result.returncode == 1 and "CANNOT WRITE" in result.stderr
+              and "File too large" in result.stderr,
+              f"a file size limit {report}: exit {result.returncode}, {result.stderr}")
+    left = sorted(set(os.listdir(place)) - {"song.mid", "real.tun", "link.tun", "protected.tun",
+                                           "folder.tun", "long.mid"})
+    check(not left, f"the refused imports left {left}")
+    signals(place)
+
+
+def signals(place):
+    """SIGTERM while the tune file is being written (every write held back a second by strace):
+    the signal is noted, the file written whole and put in place, no temporary file left; and
+    while the MIDI file is read: nothing written."""
+    if not check(shutil.which("strace"), "strace is missing (scripts/deps.sh installs it)"):
+        return
+    reference = os.path.join(place, "reference.tun")
+    check(run("import", os.path.join(place, "song.mid"), "-o", reference).returncode == 0,
+          "the import of song.mid failed")
+    # LeakSanitizer (the sanitized build) cannot stop the threads of a traced process.
+    environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+                       ":detect_leaks=0")
+    tracer = subprocess.Popen(["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                               "inject=write:delay_exit=1000000", PSGTUNE, "import", "song.mid",
+                               "-o", "signalled.tun"], cwd=place, env=environment,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    temporary, deadline = [], time.time() + 20
+    while not temporary and tracer.poll() is None and time.time() < deadline:
+        temporary = [n for n in os.listdir(place) if n.startswith(".psgtune-")]
+        time.sleep(0.01)
+    if check(temporary, "SIGTERM while written: no temporary file was seen"):
+        os.kill(int(temporary[0].split("-")[1]), signal.SIGTERM)  # .psgtune-PID-N.tmp
+    _, err = tracer.communicate(timeout=60)
+    signalled = os.path.join(place, "signalled.tun")
+    check(tracer.returncode == 0 and os.path.exists(signalled)
+          and open(signalled, "rb").read() == open(reference, "rb").read(),
+          f"SIGTERM while written: exit {tracer.returncode}, {err}")
+    left = [n for n in os.listdir(place) if n.startswith(".psgtune-")]
+    check(not left, f"SIGTERM while written left {left}")
+    # SIGTERM while the MIDI file is read (its reads held back two seconds): the run ends before
+    # anything is written, with 128 + 15 of its own (not killed by the signal).
+    tracer = subprocess.Popen(["strace", "-f", "-o", "/dev/null", "-P", "song.mid", "-e",
+                               "trace=read", "-e", "inject=read:delay_enter=2000000", PSGTUNE,
+                               "import", "song.mid", "-o", "read.tun"], cwd=place,
+                              env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True)
+    time.sleep(1)
+    children = open(f"/proc/{tracer.pid}/task/{tracer.pid}/children").read().split()
+    if check(children, "SIGTERM while read: strace started no psgtune"):
+        os.kill(int(children[0]), signal.SIGTERM)
+    _, err = tracer.communicate(timeout=60)
+    check(tracer.returncode == 128 + signal.SIGTERM and
+          not [n for n in os.listdir(place) if n.startswith((".psgtune-", "read.tun"))],
+          f"SIGTERM while read: exit {tracer.returncode}, {os.listdir(place)}, {err}")
+
+
 def generated_tune(rng, index):
     """A tune as the examples write it: notes (a code, then holds, over bar lines too) and
     silences (a rest code at their first slot and at the first slot of each further measure)."""
@@ -431,6 +525,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         independent_writers(folder)
         refusals(folder)
+        file_rules(folder)
         round_trips(folder)
         played_timing(folder)
         editor_opens_midi(folder)
