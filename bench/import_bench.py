@@ -12,39 +12,29 @@ reported in milliseconds.
 import argparse
 import os
 import statistics
-import struct
 import subprocess
+import sys
 import tempfile
 import time
 
-
-def number(value):
-    out = [value & 0x7F]
-    while value > 0x7F:
-        value >>= 7
-        out.insert(0, 0x80 | (value & 0x7F))
-    return bytes(out)
-
-
-def track(events):
-    data = b"".join(events) + b"\x00\xff\x2f\x00"
-    return b"MTrk" + struct.pack(">I", len(data)) + data
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "tests",
+                                "support"))
+from midi_bytes import meta, midi_file, off, on, tempo, track  # noqa: E402
 
 
 def song(notes=20_000):
     """Three tracks of about notes / 3 notes each."""
-    tempo = track([b"\x00\xff\x58\x04\x04\x02\x18\x08", b"\x00\xff\x51\x03\x07\xa1\x20",
-                   number(480 * 400) + b"\xff\x51\x03\x06\x1a\x80"])
-    tracks = [tempo]
-    for channel in range(3):
+    four_four = meta(0x58, bytes([4, 2, 24, 8]))  # a time signature of 4/4
+    conductor = track([(0, four_four), (0, tempo(500_000)), (480 * 400, tempo(400_000))])
+    tracks = [conductor]
+    for channel in range(1, 4):
         events = []
-        for i in range(notes // 3 + (channel < notes % 3)):
-            key = 40 + channel * 12 + (i * 7) % 24
-            length = 240 if (i + channel) % 3 else 480
-            events.append(b"\x00" + bytes([0x90 | channel, key, 80]))
-            events.append(number(length) + bytes([0x80 | channel, key, 0]))
+        for i in range(notes // 3 + (channel <= notes % 3)):
+            key = 40 + (channel - 1) * 12 + (i * 7) % 24
+            length = 240 if (i + channel - 1) % 3 else 480
+            events += [(0, on(channel, key, 80)), (length, off(channel, key))]
         tracks.append(track(events))
-    return b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks), 480) + b"".join(tracks)
+    return midi_file(tracks)
 
 
 def timed(command):

@@ -44,17 +44,11 @@ def timed_run(command, stdin_bytes=b""):
 
 
 def long_tune(tempo):
-    # Shortest note a sixteenth, 16 slots, 200 measures, 3 voices; slot codes are 48 + note index.
-    lines = [f" 1  16  200  3  {tempo} ".encode()]
-    lowest = (36, 24, 2)
-    for measure in range(200):
-        line = bytearray()
-        for voice in range(3):
-            for slot in range(16):
-                index = measure * 16 + slot
-                line.append(48 + lowest[voice] + (index * (5 + 2 * voice) + 7 * voice) % 37)
-        lines.append(bytes(line))
-    return b"\n".join(lines) + b"\n"
+    """The busy tune of bench_support.sh at `tempo`: shortest note a sixteenth, 16 slots, 200
+    measures, 3 voices, a new note in every voice in every slot."""
+    support = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bench_support.sh")
+    return subprocess.run(["bash", "-c", '. "$0" && busy_tune "$1"', support, str(tempo)],
+                          check=True, capture_output=True).stdout
 
 
 def start_up(binary, runs, work):

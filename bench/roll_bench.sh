@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The roll tool's speed and the SVG's size, whole process: `psgtune roll FILE -o OUT.svg` for a
 # tune file of 200 measures, 3 voices, 16 slots a measure, a new note in every voice in every slot
-# (9,600 notes; the busy tune of bench/render_tool_bench.sh), and the same tune drawn as the plain
+# (9,600 notes; the busy tune of bench/bench_support.sh), and the same tune drawn as the plain
 # grid and in colour into a file. Prints the median of RUNS runs (default 11) in milliseconds and
 # the SVG's size in bytes.
 #
@@ -9,38 +9,19 @@
 #
 # Build RelWithDebInfo first (scripts/test does); the output files go to a scratch folder.
 set -euo pipefail
+source "$(dirname "$(realpath "$0")")/bench_support.sh"
 bin=$(realpath "${1:-build/psgtune}")
 runs=${2:-11}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# Soprano over note indexes 36-72, alto 24-60, bass 2-38; slot codes are 48 + note index.
-awk 'BEGIN {
-  printf " 1  16  200  3  4 \n";
-  split("36 24 2", lowest, " ");
-  for (m = 0; m < 200; ++m) {
-    for (v = 0; v < 3; ++v) {
-      for (j = 0; j < 16; ++j) {
-        slot = m * 16 + j;
-        printf "%c", 48 + lowest[v + 1] + (slot * (5 + 2 * v) + 7 * v) % 37;
-      }
-    }
-    printf "\n";
-  }
-}' >busy.tun
+busy_tune 4 >busy.tun
 
+# The median of RUNS runs in milliseconds, to the microsecond.
 median_ms() {  # command...
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    times+=("$(((end - start) / 1000))")
-  done
   local us
-  us=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+  us=$(($(median_ns "$runs" "$@") / 1000))
   printf '%d.%03d' $((us / 1000)) $((us % 1000))
 }
 plain() { "$bin" roll busy.tun --color never >plain.txt; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace psgtune {
@@ -19,9 +20,15 @@ struct RollColour {
   bool operator==(const RollColour&) const = default;
 };
 
+// The loop's start, marked in this colour in the SVG and in the terminal alike.
+inline constexpr RollColour kRollLoopMark{0xff, 0x87, 0x00};
+
+// The sharp in the roll's UTF-8 text (RollRow::name, the legend's lines).
+inline constexpr std::string_view kRollSharp = "\u266f";  // ♯
+
 // One row of pitch.
 struct RollRow {
-  std::string name;             // the editor's name in UTF-8, the sharp as "♯" ("C♯3")
+  std::string name;             // the editor's name in UTF-8, the sharp as kRollSharp ("C♯3")
   std::string ascii_name;       // the same with "#" for the sharp ("C#3")
   std::string scientific_name;  // octaves counted from C ("C#4")
   bool shaded = false;          // a C row, shaded to find the octaves

@@ -35,7 +35,6 @@ inline constexpr int kRollGridTop = 64;   // the title, the tempo and length, th
 inline constexpr RollColour kRollPlainRow{0xff, 0xff, 0xff};
 inline constexpr RollColour kRollShadedRow{0xe4, 0xe4, 0xe4};
 inline constexpr RollColour kRollMeasureLine{0x9e, 0x9e, 0x9e};
-inline constexpr RollColour kRollLoopMark{0xff, 0x87, 0x00};
 inline constexpr RollColour kRollLowestPitchOutline{0x00, 0x00, 0x00};
 
 // The SVG file of `roll` with cells of `cell` (each side kSmallestRollCell to kLargestRollCell).

@@ -20,9 +20,6 @@ constexpr std::string_view kMeasureNumberPlace = "\x1bY# ";
 // ESC y 5: resets terminal mode 5 (cursor hidden), so the cursor shows again.
 constexpr std::string_view kCursorOn = "\x1by5";
 
-// Delay units at the end of every slot per unit of tempo.
-constexpr float kDelayPerTempo = 50;
-
 void AskTempo(Session& session) {
   SetTempo(session.state, AskNumberWithin(session, kTempoPrompt, kNoLowerLimit, kSlowestTempo,
                                           messages::kTempoAtMost100));

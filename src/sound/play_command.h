@@ -13,10 +13,13 @@ struct State;
 // make the editor play for hours.
 inline constexpr float kSlowestTempo = 100;
 
+// Delay units at the end of every slot per unit of tempo: the PlaybackDelay is 50 x tempo.
+inline constexpr float kDelayPerTempo = 50;
+
 void PlayTune(Session& session);
 
 // Takes `tempo` as the play command takes its answer: stored as the tune's tempo, the
-// PlaybackDelay 50 x tempo.
+// PlaybackDelay kDelayPerTempo x tempo.
 void SetTempo(State& state, float tempo);
 
 // What is done as each measure starts to play (the play command shows its number; a render can

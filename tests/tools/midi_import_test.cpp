@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "formats/midi_tune_parameters.h"
+#include "support/tunes.h"
 #include "tools/import/import_report.h"
+#include "tools/tune_midi.h"
 
 namespace psgtune {
 namespace {
@@ -18,9 +20,9 @@ using Kind = ImportChange::Kind;
 constexpr int kQuarter = 480;  // ticks, the files' division
 
 // Slot codes: a note of MIDI key `key`, a hold, a rest.
-char K(int key) { return static_cast<char>(kNoteCodeBase + key - 33); }
-constexpr char H = static_cast<char>(kHoldCode);
-constexpr char R = static_cast<char>(kRestCode);
+char K(int key) { return test_support::Note(key - kMidiKeyOfNoteIndex0); }
+constexpr char H = test_support::kHold;
+constexpr char R = test_support::kRest;
 
 PairedNote Note(int key, std::int64_t start, std::int64_t end, int channel = 1, int track = 1) {
   return {track, channel, key, start, end, PairedNote::Ending::kNoteOff};

@@ -4,16 +4,21 @@
 MIDI files come from abc2midi (ABC tunes carried here), LilyPond (a small .ly) and bytes written
 here by hand for what no writer produces on purpose; the imported tune's notes are read back with
 Debian's python3-mido from psgtune's own MIDI export and must equal the tables below, and the
-report must name exactly the changes. Also: every refusal (one line, status 1, or 2 for an output
-that is the MIDI file read; nothing written),
-the round trips (examples/ and generated tunes byte for byte, outside files a fixed point), the
-played MIDI timing against the onsets of the WAV stems, and the editor opening a MIDI file.
+report must name exactly the changes, on standard error and in --report FILE.json (read with the
+json module). Also: every refusal (one line, status 1, or 2 for an output that is the MIDI file
+read; nothing written), the rules of every written file (links, protected files, folders,
+devices, a real file size limit, SIGTERM while reading and while writing), the round trips
+(examples/ and generated tunes byte for byte, outside files a fixed point), the played MIDI
+timing against the onsets of the WAV stems, and the editor opening a MIDI file.
 
     midi_import_test.py PSGTUNE EXAMPLES_DIR
 """
 import array
+import json
 import os
 import random
+import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -24,6 +29,9 @@ import wave
 
 import mido
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.realpath(__file__)), "..", "support"))
+from midi_bytes import meta, midi_file, off, on, tempo, track  # noqa: E402
+
 PSGTUNE, EXAMPLES = sys.argv[1], sys.argv[2]
 failures = []
 
@@ -32,6 +40,7 @@ def check(holds, what):
     if not holds:
         failures.append(what)
         print("FAILED:", what)
+    return holds
 
 
 def run(*arguments, stdin=None):
@@ -39,39 +48,6 @@ def run(*arguments, stdin=None):
 
 
 # --- MIDI bytes by hand -------------------------------------------------------------------------
-
-def number(value):
-    out = [value & 0x7F]
-    while value > 0x7F:
-        value >>= 7
-        out.insert(0, 0x80 | (value & 0x7F))
-    return bytes(out)
-
-
-def meta(kind, data):
-    return bytes([0xFF, kind]) + number(len(data)) + data
-
-
-def tempo(us):
-    return meta(0x51, us.to_bytes(3, "big"))
-
-
-def track(events):
-    data = b"".join(number(delta) + event for delta, event in events) + b"\x00" + meta(0x2F, b"")
-    return b"MTrk" + struct.pack(">I", len(data)) + data
-
-
-def midi_file(tracks, fmt=1, division=480):
-    return b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division) + b"".join(tracks)
-
-
-def on(channel, key, velocity=64):
-    return bytes([0x90 | (channel - 1), key, velocity])
-
-
-def off(channel, key):
-    return bytes([0x80 | (channel - 1), key, 0])
-
 
 Q = 480  # ticks a quarter in the files written here
 
@@ -117,6 +93,18 @@ HAND_EXPECTED = {
         [(1, 57 + m % 12, m, 1) for m in range(200)],
         ["3 notes cut at measure 200 (left out, or shortened to end there): at 201:1 "
          "(left out), 202:1 (left out), 203:1 (left out)"]),
+}
+
+# Every change --report FILE.json lists for some of them, read with Python's json module: (kind,
+# measure, slot, tick, channel, key, detail), None where a meta event has no channel or key.
+REPORTED_CHANGES = {
+    "running_status": [("tempo_change_not_followed", 1, 3, 2 * Q, None, None,
+                        "150 beats a minute")],
+    "overlaps_keys_percussion": [
+        ("percussion_left_out", 1, 1, 0, 10, 36, None),
+        ("ended_by_same_key", 1, 1, 0, 1, 67, None),
+        ("moved_by_octaves", 1, 3, 2 * Q, 1, 20, "up 2 octaves"),
+        ("moved_by_octaves", 1, 4, 3 * Q, 1, 120, "down 2 octaves")],
 }
 
 ABC_TUNES = {
@@ -174,9 +162,36 @@ def import_file(midi_path, folder, *options):
     return result, tune_path
 
 
+def check_report_file(name, report_path, tune_path, lines):
+    """The --report file read with Python's json module: the tune's parameters as the tune file
+    has them, as many changes as the report's lines count, and each change where the table above
+    lists them."""
+    try:
+        with open(report_path, encoding="utf-8") as f:
+            document = json.load(f)
+    except (OSError, ValueError) as error:
+        check(False, f"{name}: the --report file is no JSON: {error}")
+        return
+    parameters = [float(x) for x in open(tune_path, "rb").readline().split()]
+    tune = document["tune"]
+    reported = [tune[k] for k in ("shortest_note", "slots_per_measure", "measure_count",
+                                  "voice_count", "tempo")]
+    check(reported == parameters, f"{name}: the report's tune {reported}, the file's {parameters}")
+    counted = sum(int(line.split()[0]) for line in lines if line[0].isdigit())
+    check(len(document["changes"]) == counted,
+          f"{name}: {len(document['changes'])} changes in the report file, {counted} in its lines")
+    if name in REPORTED_CHANGES:
+        got = [(c["kind"], c["measure"], c["slot"], c["tick"], c.get("channel"), c.get("key"),
+                c.get("detail")) for c in document["changes"]]
+        check(got == REPORTED_CHANGES[name],
+              f"{name}: the report file's changes\n  got      {got}\n"
+              f"  expected {REPORTED_CHANGES[name]}")
+
+
 def check_import(name, midi_path, expected, folder):
     notes, report = expected
-    result, tune_path = import_file(midi_path, folder)
+    report_path = os.path.join(folder, "report.json")
+    result, tune_path = import_file(midi_path, folder, "--report", report_path)
     check(result.returncode == 0, f"{name}: import exit {result.returncode}: {result.stderr}")
     if result.returncode != 0:
         return
@@ -186,6 +201,7 @@ def check_import(name, midi_path, expected, folder):
     if not report:
         report = ["nothing changed: every note as the file has it"]
     check(lines == report, f"{name}: report\n  got      {lines}\n  expected {report}")
+    check_report_file(name, report_path, tune_path, lines)
     check_fixed_point(name, tune_path, folder)
 
 
@@ -256,6 +272,97 @@ def refusals(folder):
     result = run("import", path, "-o", existing)
     check(result.returncode == 0 and open(existing, "rb").read() != b"mine\n",
           f"-o replaces: {result.returncode} {result.stderr}")
+
+
+def file_rules(folder):
+    """The tune file and the report keep the rules of every file psgtune writes: a link is
+    followed, a write-protected file, a folder or a device refused, and under a real file size
+    limit the run leaves nothing, temporary files included."""
+    place = os.path.join(folder, "rules")
+    os.mkdir(place)
+    midi_path = os.path.join(place, "song.mid")
+    open(midi_path, "wb").write(HAND_FILES["chord"])
+    open(os.path.join(place, "real.tun"), "wb").write(b"old\n")
+    os.symlink("real.tun", os.path.join(place, "link.tun"))
+    result = subprocess.run([PSGTUNE, "import", "song.mid", "-o", "link.tun"], cwd=place,
+                            capture_output=True, text=True)
+    check(result.returncode == 0 and os.path.islink(os.path.join(place, "link.tun"))
+          and open(os.path.join(place, "real.tun"), "rb").read().startswith(b" 4  4  1  3 "),
+          f"-o a link: exit {result.returncode}, {result.stderr}")
+    protected = os.path.join(place, "protected.tun")
+    open(protected, "wb").write(b"old\n")
+    os.chmod(protected, 0o444)  # refused also for the superuser
+    os.mkdir(os.path.join(place, "folder.tun"))
+    for output, said in ((protected, "write-protected"), (os.path.join(place, "folder.tun"),
+                         "Is a directory"), ("/dev/full", "Not a regular file")):
+        for report in ([], ["--report", os.path.join(place, "report.json")]):
+            result = run("import", midi_path, "-o", output, *report)
+            check(result.returncode == 1 and said in result.stderr
+                  and len(result.stderr.splitlines()) == 1,
+                  f"-o {output} {report}: exit {result.returncode}, {result.stderr}")
+    check(open(protected, "rb").read() == b"old\n", "the write-protected tune file was changed")
+    # 200 measures of sixteenths: a tune file of about 3.6 kB, beyond a limit of 1 kB.
+    long_path = os.path.join(place, "long.mid")
+    sixteenths = [(0, on(1, 60 + i % 12)) if half == 0 else (Q // 4, off(1, 60 + i % 12))
+                  for i in range(3200) for half in (0, 1)]
+    open(long_path, "wb").write(midi_file([track(sixteenths)]))
+    for report in ([], ["--report", "long.json"]):
+        result = subprocess.run(["bash", "-c", 'ulimit -f 1; exec "$@"', "bash", PSGTUNE, "import",
+                                 "long.mid", "-o", "long.tun", *report],
+                                cwd=place, capture_output=True, text=True)
+        check(result.returncode == 1 and "CANNOT WRITE" in result.stderr
+              and "File too large" in result.stderr,
+              f"a file size limit {report}: exit {result.returncode}, {result.stderr}")
+    left = sorted(set(os.listdir(place)) - {"song.mid", "real.tun", "link.tun", "protected.tun",
+                                           "folder.tun", "long.mid"})
+    check(not left, f"the refused imports left {left}")
+    signals(place)
+
+
+def signals(place):
+    """SIGTERM while the tune file is being written (every write held back a second by strace):
+    the signal is noted, the file written whole and put in place, no temporary file left; and
+    while the MIDI file is read: nothing written."""
+    if not check(shutil.which("strace"), "strace is missing (scripts/deps.sh installs it)"):
+        return
+    reference = os.path.join(place, "reference.tun")
+    check(run("import", os.path.join(place, "song.mid"), "-o", reference).returncode == 0,
+          "the import of song.mid failed")
+    # LeakSanitizer (the sanitized build) cannot stop the threads of a traced process.
+    environment = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") +
+                       ":detect_leaks=0")
+    tracer = subprocess.Popen(["strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e",
+                               "inject=write:delay_exit=1000000", PSGTUNE, "import", "song.mid",
+                               "-o", "signalled.tun"], cwd=place, env=environment,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    temporary, deadline = [], time.time() + 20
+    while not temporary and tracer.poll() is None and time.time() < deadline:
+        temporary = [n for n in os.listdir(place) if n.startswith(".psgtune-")]
+        time.sleep(0.01)
+    if check(temporary, "SIGTERM while written: no temporary file was seen"):
+        os.kill(int(temporary[0].split("-")[1]), signal.SIGTERM)  # .psgtune-PID-N.tmp
+    _, err = tracer.communicate(timeout=60)
+    signalled = os.path.join(place, "signalled.tun")
+    check(tracer.returncode == 0 and os.path.exists(signalled)
+          and open(signalled, "rb").read() == open(reference, "rb").read(),
+          f"SIGTERM while written: exit {tracer.returncode}, {err}")
+    left = [n for n in os.listdir(place) if n.startswith(".psgtune-")]
+    check(not left, f"SIGTERM while written left {left}")
+    # SIGTERM while the MIDI file is read (its reads held back two seconds): the run ends before
+    # anything is written, with 128 + 15 of its own (not killed by the signal).
+    tracer = subprocess.Popen(["strace", "-f", "-o", "/dev/null", "-P", "song.mid", "-e",
+                               "trace=read", "-e", "inject=read:delay_enter=2000000", PSGTUNE,
+                               "import", "song.mid", "-o", "read.tun"], cwd=place,
+                              env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True)
+    time.sleep(1)
+    children = open(f"/proc/{tracer.pid}/task/{tracer.pid}/children").read().split()
+    if check(children, "SIGTERM while read: strace started no psgtune"):
+        os.kill(int(children[0]), signal.SIGTERM)
+    _, err = tracer.communicate(timeout=60)
+    check(tracer.returncode == 128 + signal.SIGTERM and
+          not [n for n in os.listdir(place) if n.startswith((".psgtune-", "read.tun"))],
+          f"SIGTERM while read: exit {tracer.returncode}, {os.listdir(place)}, {err}")
 
 
 def generated_tune(rng, index):
@@ -379,18 +486,32 @@ def played_timing(folder):
             check(worst > 0.050, f"nominal timing drifts only {worst * 1000:.3f} ms")
 
 
+MENU_PROMPT = b"MAKE YOUR CHOICE: "
+
+
 def editor_opens_midi(folder):
     path = os.path.join(folder, "open.mid")
     open(path, "wb").write(HAND_FILES["chord"])
     imported = os.path.join(folder, "open.tun")
-    run("import", path, "-o", imported)
+    result = run("import", path, "-o", imported)
+    check(result.returncode == 0, f"the editor with a MIDI file: import exit {result.returncode}")
     # The tune is loaded (the listing shows it) and unsaved: a signal ends the run and rescues it.
     editor = subprocess.Popen([PSGTUNE, "--no-sound", "--raw-terminal", path], cwd=folder,
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE)
     editor.stdin.write(b"6\n")
     editor.stdin.flush()
-    time.sleep(1)
+    # The listing, then the menu again: the editor waits for its next answer with the tune.
+    shown, deadline = b"", time.time() + 20
+    while shown.count(MENU_PROMPT) < 2 and time.time() < deadline:
+        if not select.select([editor.stdout], [], [], max(0, deadline - time.time()))[0]:
+            break
+        chunk = os.read(editor.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        shown += chunk
+    check(shown.count(MENU_PROMPT) == 2,
+          f"the editor with a MIDI file: no listing and menu after it ({shown[-200:]!r})")
     editor.send_signal(signal.SIGTERM)
     out, err = editor.communicate(timeout=20)
     rescue = os.path.join(folder, "psgtune-rescue.tun")
@@ -404,6 +525,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         independent_writers(folder)
         refusals(folder)
+        file_rules(folder)
         round_trips(folder)
         played_timing(folder)
         editor_opens_midi(folder)

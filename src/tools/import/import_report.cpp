@@ -41,11 +41,6 @@ constexpr std::array<KindText, kImportChangeKinds> kKindTexts{{
      "time signature changes not followed (the measure stays as the first one)"},
 }};
 
-std::string Shown(float value) {
-  const std::string form = NumberForm(value);
-  return form.substr(form[0] == ' ' ? 1 : 0, form.size() - (form[0] == ' ' ? 2 : 1));
-}
-
 std::string Place(const ImportChange& change) {
   return std::to_string(change.measure) + ":" + std::to_string(change.slot);
 }
@@ -78,7 +73,7 @@ std::string TempoLine(const ImportedTune& imported) {
   const double bpm = 60e6 / static_cast<double>(tempo.file_microseconds_per_quarter);
   char text[200];
   std::snprintf(text, sizeof text, "tempo %s%s plays the file's %.1f beats a minute%s %.1f%% %s",
-                Shown(imported.tune.tempo).c_str(),
+                NumberText(imported.tune.tempo).c_str(),
                 tempo.limited ? (tempo.playback_delay == 1 ? " (the fastest above 0)"
                                                            : " (the slowest play takes)")
                               : "",
@@ -132,10 +127,11 @@ std::string JsonChange(const ImportChange& change) {
 std::vector<std::string> ReportLines(const ImportedTune& imported, std::string_view tune_file) {
   const Tune& tune = imported.tune;
   std::vector<std::string> lines;
-  lines.push_back(std::string(tune_file) + ": " + Shown(tune.measure_count) + " measures of " +
-                  Shown(tune.slots_per_measure) + " " + ShortestNoteName(tune.shortest_note) +
-                  ", " + Shown(tune.voice_count) + (tune.voice_count == 1 ? " voice" : " voices") +
-                  ", tempo " + Shown(tune.tempo) +
+  lines.push_back(std::string(tune_file) + ": " + NumberText(tune.measure_count) + " measures of " +
+                  NumberText(tune.slots_per_measure) + " " + ShortestNoteName(tune.shortest_note) +
+                  ", " + NumberText(tune.voice_count) +
+                  (tune.voice_count == 1 ? " voice" : " voices") + ", tempo " +
+                  NumberText(tune.tempo) +
                   (imported.restored ? " (psgtune's own file: its tune restored)" : ""));
   for (const KindText& kind : kKindTexts) {
     std::vector<const ImportChange*> of_kind;
@@ -155,20 +151,21 @@ std::string ReportJson(const ImportedTune& imported, std::string_view midi_file,
                        std::string_view tune_file) {
   const Tune& tune = imported.tune;
   const ImportTempo& tempo = imported.tempo;
-  std::string out =
-      "{\n  \"midi_file\": " + JsonString(midi_file) +
-      ",\n  \"tune_file\": " + JsonString(tune_file) +
-      ",\n  \"restored\": " + (imported.restored ? "true" : "false") +
-      ",\n  \"tune\": {\"shortest_note\": " + Shown(tune.shortest_note) +
-      ", \"slots_per_measure\": " + Shown(tune.slots_per_measure) +
-      ", \"measure_count\": " + Shown(tune.measure_count) +
-      ", \"voice_count\": " + Shown(tune.voice_count) + ", \"tempo\": " + Shown(tune.tempo) + "}" +
-      ",\n  \"first_measure\": " + std::to_string(imported.first_measure) +
-      ",\n  \"time_signature\": " + JsonString(imported.meter) +
-      ",\n  \"file_tempo\": {\"microseconds_per_quarter\": " +
-      std::to_string(tempo.file_microseconds_per_quarter) +
-      ", \"from_tempo_event\": " + (tempo.from_file ? "true" : "false") +
-      ", \"playback_delay\": " + std::to_string(tempo.playback_delay) + "}" + ",\n  \"changes\": [";
+  std::string out = "{\n  \"midi_file\": " + JsonString(midi_file) +
+                    ",\n  \"tune_file\": " + JsonString(tune_file) +
+                    ",\n  \"restored\": " + (imported.restored ? "true" : "false") +
+                    ",\n  \"tune\": {\"shortest_note\": " + NumberText(tune.shortest_note) +
+                    ", \"slots_per_measure\": " + NumberText(tune.slots_per_measure) +
+                    ", \"measure_count\": " + NumberText(tune.measure_count) +
+                    ", \"voice_count\": " + NumberText(tune.voice_count) +
+                    ", \"tempo\": " + NumberText(tune.tempo) + "}" +
+                    ",\n  \"first_measure\": " + std::to_string(imported.first_measure) +
+                    ",\n  \"time_signature\": " + JsonString(imported.meter) +
+                    ",\n  \"file_tempo\": {\"microseconds_per_quarter\": " +
+                    std::to_string(tempo.file_microseconds_per_quarter) +
+                    ", \"from_tempo_event\": " + (tempo.from_file ? "true" : "false") +
+                    ", \"playback_delay\": " + std::to_string(tempo.playback_delay) + "}" +
+                    ",\n  \"changes\": [";
   for (std::size_t i = 0; i < imported.changes.size(); ++i) {
     out += (i == 0 ? "\n" : ",\n") + JsonChange(imported.changes[i]);
   }

@@ -165,7 +165,9 @@ Status Import(const ImportRequest& request, const std::string& midi) {
   if (Status outputs = CheckOutputs(midi, tune_file, request.report); !outputs.ok()) {
     return outputs;
   }
-  ToolSession tool;
+  // The signals noted, and a file size limit a failed write, so that a run that does not finish
+  // leaves nothing behind: no temporary file, no tune file without its report.
+  ToolSession tool(MakeSignalStop());
   FileAccess& files = tool.session().files;
   const Result<ImportedTune> imported = ImportMidiFile(files, midi, request.choices);
   if (!imported.ok()) return imported.status();
@@ -177,6 +179,8 @@ Status Import(const ImportRequest& request, const std::string& midi) {
   const std::string_view report_piece = report_text;
   std::vector<FileToWrite> written = {{tune_file, FilePieces(&tune_piece, 1), replace}};
   if (!request.report.empty()) written.push_back({request.report, FilePieces(&report_piece, 1)});
+  // Stopped while the file was read and converted: nothing written.
+  if (tool.session().stop.requested()) return Status::Stopped(StoppingSignal());
   std::size_t failed = 0;
   if (Status together = files.write_together(written, &failed); !together.ok()) {
     return Status::Error("CANNOT WRITE " + together.why() +

@@ -8,26 +8,23 @@
 #include <numeric>
 
 #include "core/numbers.h"
+#include "core/state.h"
 #include "formats/midi_tune_parameters.h"
+#include "sound/measure_player.h"
 #include "sound/play_command.h"
+#include "tools/tune_midi.h"
 
 namespace psgtune {
 namespace {
 
 using Kind = ImportChange::Kind;
 
-// MIDI key = note index + 33: note index 0, the A of 55 Hz, is key 33 (A1).
-constexpr int kKeyOfNoteIndex0 = 33;
 constexpr int kLongestVoices = 3;  // the chip's tone voices: tunes have no noise voice
 // The ten shortest notes a grid is tried with, longest first, in half sixteenths (W. to S).
 constexpr std::array<int, 10> kShortestHalves{48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
 constexpr int kSixteenthHalves = 2;
 constexpr std::int64_t kDefaultQuarterUs = 500'000;  // 120 beats a minute
-// The player's waits besides the PlaybackDelay: 8 delay units a voice in a slot (three port
-// writes of 2 units or a hold of 6, and the volume-on byte).
-constexpr int kSlotUnitsPerVoice = 8;
-constexpr int kDelayPerTempo = 50;  // PlaybackDelay = 50 x tempo
-constexpr int kLongestPlaybackDelay = static_cast<int>(kSlowestTempo) * kDelayPerTempo;
+constexpr int kLongestPlaybackDelay = static_cast<int>(kSlowestTempo * kDelayPerTempo);
 constexpr int kFourFour = 4;
 constexpr int kMinutesUs = 60'000'000;
 
@@ -145,8 +142,8 @@ class VoiceLines {
   int slots_per_measure_;
 };
 
-// The tempo float whose PlaybackDelay (50 x tempo, single precision) has `playback_delay` as its
-// whole part.
+// The tempo float whose PlaybackDelay (kDelayPerTempo x tempo, single precision) has
+// `playback_delay` as its whole part.
 float TempoOf(int playback_delay) {
   float tempo = static_cast<float>(playback_delay) / kDelayPerTempo;
   while (std::floor(kDelayPerTempo * tempo) < static_cast<float>(playback_delay)) {
@@ -161,28 +158,32 @@ std::int64_t FirstQuarterUs(const MidiContent& content) {
 }
 
 // The tempo of the file's first tempo event for a slot of `halves` half sixteenths and `voices`
-// voices.
+// voices: the PlaybackDelay is what the slot leaves beside the voices' part of it, as the player
+// counts a slot (NominalSlotDelayUnits).
 ImportTempo TempoFor(const MidiContent& content, int halves, int voices, long delay_unit_us,
                      float& tempo) {
   ImportTempo result;
   result.from_file = !content.tempos.empty();
   result.file_microseconds_per_quarter = FirstQuarterUs(content);
   result.slot_us = static_cast<double>(result.file_microseconds_per_quarter) * halves / 8;
-  const double delay =
-      std::round(result.slot_us / static_cast<double>(delay_unit_us)) - kSlotUnitsPerVoice * voices;
+  const auto unit = static_cast<double>(delay_unit_us);
+  State playing;
+  playing.tune.voice_count = static_cast<float>(voices);
+  // At a PlaybackDelay of 0 the nominal slot is the voices' part alone.
+  const auto voices_part = static_cast<double>(NominalSlotDelayUnits(playing));
+  const double delay = std::round(result.slot_us / unit) - voices_part;
   result.limited = delay < 1 || delay > kLongestPlaybackDelay;
   result.playback_delay = static_cast<int>(std::clamp(delay, 1.0, 1.0 * kLongestPlaybackDelay));
   tempo = TempoOf(result.playback_delay);
-  result.played_slot_us = static_cast<double>(result.playback_delay + kSlotUnitsPerVoice * voices) *
-                          static_cast<double>(delay_unit_us);
+  SetTempo(playing, tempo);
+  result.played_slot_us = static_cast<double>(NominalSlotDelayUnits(playing)) * unit;
   return result;
 }
 
 std::string BeatsAMinute(std::int64_t microseconds_per_quarter) {
   const double bpm = static_cast<double>(kMinutesUs) /
                      static_cast<double>(std::max<std::int64_t>(1, microseconds_per_quarter));
-  std::string shown = NumberForm(static_cast<float>(std::round(bpm * 10) / 10));
-  return shown.substr(1, shown.size() - 2) + " beats a minute";
+  return NumberText(static_cast<float>(std::round(bpm * 10) / 10)) + " beats a minute";
 }
 
 // The voices' notes into the tune's measures; the tune's parameters but the tempo.
@@ -236,7 +237,7 @@ std::optional<ImportedTune> RestoreOwnTune(const MidiContent& content,
   std::vector<Placed> notes;
   std::vector<std::int64_t> voice_end(static_cast<std::size_t>(voices) + 1, 0);
   for (const PairedNote& note : content.notes) {
-    Placed placed{note, note.key + choices.transpose - kKeyOfNoteIndex0};
+    Placed placed{note, note.key + choices.transpose - kMidiKeyOfNoteIndex0};
     placed.voice = note.track - 1;
     placed.start = grid.slot_of(note.start);
     placed.end = grid.slot_of(note.end);
@@ -309,7 +310,7 @@ class Conversion {
     for (const PairedNote& note : content_.notes) {
       int voice = 0;
       if (!take(note, voice)) continue;
-      Placed placed{note, note.key + choices_.transpose - kKeyOfNoteIndex0};
+      Placed placed{note, note.key + choices_.transpose - kMidiKeyOfNoteIndex0};
       placed.voice = voice;
       placed.order = notes_.size();
       while (placed.note_index < 0) placed.note_index += kSemitonesPerOctave, ++placed.octaves;

@@ -31,8 +31,7 @@ constexpr std::array<VoiceLook, kHighestVoice> kVoiceLooks{{
     {"Voice 4 (noise channel)", 'X', {0x87, 0x5f, 0xaf}},
 }};
 
-constexpr std::string_view kSharpGlyph = "\u266f";  // ♯
-constexpr int kSemitonesAboveAOfC = 3;              // an octave from A: A, A#, B, then C
+constexpr int kSemitonesAboveAOfC = 3;  // an octave from A: A, A#, B, then C
 // The length in seconds is told at the editor's default delay unit.
 constexpr double kSecondsPerDelayUnit = 0.001;
 
@@ -47,7 +46,7 @@ std::string Replaced(std::string text, char mark, std::string_view by) {
 RollRow RowOf(const ToneTables& tables, int note_index) {
   const NoteFacts facts = FactsOfNote(tables, note_index);
   RollRow row;
-  row.name = Replaced(facts.editor_name, kSharpMark, kSharpGlyph);
+  row.name = Replaced(facts.editor_name, kSharpMark, kRollSharp);
   row.ascii_name = AsciiName(facts.editor_name);
   row.scientific_name = facts.scientific_name;
   row.shaded = note_index % kSemitonesPerOctave == kSemitonesAboveAOfC;
@@ -74,7 +73,7 @@ std::string SubtitleOf(const State& state, const MeasureRange& measures) {
 std::string LowestPitchMeaning(const ToneTables& tables) {
   const std::vector<int> notes = NotesBelowTheChipsRange(tables.chip_clock);
   if (notes.empty()) return {};
-  const auto name = [](int n) { return Replaced(NoteName(n), kSharpMark, kSharpGlyph); };
+  const auto name = [](int n) { return Replaced(NoteName(n), kSharpMark, kRollSharp); };
   std::string which = name(notes.front());
   if (notes.size() == 2) which += " and " + name(notes.back());
   if (notes.size() > 2) which += " to " + name(notes.back());

@@ -25,9 +25,7 @@ constexpr Separators kPlainSeparators{"|", ":", " "};
 constexpr Separators kColourSeparators{"\u2502", "\u2503", " "};  // │ ┃
 constexpr std::string_view kUpperHalf = "\u2580";                 // ▀
 constexpr std::string_view kSwatch = "\u2588\u2588";              // ██
-constexpr std::string_view kSharpGlyph = "\u266f";                // ♯
 constexpr RollColour kSeparatorColour{0x80, 0x80, 0x80};
-constexpr RollColour kLoopColour{0xff, 0x87, 0x00};
 
 // The levels of the 6x6x6 cube (colours 16 to 231) and the grey ramp (232 to 255).
 constexpr std::array<int, 6> kCubeLevels{0x00, 0x5f, 0x87, 0xaf, 0xd7, 0xff};
@@ -100,9 +98,9 @@ class CellOwners {
 std::string Ascii(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
-    if (text.substr(i, kSharpGlyph.size()) == kSharpGlyph) {
+    if (text.substr(i, kRollSharp.size()) == kRollSharp) {
       out += '#';
-      i += kSharpGlyph.size();
+      i += kRollSharp.size();
       continue;
     }
     const auto byte = static_cast<unsigned char>(text[i]);
@@ -180,7 +178,7 @@ class Drawing {
 
   void separator(const Piece& piece) {
     const bool loop = roll_.loop_measure == piece.measure && piece.offset == 0;
-    use({loop ? kLoopColour : kSeparatorColour, std::nullopt});
+    use({loop ? kRollLoopMark : kSeparatorColour, std::nullopt});
     text_ += piece.offset > 0 ? separators_.part : loop ? separators_.loop : separators_.measure;
   }
 
@@ -282,7 +280,7 @@ class Drawing {
       end_line();
     }
     if (roll_.loop_measure) {
-      use({kLoopColour, std::nullopt});
+      use({kRollLoopMark, std::nullopt});
       text_ += separators_.loop;
       use({});
       text_ += " " + Ascii(roll_.loop_meaning);

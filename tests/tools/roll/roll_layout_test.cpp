@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "sound/tone_tables.h"
+#include "support/tunes.h"
 
 namespace psgtune {
 namespace {
 
-char Note(int note_index) { return static_cast<char>(kNoteCodeBase + note_index); }
-constexpr char kHold = static_cast<char>(kHoldCode);
-constexpr char kRest = static_cast<char>(kRestCode);
+using test_support::kHold;
+using test_support::kRest;
+using test_support::Note;
 
 State StateOf(float slots, float measures, float voices, long chip_clock = kSystemChipClock) {
   State state;

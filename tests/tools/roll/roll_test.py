@@ -333,7 +333,7 @@ def name_of(index):
     return (letter[n] + " " if n in letter else letter[n - 1] + "#") + str(octave)
 
 
-def check_tmux(binary, folder, tune, golden_plain):
+def check_tmux(binary, folder, tune):
     # A server of its own for each roll shown: a server whose last session has ended is still
     # shutting down for a moment, and a session started on its socket then can fail.
     sockets = []
@@ -482,7 +482,7 @@ def main():
                       "width %d COLORTERM=%r: the wrong colour codes" % (width, colours))
                 check_colour_roll(text, binary, tune, width, "width %d %s" % (width, colours or "256"))
         if shutil.which("tmux"):
-            check_tmux(binary, folder, tune, golden)
+            check_tmux(binary, folder, tune)
         else:
             check(False, "tmux is missing (scripts/deps.sh installs it)")
 
